@@ -1,0 +1,27 @@
+#include "common/TWorkerThread.h"
+
+#include <exception>
+
+#include "common/TWaitStatus.h"
+#include "common/WorkMessages.h"
+
+TWorkerThread::TWorkerThread(TWaitStatus* aWaitStatus) : fWaitStatus(aWaitStatus) {
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TWorkerThread::Start() { start(); }
+
+void TWorkerThread::run() {
+  try {
+    Execute();
+  } catch (const std::exception& e) {
+    fErrorText = QString::fromUtf8(e.what());
+  } catch (...) {
+    fErrorText = QStringLiteral("Unknown error");
+  }
+  try {
+    Finished();
+  } catch (...) {
+  }
+  if (fWaitStatus) WorkMessages::post(fWaitStatus->EventTarget(), WorkMessages::WM_WORK_FINISHED);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Statement texts of the report database that the opening pipeline runs.
+namespace ReportSchema {
+
+// Reads the report version; "version" is a double-quoted token that names no
+// column, so SQLite takes it as a text literal.
+inline constexpr const char* ReportVersionQuery = "SELECT value FROM information WHERE field_Name  = \"version\";";
+
+inline constexpr const char* CreateCheckAndCommentMap =
+    "CREATE TABLE IF NOT EXISTS check_and_comment_map(id               INTEGER PRIMARY KEY, comment          TEXT,    "
+    "checked          INTEGER, fileID           INTEGER, id_parent        INTEGER, flag             INTEGER, "
+    "checkForFolder   INTEGER);";
+
+inline constexpr const char* CreateIdInd = "CREATE INDEX IF NOT EXISTS idInd ON struct_drive_table(ID_FILE);";
+inline constexpr const char* CreatePidInd = "CREATE INDEX IF NOT EXISTS pidInd ON struct_drive_table(ID_PARENT);";
+inline constexpr const char* CreateDelInd = "CREATE INDEX IF NOT EXISTS delInd ON struct_drive_table(IS_DELETED);";
+inline constexpr const char* CreateFoldInd = "CREATE INDEX IF NOT EXISTS foldInd ON struct_drive_table(IS_FOLDER);";
+inline constexpr const char* CreateSizeInd = "CREATE INDEX IF NOT EXISTS sizeInd ON struct_drive_table(F_SIZE);";
+inline constexpr const char* CreateCreateInd = "CREATE INDEX IF NOT EXISTS createInd ON struct_drive_table(F_CREATE);";
+inline constexpr const char* CreateUpdateInd = "CREATE INDEX IF NOT EXISTS updateInd ON struct_drive_table(F_UPDATE);";
+inline constexpr const char* CreatePIDAndIsFoldInd =
+    "CREATE INDEX IF NOT EXISTS pIDAndIsFoldInd ON struct_drive_table (ID_PARENT, IS_FOLDER DESC);";
+inline constexpr const char* CreateIdParAndCheckIndex =
+    "CREATE INDEX IF NOT EXISTS id_parAndCheckIndex ON check_and_comment_map ( id_parent, checked);";
+// Every tick and comment lookup goes by fileID; without this index each one
+// scans the whole table.
+inline constexpr const char* CreateFileIdIndex =
+    "CREATE INDEX IF NOT EXISTS fileIdInd ON check_and_comment_map (fileID);";
+
+}  // namespace ReportSchema

@@ -1,0 +1,168 @@
+#include "report/TSQLiteDatabase.h"
+
+#include <utility>
+
+namespace {
+std::string messageOf(sqlite3* aDB, int aRc) {
+  if (aDB) return sqlite3_errmsg(aDB);
+  return sqlite3_errstr(aRc);
+}
+}  // namespace
+
+// ---- statement ------------------------------------------------------------
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteConnection& aDB, const char* aSql) : fDB(aDB.Handle()) {
+  if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  const int rc = sqlite3_prepare_v2(fDB, aSql, -1, &fStmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(fStmt);
+    fStmt = nullptr;
+    throw ESQLiteError(messageOf(fDB, rc), rc);
+  }
+  if (!fStmt) throw ESQLiteError("The statement is empty", SQLITE_MISUSE);
+}
+
+TSQLiteStatement::~TSQLiteStatement() { Finalize(); }
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteStatement&& aOther) noexcept
+    : fDB(std::exchange(aOther.fDB, nullptr)), fStmt(std::exchange(aOther.fStmt, nullptr)) {}
+
+TSQLiteStatement& TSQLiteStatement::operator=(TSQLiteStatement&& aOther) noexcept {
+  if (this != &aOther) {
+    Finalize();
+    fDB = std::exchange(aOther.fDB, nullptr);
+    fStmt = std::exchange(aOther.fStmt, nullptr);
+  }
+  return *this;
+}
+
+void TSQLiteStatement::Finalize() {
+  if (fStmt) sqlite3_finalize(fStmt);
+  fStmt = nullptr;
+}
+
+void TSQLiteStatement::Check(int aRc) const {
+  if (aRc != SQLITE_OK) throw ESQLiteError(messageOf(fDB, aRc), aRc);
+}
+
+void TSQLiteStatement::BindInt64(int aPos, qint64 aValue) { Check(sqlite3_bind_int64(fStmt, aPos, aValue)); }
+
+void TSQLiteStatement::BindText(int aPos, const QString& aValue) { BindUtf8(aPos, aValue.toUtf8()); }
+
+void TSQLiteStatement::BindUtf8(int aPos, const QByteArray& aValue) {
+  // An empty text binds an empty string, never NULL.
+  Check(sqlite3_bind_text(fStmt, aPos, aValue.constData() ? aValue.constData() : "", int(aValue.size()),
+                          SQLITE_TRANSIENT));
+}
+
+void TSQLiteStatement::BindNull(int aPos) { Check(sqlite3_bind_null(fStmt, aPos)); }
+
+bool TSQLiteStatement::Step() {
+  if (!fStmt) throw ESQLiteError("The statement is not prepared", SQLITE_MISUSE);
+  const int rc = sqlite3_step(fStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // The error code of sqlite3_step is the generic one; the reset gives the real one.
+  const int rcReset = sqlite3_reset(fStmt);
+  throw ESQLiteError(messageOf(fDB, rc), rcReset != SQLITE_OK ? rcReset : rc);
+}
+
+void TSQLiteStatement::Run() {
+  while (Step()) {
+  }
+}
+
+void TSQLiteStatement::Reset() {
+  if (fStmt) sqlite3_reset(fStmt);
+}
+
+void TSQLiteStatement::ClearBindings() {
+  if (fStmt) sqlite3_clear_bindings(fStmt);
+}
+
+int TSQLiteStatement::ColumnCount() const { return sqlite3_column_count(fStmt); }
+
+bool TSQLiteStatement::ColumnIsNull(int aCol) const { return sqlite3_column_type(fStmt, aCol) == SQLITE_NULL; }
+
+int TSQLiteStatement::ColumnType(int aCol) const { return sqlite3_column_type(fStmt, aCol); }
+
+qint64 TSQLiteStatement::ColumnInt64(int aCol) const { return sqlite3_column_int64(fStmt, aCol); }
+
+double TSQLiteStatement::ColumnDouble(int aCol) const { return sqlite3_column_double(fStmt, aCol); }
+
+QString TSQLiteStatement::ColumnText(int aCol) const {
+  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(fStmt, aCol));
+  if (!text) return {};
+  return QString::fromUtf16(text, sqlite3_column_bytes16(fStmt, aCol) / 2);
+}
+
+QByteArray TSQLiteStatement::ColumnUtf8(int aCol) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(fStmt, aCol));
+  if (!text) return {};
+  return QByteArray(text, sqlite3_column_bytes(fStmt, aCol));
+}
+
+// ---- connection -----------------------------------------------------------
+
+TSQLiteConnection::~TSQLiteConnection() { Close(); }
+
+void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
+  Close();
+  const int flags = aMode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
+                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(aPath.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = messageOf(db, rc);
+    sqlite3_close(db);
+    throw ESQLiteError(message, rc);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // Another program holding the file briefly is waited for, not reported at once.
+  sqlite3_busy_timeout(db, 2000);
+  fDB = db;
+  fInTransaction = false;
+  try {
+    if (aMode != TOpenMode::ReadOnly) Exec("PRAGMA page_size = 4096;");
+    Exec("PRAGMA cache_size = 10000;");
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TSQLiteConnection::Close() {
+  if (!fDB) return;
+  // Statements still open keep the connection alive as a zombie until they end.
+  sqlite3_close_v2(fDB);
+  fDB = nullptr;
+  fInTransaction = false;
+}
+
+void TSQLiteConnection::Exec(const char* aSql) {
+  if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(fDB, aSql, nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    std::string message = error ? error : messageOf(fDB, rc);
+    sqlite3_free(error);
+    throw ESQLiteError(message, rc);
+  }
+}
+
+void TSQLiteConnection::Begin() {
+  if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  // A transaction that is still active (a failed commit leaves one behind)
+  // holds the user's unsaved work: go on inside it instead of rolling it back.
+  if (sqlite3_get_autocommit(fDB)) Exec("BEGIN DEFERRED TRANSACTION;");
+  fInTransaction = true;
+}
+
+void TSQLiteConnection::Commit() {
+  fInTransaction = false;
+  if (fDB && !sqlite3_get_autocommit(fDB)) Exec("COMMIT;");
+}
+
+QString TSQLiteConnection::ErrorText() const { return fDB ? QString::fromUtf8(sqlite3_errmsg(fDB)) : QString(); }
+
+void TSQLiteConnection::Throw(int aRc) const { throw ESQLiteError(messageOf(fDB, aRc), aRc); }

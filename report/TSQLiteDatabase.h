@@ -1,0 +1,109 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+#include <string>
+
+// The one error type of the database layer; its text is sqlite3_errmsg or the
+// reason the wrapper itself gives.
+class ESQLiteError : public std::runtime_error {
+public:
+  explicit ESQLiteError(const std::string& aMessage, int aCode = SQLITE_ERROR)
+      : std::runtime_error(aMessage), fCode(aCode) {}
+  int Code() const { return fCode; }
+  QString Text() const { return QString::fromUtf8(what()); }
+
+private:
+  int fCode;
+};
+
+class TSQLiteConnection;
+
+// A prepared statement; finalised by its destructor. Parameters are numbered
+// from 1, columns from 0. Not copyable; movable.
+class TSQLiteStatement {
+public:
+  TSQLiteStatement() = default;
+  TSQLiteStatement(TSQLiteConnection& aDB, const char* aSql);
+  TSQLiteStatement(TSQLiteConnection& aDB, const QByteArray& aSql) : TSQLiteStatement(aDB, aSql.constData()) {}
+  ~TSQLiteStatement();
+  TSQLiteStatement(TSQLiteStatement&& aOther) noexcept;
+  TSQLiteStatement& operator=(TSQLiteStatement&& aOther) noexcept;
+  TSQLiteStatement(const TSQLiteStatement&) = delete;
+  TSQLiteStatement& operator=(const TSQLiteStatement&) = delete;
+
+  bool IsPrepared() const { return fStmt != nullptr; }
+  void Finalize();
+
+  void BindInt64(int aPos, qint64 aValue);
+  void BindText(int aPos, const QString& aValue);  // bound as UTF-8
+  void BindUtf8(int aPos, const QByteArray& aValue);
+  void BindNull(int aPos);
+
+  // One step: true when a row is ready, false when the statement is done.
+  bool Step();
+  // Steps to the end, ignoring rows.
+  void Run();
+  void Reset();
+  void ClearBindings();
+
+  int ColumnCount() const;
+  bool ColumnIsNull(int aCol) const;
+  qint64 ColumnInt64(int aCol) const;  // NULL reads as 0
+  double ColumnDouble(int aCol) const;
+  QString ColumnText(int aCol) const;     // NULL reads as empty text
+  QByteArray ColumnUtf8(int aCol) const;  // NULL reads as empty
+  int ColumnType(int aCol) const;
+
+  sqlite3_stmt* Handle() const { return fStmt; }
+
+private:
+  void Check(int aRc) const;
+
+  sqlite3* fDB = nullptr;
+  sqlite3_stmt* fStmt = nullptr;
+};
+
+// One connection to a database file; closed by its destructor. A connection
+// is used by one thread at a time.
+class TSQLiteConnection {
+public:
+  enum class TOpenMode {
+    ReadWriteCreate,  // the program's connections: created when missing
+    ReadOnly          // probes: never create, never write
+  };
+
+  TSQLiteConnection() = default;
+  explicit TSQLiteConnection(const QString& aPath, TOpenMode aMode = TOpenMode::ReadWriteCreate) { Open(aPath, aMode); }
+  ~TSQLiteConnection();
+  TSQLiteConnection(const TSQLiteConnection&) = delete;
+  TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
+
+  // Opens with a page size of 4096 bytes for a new file and a cache of 10000 pages.
+  void Open(const QString& aPath, TOpenMode aMode = TOpenMode::ReadWriteCreate);
+  void Close();
+  bool IsOpen() const { return fDB != nullptr; }
+
+  void Exec(const char* aSql);
+  void Exec(const QByteArray& aSql) { Exec(aSql.constData()); }
+  TSQLiteStatement Prepare(const char* aSql) { return TSQLiteStatement(*this, aSql); }
+
+  // The running-transaction bookkeeping of the main connection: Begin starts a
+  // deferred transaction unless one is still active (it is never rolled back:
+  // it holds unsaved ticks and comments); Commit marks none open even when the
+  // commit itself fails, and the next commit point tries again.
+  void Begin();
+  void Commit();
+  bool InTransaction() const { return fInTransaction; }
+
+  sqlite3* Handle() const { return fDB; }
+  QString ErrorText() const;
+  [[noreturn]] void Throw(int aRc) const;
+
+private:
+  sqlite3* fDB = nullptr;
+  bool fInTransaction = false;
+};

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <limits>
+
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+
+TEST(TSQLiteDatabase, BindsAndReadsTextAndIntegersRoundTrip) {
+  TSQLiteConnection db(QStringLiteral(":memory:"));
+  db.Exec("CREATE TABLE t (a INTEGER, b TEXT);");
+  TSQLiteStatement ins = db.Prepare("INSERT INTO t VALUES (?, ?);");
+  const QString name = QString::fromUtf8("Fotos \xC3\xBC ' \" % _ ; -- \xF0\x9F\x98\x80");
+  ins.BindInt64(1, std::numeric_limits<qint64>::min());
+  ins.BindText(2, name);
+  ins.Run();
+  ins.Reset();
+  ins.BindInt64(1, 7);
+  ins.BindText(2, QString());
+  ins.Run();
+
+  TSQLiteStatement sel = db.Prepare("SELECT a, b, b IS NULL FROM t ORDER BY a;");
+  ASSERT_TRUE(sel.Step());
+  EXPECT_EQ(sel.ColumnInt64(0), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(sel.ColumnText(1), name);
+  ASSERT_TRUE(sel.Step());
+  EXPECT_EQ(sel.ColumnText(1), QString());
+  EXPECT_EQ(sel.ColumnInt64(2), 0) << "an empty text binds an empty string, not NULL";
+  EXPECT_FALSE(sel.Step());
+}
+
+TEST(TSQLiteDatabase, ErrorsCarryTheEngineMessage) {
+  TSQLiteConnection db(QStringLiteral(":memory:"));
+  try {
+    db.Prepare("SELECT * FROM no_such_table;");
+    FAIL() << "no error";
+  } catch (const ESQLiteError& e) {
+    EXPECT_NE(e.Text().indexOf("no_such_table"), -1) << e.what();
+  }
+}
+
+TEST(TSQLiteDatabase, ReadOnlyOpenNeverCreatesAFile) {
+  TTestDir dir;
+  const QString path = dir.Path("missing.orcarep");
+  EXPECT_THROW(TSQLiteConnection(path, TSQLiteConnection::TOpenMode::ReadOnly), ESQLiteError);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(TSQLiteDatabase, BeginKeepsATransactionAFailedCommitLeftOpen) {
+  TTestDir dir;
+  const QString path = dir.Path("r.db");
+  TSQLiteConnection db(path);
+  db.Exec("CREATE TABLE t (a INTEGER);");
+  db.Begin();
+  db.Exec("INSERT INTO t VALUES (1);");
+  // A reader holding a shared lock makes the commit fail with SQLITE_BUSY.
+  TSQLiteConnection reader(path);
+  sqlite3_busy_timeout(db.Handle(), 0);
+  reader.Exec("BEGIN; SELECT * FROM t;");
+  db.Exec("INSERT INTO t VALUES (2);");
+  EXPECT_THROW(db.Commit(), ESQLiteError);
+  EXPECT_FALSE(db.InTransaction());
+  db.Begin();  // must not roll the unsaved rows back
+  reader.Exec("COMMIT;");
+  db.Commit();
+  TSQLiteStatement count = db.Prepare("SELECT COUNT(*) FROM t;");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.ColumnInt64(0), 2);
+}

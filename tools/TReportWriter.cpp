@@ -1,0 +1,104 @@
+#include "tools/TReportWriter.h"
+
+#include <zlib.h>
+
+#include <QFile>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+constexpr const char* kCreateDriveTable =
+    "CREATE TABLE struct_drive_table (ID_FILE INTEGER, ID_PARENT INTEGER, IS_FOLDER INTEGER, IS_DELETED INTEGER, "
+    "F_NAME TEXT, F_SIZE INTEGER, F_ATTR INTEGER, F_CREATE TEXT, F_UPDATE TEXT, F_ACCESS TEXT, F_FLAGS INTEGER, "
+    "F_CHILDREN_SIZE INTEGER, F_FIRST_CLUSTER INTEGER);";
+constexpr const char* kCreateInformation = "CREATE TABLE information (field_Name TEXT, value);";
+constexpr const char* kInsertEntry =
+    "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, "
+    "F_UPDATE, F_ACCESS, F_FLAGS, F_CHILDREN_SIZE, F_FIRST_CLUSTER) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?);";
+constexpr const char* kInsertInformation = "INSERT INTO information (field_Name, value) VALUES (?, ?);";
+}  // namespace
+
+TReportWriter::TReportWriter(const QString& aPath, bool aWithInformation) {
+  QFile::remove(aPath);
+  fDB.Open(aPath);
+  fDB.Exec(kCreateDriveTable);
+  if (aWithInformation) {
+    fDB.Exec(kCreateInformation);
+    fInsertInformation = fDB.Prepare(kInsertInformation);
+  }
+  fInsertEntry = fDB.Prepare(kInsertEntry);
+  fDB.Exec("BEGIN;");
+}
+
+TReportWriter::~TReportWriter() = default;
+
+void TReportWriter::AddInformation(const QString& aName, const QString& aValue) {
+  fInsertInformation.BindText(1, aName);
+  fInsertInformation.BindText(2, aValue);
+  fInsertInformation.Run();
+  fInsertInformation.Reset();
+}
+
+void TReportWriter::AddEntry(const TReportRow& r) {
+  TSQLiteStatement& s = fInsertEntry;
+  s.BindInt64(1, r.id);
+  s.BindInt64(2, r.parent);
+  s.BindInt64(3, r.isFolder ? 1 : 0);
+  s.BindInt64(4, r.isDeleted ? 1 : 0);
+  s.BindText(5, r.name);
+  s.BindInt64(6, r.size);
+  s.BindInt64(7, r.attr);
+  s.BindText(8, r.created);
+  s.BindText(9, r.updated);
+  s.BindText(10, r.accessed);
+  s.BindInt64(11, r.flags);
+  if (r.childrenSize)
+    s.BindInt64(12, *r.childrenSize);
+  else
+    s.BindNull(12);
+  s.BindInt64(13, r.id * 8);
+  s.Run();
+  s.Reset();
+}
+
+void TReportWriter::Finish() {
+  fInsertEntry.Finalize();
+  fInsertInformation.Finalize();
+  fDB.Exec("COMMIT;");
+  fDB.Close();
+}
+
+void PackReportFile(const QString& aSource, const QString& aDest, int aLevel) {
+  QFile in(aSource);
+  if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + aSource.toStdString());
+  QFile out(aDest);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error("cannot write " + aDest.toStdString());
+
+  z_stream zs{};
+  if (deflateInit(&zs, aLevel) != Z_OK) throw std::runtime_error("deflateInit failed");
+  std::vector<char> inBuf(1 << 16), outBuf(1 << 16);
+  int flush = Z_NO_FLUSH;
+  do {
+    const qint64 got = in.read(inBuf.data(), qint64(inBuf.size()));
+    if (got < 0) {
+      deflateEnd(&zs);
+      throw std::runtime_error("read error");
+    }
+    flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
+    zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
+    zs.avail_in = uInt(got);
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(outBuf.data());
+      zs.avail_out = uInt(outBuf.size());
+      deflate(&zs, flush);
+      const qint64 have = qint64(outBuf.size()) - zs.avail_out;
+      if (out.write(outBuf.data(), have) != have) {
+        deflateEnd(&zs);
+        throw std::runtime_error("write error");
+      }
+    } while (zs.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&zs);
+  if (!out.flush()) throw std::runtime_error("write error");
+}
