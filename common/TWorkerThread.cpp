@@ -24,4 +24,5 @@ void TWorkerThread::run() {
   } catch (...) {
   }
   if (fWaitStatus) WorkMessages::post(fWaitStatus->EventTarget(), WorkMessages::WM_WORK_FINISHED);
+  WorkMessages::post(fAlsoNotify, WorkMessages::WM_WORK_FINISHED);
 }

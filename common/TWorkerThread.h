@@ -28,10 +28,13 @@ protected:
   virtual void Finished() {}
 
   TWaitStatus* WaitStatus() const { return fWaitStatus; }
+  // A second object that gets WM_WORK_FINISHED, right after the wait window.
+  void NotifyAlso(QObject* aTarget) { fAlsoNotify = aTarget; }
 
 private:
   void run() final;
 
   TWaitStatus* fWaitStatus;
+  QObject* fAlsoNotify = nullptr;
   QString fErrorText;
 };

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/TAncCommonWForm.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TSQLiteConnection;
+class TSearchForm;
+class TWaitForm;
+
+// The main window: the folder tree, the file list, the information area and
+// the toolbars; opens, shows and closes one report at a time. Its handlers
+// are split by subsystem over several source files.
+class TMainForm : public TAncCommonWForm {
+  Q_OBJECT
+public:
+  // aReportPath: a report to open at once, as given on the command line (may be empty).
+  explicit TMainForm(const QString& aReportPath = QString(), QWidget* aOwner = nullptr);
+  ~TMainForm() override;
+
+  // The hidden extended search window (made by the program entry).
+  void SetSearchForm(TSearchForm* aForm) { fSearchForm = aForm; }
+
+  // ---- program-wide state -------------------------------------------------
+  QString CurrentReportPath;
+  std::unique_ptr<TSQLiteConnection> ReportDB;
+  int SearchPageLimit = 1000;
+  TWaitForm* SharedWaitForm = nullptr;
+
+  bool DeCompThreadAborted() const { return fDeCompThrAb; }
+  bool IsReportOpen() const { return ReportDB != nullptr; }
+
+  // ---- opening and closing a report (TMainFormReport.cpp) -----------------
+  void tb_OpenBaseClick();
+  // Opens aPath as the open command does, without asking for a file.
+  void OpenReport(const QString& aPath);
+  bool PrepareReportFile(const QString& aPath);
+  QString UnpackReport(const QString& aPath);
+  void PrepareBaseToWork();
+  void InitializeBase();
+  void FinishLoad();
+  void FinishWork();
+
+  // ---- the wait window ------------------------------------------------------
+  TWaitForm* PrepareWaitForm(const QString& aText);
+  TWaitForm* PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath);
+  TWaitForm* PrepareFreeingWaitForm();
+
+  // ---- start-up ---------------------------------------------------------------
+  void LoadFormParams() {}
+  void InitLabels();
+  void InitializeImages();
+  void InitializeTrees();
+  void InitTexts();
+  void InitHints();
+  static QString ReadProductVersion();
+
+  // ---- controls ---------------------------------------------------------------
+  QToolBar* tbar_MainToolBar = nullptr;
+  QToolButton* tb_OpenBase = nullptr;
+  QToolButton* tb_SaveButton = nullptr;
+  QToolButton* tb_ExportBase = nullptr;
+  QToolButton* tb_ExportFileName = nullptr;
+  QWidget* p_MainPanel = nullptr;
+  QGroupBox* gb_FoldersTree = nullptr;
+  QTreeView* tv_FolderTree = nullptr;
+  QSplitter* Splitter2 = nullptr;
+  QGroupBox* gb_ViewFiles = nullptr;
+  QToolBar* tbar_FolderToolBar = nullptr;
+  QToolButton* tb_Prev = nullptr;
+  QToolButton* tb_Next = nullptr;
+  QToolButton* tb_Up = nullptr;
+  QLineEdit* edit_Search = nullptr;
+  QToolButton* tb_FastSearch = nullptr;
+  QToolButton* tb_FullSearch = nullptr;
+  QTreeView* tv_FilesTree = nullptr;
+  QGroupBox* gb_MoreResults = nullptr;
+  QLabel* lbl_Founded = nullptr;
+  QLabel* lbl_FoundedCount = nullptr;
+  QLabel* lbl_Shown = nullptr;
+  QLabel* lbl_ShownCount = nullptr;
+  QPushButton* btn_MoreResults = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QWidget* gb_InfoGroupBox = nullptr;
+  QTabWidget* pc_Information = nullptr;
+  QWidget* ts_Information = nullptr;
+  QWidget* ts_About = nullptr;
+  QLabel* lbl_TxtSize = nullptr;
+  QLabel* lbl_sizeLabel = nullptr;
+  QPlainTextEdit* mem_Comments = nullptr;
+  QLabel* lbl_Prod = nullptr;
+  QLabel* lbl_ProdInfo = nullptr;
+  QLabel* lbl_Ver = nullptr;
+  QLabel* lbl_VerInfo = nullptr;
+  QLabel* lbl_Holder = nullptr;
+  QLabel* lbl_HolderInfo = nullptr;
+  QLabel* lbl_Develop = nullptr;
+  QLabel* lbl_DevelopInfo = nullptr;
+  QPlainTextEdit* mem_AdditionalInfo = nullptr;
+  QStatusBar* sb_InfoStatusBar = nullptr;
+  QLabel* sb_Panel0 = nullptr;
+  QLabel* sb_Panel1 = nullptr;
+  QLabel* sb_Panel2 = nullptr;
+  QMenu* pm_FilesTreePopupMenu = nullptr;
+  QAction* mi_MoreResults = nullptr;
+  QAction* mi_GoToFolder = nullptr;
+
+  void lbl_DevelopInfoClick(QObject* aSender);
+
+protected:
+  bool event(QEvent* aEvent) override;
+  void closeEvent(QCloseEvent* aEvent) override;
+  void dragEnterEvent(QDragEnterEvent* aEvent) override;
+  void dropEvent(QDropEvent* aEvent) override;
+
+private:
+  void BuildLayout();
+  void FormClose();
+  void DropFiles(const QStringList& aPaths);
+
+  bool fDeCompThrAb = false;
+  QString fFileToOpen;
+  bool fAskFileName = true;
+  QString fLoadError;  // the preparation's error, set by the load worker
+  TSearchForm* fSearchForm = nullptr;
+};

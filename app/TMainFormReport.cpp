@@ -1,0 +1,183 @@
+// Opening, preparing and closing a report; the shared wait window.
+#include <QFile>
+#include <QFileDialog>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "app/wait/TWaitForm.h"
+#include "report/ReportFiles.h"
+#include "report/ReportProbe.h"
+#include "report/TDeCompressThread.h"
+#include "report/TLoadThread.h"
+#include "report/TSQLiteDatabase.h"
+
+namespace {
+const QString kCanNotOpen = QStringLiteral("Can not open report file!");
+
+// Stops repainting of the two views while work changes them.
+class TViewsUpdateGuard {
+public:
+  TViewsUpdateGuard(QTreeView* aFolders, QTreeView* aFiles) : fFolders(aFolders), fFiles(aFiles) {
+    fFolders->setUpdatesEnabled(false);
+    fFiles->setUpdatesEnabled(false);
+  }
+  ~TViewsUpdateGuard() {
+    fFolders->setUpdatesEnabled(true);
+    fFiles->setUpdatesEnabled(true);
+  }
+
+private:
+  QTreeView* fFolders;
+  QTreeView* fFiles;
+};
+}  // namespace
+
+void TMainForm::tb_OpenBaseClick() {
+  QString path;
+  if (fAskFileName) {
+    path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
+    if (path.isEmpty()) return;
+  } else {
+    if (fFileToOpen.isEmpty()) return;
+    path = fFileToOpen;
+  }
+  OpenReport(path);
+}
+
+void TMainForm::OpenReport(const QString& aPath) {
+  if (!PrepareReportFile(aPath)) return;
+  CurrentReportPath = aPath;
+  TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
+  TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
+  auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
+  try {
+    FinishWork();
+    InitLabels();
+    InitializeImages();
+    InitializeTrees();
+    loader->Start();
+    wait->ShowModal();
+  } catch (...) {
+    if (!loader->isRunning() && !loader->isFinished()) delete loader;
+    wait->close();
+    throw;
+  }
+  wait->close();
+}
+
+bool TMainForm::PrepareReportFile(const QString& aPath) {
+  if (aPath == CurrentReportPath && ReportDB) {
+    TMessages::Error(this, QStringLiteral("Selected report file is already running."));
+    return false;
+  }
+  QString workPath = aPath;
+  if (!ReportProbe::IsUnpackedReport(aPath)) {
+    try {
+      workPath = UnpackReport(aPath);
+    } catch (...) {
+      TMessages::Error(this, kCanNotOpen);
+      return false;
+    }
+  }
+  if (workPath.isEmpty()) {
+    TMessages::Error(this, kCanNotOpen);
+    return false;
+  }
+  // An error here (the file is still no report) reaches the caller's error report.
+  if (ReportProbe::ReadReportVersion(workPath) != 1)
+    TMessages::Warning(this, QStringLiteral(
+                                 "Mismatching between version of program and report. \rCompatibillity problems may occur."));
+  return true;
+}
+
+QString TMainForm::UnpackReport(const QString& aPath) {
+  QString error;
+  const QString temp = ReportFiles::CreateUnpackTempFile(aPath, error);
+  if (temp.isEmpty()) {
+    TMessages::Error(this, error);
+    return {};
+  }
+  fDeCompThrAb = false;
+  QString unpackError;
+  {
+    std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
+    wait->PrepareForWork(QStringLiteral("Extracting report."));
+    auto* worker = new TDeCompressThread(wait.get(), this, aPath, temp, &unpackError);
+    worker->Start();
+    // The worker's last act is its completion message: after it, the worker
+    // touches neither the window nor the files.
+    wait->ShowModal();
+  }
+  if (fDeCompThrAb) {
+    QFile::remove(temp);
+    return {};
+  }
+  if (!ReportFiles::ReplaceReportFile(temp, aPath, error)) {
+    TMessages::Error(this, error);
+    return {};
+  }
+  return aPath;
+}
+
+void TMainForm::PrepareBaseToWork() {
+  if (!CurrentReportPath.isEmpty()) InitializeBase();
+}
+
+void TMainForm::InitializeBase() {
+  auto db = std::make_unique<TSQLiteConnection>(CurrentReportPath);
+  try {
+    db->Begin();
+  } catch (const ESQLiteError& e) {
+    TMessages::Error(this, e.Text());
+    return;
+  }
+  ReportDB = std::move(db);
+}
+
+void TMainForm::FinishLoad() {
+  if (CurrentReportPath.isEmpty()) return;
+  if (!fLoadError.isEmpty()) {
+    // The report could not be prepared: it is not opened.
+    const QString error = fLoadError;
+    fLoadError.clear();
+    TMessages::Error(this, error);
+    return;
+  }
+  TMessages::Handle(this, [this] { PrepareBaseToWork(); });
+}
+
+void TMainForm::FinishWork() {
+  TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
+  if (ReportDB) {
+    try {
+      ReportDB->Commit();
+    } catch (...) {
+    }
+  }
+  const bool maximized = isMaximized();
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
+  if (maximized) setWindowState(Qt::WindowMaximized);
+  ReportDB.reset();
+  tb_Next->setEnabled(false);
+  tb_Prev->setEnabled(false);
+}
+
+TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
+  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
+  SharedWaitForm->PrepareForWork(aText);
+  return SharedWaitForm;
+}
+
+TWaitForm* TMainForm::PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath) {
+  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(aOwner, aText);
+  SharedWaitForm->InitializeLoadProcess(aOwner, aPath);
+  SharedWaitForm->PrepareForWork(aText);
+  return SharedWaitForm;
+}
+
+TWaitForm* TMainForm::PrepareFreeingWaitForm() {
+  return PrepareWaitForm(QStringLiteral("Deallocating of outdated resources. Please wait."));
+}

@@ -1,0 +1,65 @@
+// Kestrel Viewer: the program entry.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QThreadPool>
+#include <cstdio>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "search/TSearchForm.h"
+
+namespace {
+// Lets every queued piece of work run: posted messages, deferred deletes and
+// the last worker threads.
+void settle() {
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // A screenshot needs no screen: without a display, draw off screen.
+  bool wantsScreenshot = false;
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--screenshot")) wantsScreenshot = true;
+  if (wantsScreenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kestrel Viewer"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kestrel Viewer"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Viewer of data-recovery reports."));
+  parser.addHelpOption();
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("Open REPORT, wait for all work, save the window as PNG to FILE and exit "
+                                               "(0 when the report is open). Messages go to standard error."),
+                                QStringLiteral("FILE"));
+  parser.addOption(screenshot);
+  parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
+  parser.process(app);
+  const QStringList args = parser.positionalArguments();
+  const QString report = args.isEmpty() ? QString() : args.first();
+  const QString picture = parser.value(screenshot);
+  if (!picture.isEmpty()) TMessages::SetUnattended(true);
+
+  TMainForm mainForm(report);
+  TSearchForm searchForm(&mainForm);
+  searchForm.hide();
+  mainForm.SetSearchForm(&searchForm);
+
+  if (picture.isEmpty()) return app.exec();
+
+  settle();
+  const bool saved = mainForm.grab().save(picture, "PNG");
+  if (!saved) std::fprintf(stderr, "error: cannot write %s\n", qPrintable(picture));
+  const bool open = mainForm.IsReportOpen();
+  mainForm.close();
+  settle();
+  return saved && open ? 0 : 1;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <mutex>
+
+#include "common/TWaitStatus.h"
+
+class QLabel;
+class QProgressBar;
+class TBusyPicture;
+
+// The small modal window shown while a worker runs. The worker may change its
+// status text and progress from its own thread; the window closes only on the
+// worker's WM_WORK_FINISHED (the completion step), never by the user.
+//
+// Use (UI thread): PrepareForWork(text), start the worker, ShowModal(). A
+// completion that arrives before ShowModal is not lost: ShowModal then
+// returns at once.
+class TWaitForm : public QDialog, public TWaitStatus {
+  Q_OBJECT
+public:
+  static TWaitForm* CreateWithLabel(QWidget* aOwner, const QString& aLabelText);
+  ~TWaitForm() override;
+
+  // TWaitStatus; any thread.
+  void SetLabelText(const QString& aText) override;
+  void SetProgress(qint64 aValue, qint64 aMaximum) override;
+  QObject* EventTarget() override { return this; }
+
+  // Does nothing; kept for the load's preparation step.
+  void InitializeLoadProcess(QWidget* aForm, const QString& aDBName);
+
+  // Arms the close guard, takes the busy lock (waiting at most 10 s and going
+  // on either way), sets the text and resets the progress to a busy indicator.
+  void PrepareForWork(const QString& aText);
+  // Shows the window modally until the completion step has run.
+  void ShowModal();
+
+  // The busy lock: held from PrepareForWork until the completion step.
+  std::recursive_timed_mutex& Mutex() { return fFrmIsBusy; }
+
+  // Copies the status text and progress to the widgets; UI thread.
+  void UpdateStateLabel();
+
+  // What the window shows now (for checks and tests).
+  QString StateText() const;
+  int StateLabelTop() const;
+  bool CanClose() const { return fCanClose; }
+
+protected:
+  bool event(QEvent* aEvent) override;
+  void closeEvent(QCloseEvent* aEvent) override;
+  void reject() override;
+
+private:
+  explicit TWaitForm(QWidget* aOwner);
+  void CompletionStep();
+  void RequestRefresh();
+
+  bool fCanClose = false;
+  QString stateText;
+  std::recursive_timed_mutex fMut;
+  std::recursive_timed_mutex fFrmIsBusy;
+  int fBusyTaken = 0;
+  bool fWorkFinished = false;
+  std::atomic<qint64> fProgressValue{0};
+  std::atomic<qint64> fProgressMaximum{0};
+  std::atomic<bool> fRefreshPending{false};
+
+  QWidget* fPanel = nullptr;
+  TBusyPicture* fPicture = nullptr;
+  QLabel* StateLabel = nullptr;
+  QProgressBar* fProgressBar = nullptr;
+};

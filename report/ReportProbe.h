@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Read-only looks at a report file before it is opened. Neither creates nor
+// changes the file.
+namespace ReportProbe {
+
+// True when aPath opens as a database whose version query runs (with or
+// without a row): an unpacked report. Any failure means it is taken as packed.
+bool IsUnpackedReport(const QString& aPath);
+
+// The report version ("version" item of information as an integer, 0 when the
+// item is missing). Throws ESQLiteError when the file cannot be read as a report.
+qint64 ReadReportVersion(const QString& aPath);
+
+}  // namespace ReportProbe

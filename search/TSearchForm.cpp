@@ -1,0 +1,3 @@
+#include "search/TSearchForm.h"
+
+TSearchForm::TSearchForm(QWidget* aOwner) : QDialog(aOwner) { setObjectName("TSearchForm"); }

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const QString kCanNotOpen = "Can not open report file!";
+const QString kMismatch = "Mismatching between version of program and report. \rCompatibillity problems may occur.";
+const QString kAlreadyRunning = "Selected report file is already running.";
+
+struct TOpenFixture : ::testing::Test {
+  TTestDir dir;
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+  }
+  QString PlainReport(const QString& aName, const QString& aVersion = "1") {
+    const QString path = dir.Path(aName);
+    WriteReport(path, {Folder(1, -1, "Documents"), File(2, 1, "letter.docx", 2000), File(3, -1, "a.txt", 5)},
+                aVersion);
+    return path;
+  }
+  QString PackedReport(const QString& aName, int aLevel = 6) {
+    const QString plain = PlainReport(aName + ".db");
+    const QString packed = dir.Path(aName);
+    PackReportFile(plain, packed, aLevel);
+    QFile::remove(plain);
+    return packed;
+  }
+  QStringList TempFiles() const {
+    return QDir(dir.Root()).entryList({"tempOrcaBaseFile*"}, QDir::Files | QDir::Hidden);
+  }
+};
+
+bool isPreparedAndIntact(const QString& aPath) {
+  TSQLiteConnection db(aPath, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteStatement check = db.Prepare("PRAGMA integrity_check;");
+  if (!check.Step() || check.ColumnText(0) != "ok") return false;
+  TSQLiteStatement objects = db.Prepare(
+      "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('check_and_comment_map', 'idInd', 'pidInd', 'delInd', "
+      "'foldInd', 'sizeInd', 'createInd', 'updateInd', 'pIDAndIsFoldInd', 'id_parAndCheckIndex');");
+  return objects.Step() && objects.ColumnInt64(0) == 10;
+}
+
+}  // namespace
+
+TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
+  const QString path = PackedReport("disk.orcarep");
+  {
+    TMainForm form(path);
+    EXPECT_TRUE(form.IsReportOpen());
+    EXPECT_EQ(form.CurrentReportPath, path);
+    EXPECT_TRUE(form.ReportDB->InTransaction());
+    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+
+    form.OpenReport(path);
+    EXPECT_EQ(TMessages::Log(), QStringList{kAlreadyRunning});
+    EXPECT_TRUE(form.IsReportOpen()) << "the open report stays open";
+  }
+  EXPECT_TRUE(isPreparedAndIntact(path));
+  EXPECT_TRUE(TempFiles().isEmpty());
+
+  // Opened again: already unpacked, loads a second time without creating anything new.
+  TMessages::Log().clear();
+  TMainForm again(path);
+  EXPECT_TRUE(again.IsReportOpen());
+  EXPECT_TRUE(TMessages::Log().isEmpty());
+}
+
+TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
+  const QByteArray packed = ReadAll(PackedReport("good.orcarep"));
+  QByteArray damaged = packed;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+  const QString noInformation = dir.Path("noinfo.db");
+  {
+    TReportWriter writer(noInformation, false);
+    writer.AddEntry(Folder(1, -1, "A"));
+    writer.Finish();
+  }
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+  };
+  const TCase cases[] = {
+      {"truncated", packed.left(packed.size() / 3)},
+      {"damaged", damaged},
+      {"empty", QByteArray()},
+      {"text", QByteArray("this is not a report\n")},
+      {"database without information", ReadAll(noInformation)},
+  };
+  for (const TCase& c : cases) {
+    TMessages::Log().clear();
+    const QString path = dir.Path(QString("case %1.orcarep").arg(c.name));
+    WriteAll(path, c.bytes);
+    TMainForm form(path);
+    EXPECT_FALSE(form.IsReportOpen()) << c.name;
+    EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen}) << c.name;
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
+  }
+}
+
+TEST_F(TOpenFixture, MissingPathIsRefusedAndNotCreated) {
+  const QString path = dir.Path("no such report.orcarep");
+  TMainForm form(path);
+  EXPECT_FALSE(form.IsReportOpen());
+  EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(TOpenFixture, VersionMismatchWarnsAndOpens) {
+  for (const QString& version : {QString("2"), QString()}) {
+    TMessages::Log().clear();
+    const QString path = PlainReport(QString("v%1.orcarep").arg(version), version);
+    TMainForm form(path);
+    EXPECT_TRUE(form.IsReportOpen()) << version.toStdString();
+    EXPECT_EQ(TMessages::Log(), QStringList{kMismatch}) << version.toStdString();
+  }
+}
+
+TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
+  const QString first = PlainReport("first.orcarep");
+  const QString second = PackedReport("second.orcarep");
+  const QString broken = dir.Path("broken.orcarep");
+  WriteAll(broken, "xx");
+  TMainForm form(first);
+  ASSERT_TRUE(form.IsReportOpen());
+  form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
+
+  form.OpenReport(broken);
+  EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
+  EXPECT_EQ(form.CurrentReportPath, first) << "a refused file leaves the open report open";
+  EXPECT_TRUE(form.IsReportOpen());
+
+  form.OpenReport(second);
+  EXPECT_EQ(form.CurrentReportPath, second);
+  EXPECT_TRUE(form.IsReportOpen());
+  // The first report was committed when it was closed.
+  TSQLiteConnection db(first, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteStatement rows = db.Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 2;");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.ColumnInt64(0), 1);
+}
+
+TEST_F(TOpenFixture, ClosingTheWindowCommitsUnsavedWork) {
+  const QString path = PlainReport("r.orcarep");
+  {
+    TMainForm form(path);
+    ASSERT_TRUE(form.IsReportOpen());
+    form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
+    form.close();
+  }
+  TSQLiteConnection db(path, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteStatement rows = db.Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 3;");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.ColumnText(0), "keep");
+}
+
+TEST_F(TOpenFixture, ReportThatCannotBePreparedIsNotOpenedAndSaysWhy) {
+  const QString path = PlainReport("r.orcarep");
+  {
+    TSQLiteConnection db(path);
+    db.Exec("DROP TABLE struct_drive_table;");
+  }
+  const QByteArray before = ReadAll(path);
+  TMainForm form(path);
+  EXPECT_FALSE(form.IsReportOpen());
+  ASSERT_EQ(TMessages::Log().size(), 1);
+  EXPECT_NE(TMessages::Log().first().indexOf("struct_drive_table"), -1) << TMessages::Log().first().toStdString();
+  EXPECT_EQ(ReadAll(path), before);
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QSemaphore>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+#include "app/wait/TWaitForm.h"
+#include "common/TWorkerThread.h"
+#include "common/UiThread.h"
+#include "common/WorkMessages.h"
+
+namespace {
+
+// A worker that runs the given job.
+class TJobThread : public TWorkerThread {
+public:
+  TJobThread(TWaitStatus* aWait, std::function<void(TJobThread&)> aJob) : TWorkerThread(aWait), fJob(std::move(aJob)) {}
+  TWaitStatus* Status() const { return WaitStatus(); }
+
+protected:
+  void Execute() override { fJob(*this); }
+
+private:
+  std::function<void(TJobThread&)> fJob;
+};
+
+// Counts the completion messages a window receives.
+class TCompletionCounter : public QObject {
+public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* aEvent) override {
+    if (int(aEvent->type()) == WorkMessages::WM_WORK_FINISHED) ++count;
+    return false;
+  }
+};
+
+struct TWaitFixture : ::testing::Test {
+  std::unique_ptr<TWaitForm> form{TWaitForm::CreateWithLabel(nullptr, "Working")};
+  TCompletionCounter counter;
+  void SetUp() override { form->installEventFilter(&counter); }
+
+  // Runs one operation as the main window does: prepare, start, show.
+  void Run(std::function<void(TJobThread&)> aJob, const QString& aText = "Working") {
+    form->PrepareForWork(aText);
+    (new TJobThread(form.get(), std::move(aJob)))->Start();
+    form->ShowModal();
+    form->close();
+  }
+};
+
+}  // namespace
+
+TEST_F(TWaitFixture, WorkerThatEndsBeforeTheModalLoopStillClosesTheWindow) {
+  form->PrepareForWork("Working");
+  QPointer<TJobThread> worker = new TJobThread(form.get(), [](TJobThread&) {});
+  worker->Start();
+  worker->wait();  // the completion is queued before the loop runs
+  form->ShowModal();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(counter.count, 1);
+}
+
+TEST_F(TWaitFixture, WorkerThatThrowsAtOnceStillClosesTheWindowOnce) {
+  Run([](TJobThread&) { throw std::runtime_error("broken"); });
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(counter.count, 1);
+  EXPECT_TRUE(form->CanClose());
+}
+
+TEST_F(TWaitFixture, SecondOperationRefusesTheUserUntilItsWorkerEnds) {
+  Run([](TJobThread&) {});
+  ASSERT_EQ(counter.count, 1);
+
+  QSemaphore release;
+  bool visibleAfterUserClose = false;
+  QTimer::singleShot(50, [&] {
+    form->close();   // the user's attempt
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    visibleAfterUserClose = form->isVisible();
+    release.release();
+  });
+  Run([&](TJobThread&) { release.acquire(); });
+  EXPECT_TRUE(visibleAfterUserClose);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(counter.count, 2);
+}
+
+TEST_F(TWaitFixture, WorkerTextsAndProgressReachTheWindow) {
+  QStringList seen;
+  Run([&](TJobThread& aSelf) {
+    aSelf.Status()->SetLabelText("Preparing report. Please wait. 50%");
+    aSelf.Status()->SetProgress(4, 8);
+    RunOnUiThread([&] {
+      form->UpdateStateLabel();
+      seen << form->StateText();
+    });
+  });
+  EXPECT_EQ(seen, QStringList{"Preparing report. Please wait. 50%"});
+}
+
+TEST_F(TWaitFixture, LabelTopFollowsTheNumberOfLineBreaks) {
+  struct TCase {
+    QString text;
+    int top;
+  };
+  const TCase cases[] = {{"Search", 20},
+                         {"Adding files. Please wiat, it can take some time.\rRemain: 500", 15},
+                         {"a\rb\rc", 8}};
+  for (const TCase& c : cases) {
+    form->PrepareForWork(c.text);
+    EXPECT_EQ(form->StateLabelTop(), c.top) << c.text.toStdString();
+  }
+  form->PrepareForWork("a\rb\rc\rd");
+  EXPECT_EQ(form->StateLabelTop(), 8) << "three or more breaks leave the label where it is";
+  // Balance the busy lock taken by each preparation.
+  for (int i = 0; i < 4; ++i) {
+    QEvent finished(WorkMessages::eventType(WorkMessages::WM_WORK_FINISHED));
+    QCoreApplication::sendEvent(form.get(), &finished);
+  }
+}
