@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,11 +17,59 @@ constexpr const char* kInsertEntry =
     "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, "
     "F_UPDATE, F_ACCESS, F_FLAGS, F_CHILDREN_SIZE, F_FIRST_CLUSTER) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kInsertInformation = "INSERT INTO information (field_Name, value) VALUES (?, ?);";
+
+// The journal stays in memory: the pages a rollback would need are only the
+// few that existed before the transaction, and no file beside the report
+// appears. Neither setting is stored in the database file.
+constexpr const char* kFastWriting = "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;";
+
+// Frees the deflate state on every way out.
+class TDeflateStream {
+public:
+  explicit TDeflateStream(int aLevel) {
+    if (deflateInit(&fStream, aLevel) != Z_OK) throw std::runtime_error("cannot start zlib compression");
+  }
+  ~TDeflateStream() { deflateEnd(&fStream); }
+  TDeflateStream(const TDeflateStream&) = delete;
+  TDeflateStream& operator=(const TDeflateStream&) = delete;
+  z_stream* operator->() { return &fStream; }
+  z_stream* Get() { return &fStream; }
+
+private:
+  z_stream fStream{};
+};
+
+void packInPieces(QFile& aIn, QFile& aOut, int aLevel) {
+  TDeflateStream zs(aLevel);
+  std::vector<char> inBuf(1 << 18), outBuf(1 << 18);
+  int flush = Z_NO_FLUSH;
+  do {
+    const qint64 got = aIn.read(inBuf.data(), qint64(inBuf.size()));
+    if (got < 0) throw std::runtime_error("cannot read " + aIn.fileName().toStdString());
+    flush = got == 0 || aIn.atEnd() ? Z_FINISH : Z_NO_FLUSH;
+    zs->next_in = reinterpret_cast<Bytef*>(inBuf.data());
+    zs->avail_in = uInt(got);
+    int rc = Z_OK;
+    do {
+      zs->next_out = reinterpret_cast<Bytef*>(outBuf.data());
+      zs->avail_out = uInt(outBuf.size());
+      rc = deflate(zs.Get(), flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib compression failed");
+      const qint64 have = qint64(outBuf.size()) - zs->avail_out;
+      if (aOut.write(outBuf.data(), have) != have)
+        throw std::runtime_error("cannot write " + aOut.fileName().toStdString() + ": " +
+                                 aOut.errorString().toStdString());
+    } while (zs->avail_out == 0);
+    if (flush == Z_FINISH && rc != Z_STREAM_END) throw std::runtime_error("zlib compression did not finish");
+  } while (flush != Z_FINISH);
+  if (!aOut.flush()) throw std::runtime_error("cannot write " + aOut.fileName().toStdString());
+}
 }  // namespace
 
 TReportWriter::TReportWriter(const QString& aPath, bool aWithInformation) {
   QFile::remove(aPath);
   fDB.Open(aPath);
+  fDB.Exec(kFastWriting);
   fDB.Exec(kCreateDriveTable);
   if (aWithInformation) {
     fDB.Exec(kCreateInformation);
@@ -35,6 +84,13 @@ TReportWriter::~TReportWriter() = default;
 void TReportWriter::AddInformation(const QString& aName, const QString& aValue) {
   fInsertInformation.BindText(1, aName);
   fInsertInformation.BindText(2, aValue);
+  fInsertInformation.Run();
+  fInsertInformation.Reset();
+}
+
+void TReportWriter::AddInformation(const QString& aName, qint64 aValue) {
+  fInsertInformation.BindText(1, aName);
+  fInsertInformation.BindInt64(2, aValue);
   fInsertInformation.Run();
   fInsertInformation.Reset();
 }
@@ -69,36 +125,19 @@ void TReportWriter::Finish() {
 }
 
 void PackReportFile(const QString& aSource, const QString& aDest, int aLevel) {
+  if (aLevel < Z_NO_COMPRESSION || aLevel > Z_BEST_COMPRESSION)
+    throw std::runtime_error("zlib level " + std::to_string(aLevel) + " is not between 0 and 9");
   QFile in(aSource);
-  if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + aSource.toStdString());
+  if (!in.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + aSource.toStdString() + ": " + in.errorString().toStdString());
   QFile out(aDest);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error("cannot write " + aDest.toStdString());
-
-  z_stream zs{};
-  if (deflateInit(&zs, aLevel) != Z_OK) throw std::runtime_error("deflateInit failed");
-  std::vector<char> inBuf(1 << 16), outBuf(1 << 16);
-  int flush = Z_NO_FLUSH;
-  do {
-    const qint64 got = in.read(inBuf.data(), qint64(inBuf.size()));
-    if (got < 0) {
-      deflateEnd(&zs);
-      throw std::runtime_error("read error");
-    }
-    flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
-    zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
-    zs.avail_in = uInt(got);
-    do {
-      zs.next_out = reinterpret_cast<Bytef*>(outBuf.data());
-      zs.avail_out = uInt(outBuf.size());
-      deflate(&zs, flush);
-      const qint64 have = qint64(outBuf.size()) - zs.avail_out;
-      if (out.write(outBuf.data(), have) != have) {
-        deflateEnd(&zs);
-        throw std::runtime_error("write error");
-      }
-    } while (zs.avail_out == 0);
-  } while (flush != Z_FINISH);
-  deflateEnd(&zs);
-  if (!out.flush()) throw std::runtime_error("write error");
+    throw std::runtime_error("cannot write " + aDest.toStdString() + ": " + out.errorString().toStdString());
+  try {
+    packInPieces(in, out, aLevel);
+  } catch (...) {
+    out.close();
+    out.remove();
+    throw;
+  }
 }

@@ -1,0 +1,123 @@
+#include "browse/EntryPresentation.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include "browse/DateTimeValue.h"
+#include "browse/TDirectoryList.h"
+
+namespace EntryPresentation {
+namespace {
+qint64 ceilKB(qint64 aBytes) {
+  qint64 kb = aBytes / 1024;
+  if (aBytes % 1024 > 0) ++kb;
+  return kb;
+}
+
+char16_t foldLatin(char16_t aChar) { return (aChar >= u'a' && aChar <= u'z') ? char16_t(aChar - 32) : aChar; }
+
+template <typename T>
+int sign(T aLeft, T aRight) {
+  return aLeft < aRight ? -1 : (aRight < aLeft ? 1 : 0);
+}
+}  // namespace
+
+QString ColumnTitle(int aColumn) {
+  static const char* const titles[] = {"Name", "Size (KB)", "Create", "Update", "Access", "Type"};
+  return aColumn >= 0 && aColumn < FilesColumnCount ? QString::fromLatin1(titles[aColumn]) : QString();
+}
+
+QString SizeInKBText(qint64 aBytes) {
+  const QString digits = QString::number(ceilKB(aBytes));
+  const int firstDigit = digits.startsWith(QChar('-')) ? 1 : 0;
+  QString grouped;
+  grouped.reserve(digits.size() + digits.size() / 3);
+  for (int i = 0; i < digits.size(); ++i) {
+    const int fromRight = int(digits.size()) - i;
+    if (i > firstDigit && fromRight % 3 == 0) grouped += QChar(' ');
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+QString SizeDisplayText(qint64 aBytes) {
+  const QLocale locale;
+  const double n = double(aBytes);
+  if (aBytes < 1048576LL) return locale.toString(n / 1024, 'f', 2) + QStringLiteral(" KB");
+  const QString kb = QString::number(ceilKB(aBytes));
+  if (aBytes < 1073741824LL) return QStringLiteral("%1 MB (%2 KB)").arg(locale.toString(n / 1048576, 'f', 2), kb);
+  if (aBytes < 1099511627776LL)
+    return QStringLiteral("%1 GB (%2 KB)").arg(locale.toString(n / 1073741824, 'f', 2), kb);
+  return QStringLiteral("%1 TB (%2 KB)").arg(locale.toString(n / 1099511627776.0, 'f', 2), kb);
+}
+
+QString ShellTypeName(const QString& aKey) {
+  static QHash<QString, QString> cache;
+  const QString key = aKey.toLower();
+  auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  static const QMimeDatabase mimes;
+  // The MIME globs need a name before the extension: ".pdf" alone matches nothing.
+  const QString probe = aKey.startsWith(QChar('.')) ? QStringLiteral("file") + aKey : aKey;
+  const QMimeType type = mimes.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
+  QString name = type.isDefault() ? QString() : type.comment().left(80);
+  cache.insert(key, name);
+  return name;
+}
+
+QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
+  switch (aColumn) {
+    case colName:
+      return aEntry.name;
+    case colSize:
+      return SizeInKBText(aEntry.size);
+    case colCreate:
+    case colUpdate:
+    case colAccess: {
+      const double value = aColumn == colCreate ? aEntry.f_create : aColumn == colUpdate ? aEntry.f_update : aEntry.f_access;
+      const QString text = DateTimeValueToText(value);
+      return text.isEmpty() ? QStringLiteral("Error") : text;
+    }
+    case colType:
+      return aEntry.isFolder ? QStringLiteral("Folder") : ShellTypeName(ExtractExt(aEntry.name));
+    default:
+      return QString();
+  }
+}
+
+int CompareNames(const QString& aLeft, const QString& aRight) {
+  const qsizetype common = qMin(aLeft.size(), aRight.size());
+  const char16_t* left = reinterpret_cast<const char16_t*>(aLeft.constData());
+  const char16_t* right = reinterpret_cast<const char16_t*>(aRight.constData());
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t a = foldLatin(left[i]);
+    const char16_t b = foldLatin(right[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return sign(aLeft.size(), aRight.size());
+}
+
+int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn) {
+  switch (aColumn) {
+    case colName:
+      return CompareNames(aLeft.name, aRight.name);
+    case colSize:
+      return sign(aLeft.size, aRight.size);
+    case colCreate:
+      return sign(aLeft.f_create, aRight.f_create);
+    case colUpdate:
+      return sign(aLeft.f_update, aRight.f_update);
+    case colAccess:
+      return sign(aLeft.f_access, aRight.f_access);
+    case colType:
+      if (aLeft.isFolder && aRight.isFolder) return 0;
+      if (aLeft.isFolder) return 1000;
+      if (aRight.isFolder) return -1000;
+      return CompareNames(ShellTypeName(ExtractExt(aLeft.name)), ShellTypeName(ExtractExt(aRight.name)));
+    default:
+      return 0;
+  }
+}
+
+}  // namespace EntryPresentation

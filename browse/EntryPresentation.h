@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class TDirectoryList;
+
+// What the two views show for an entry and how the file list orders entries.
+// Pure functions of the entry; the desktop's type descriptions come from the
+// MIME database.
+namespace EntryPresentation {
+
+// Columns of the file list, in position order.
+enum TFilesColumn { colName = 0, colSize, colCreate, colUpdate, colAccess, colType, FilesColumnCount };
+QString ColumnTitle(int aColumn);
+
+// Size in whole KB, any remainder counting as one more, digits grouped by
+// three with blanks: 1048576 bytes give "1 024".
+QString SizeInKBText(qint64 aBytes);
+// The size display rule of the information tab: "1.00 KB", "1.00 MB (1024 KB)",
+// with the locale's decimal separator.
+QString SizeDisplayText(qint64 aBytes);
+
+// The desktop's type description of a file named like aKey (an extension key
+// or a whole name), at most 80 characters; empty when there is none.
+// Cached per key; UI thread only.
+QString ShellTypeName(const QString& aKey);
+
+// The text of one cell of the file list; "Error" when it cannot be made.
+QString FilesCellText(const TDirectoryList& aEntry, int aColumn);
+
+// Names compare ignoring the case of a-z only; other characters by their
+// UTF-16 code; a name that begins the other comes first.
+int CompareNames(const QString& aLeft, const QString& aRight);
+// Ascending order of two entries by a column: negative puts aLeft first. By
+// type, folders come after files (+/-1000); unknown columns compare equal.
+int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn);
+
+}  // namespace EntryPresentation

@@ -1,0 +1,135 @@
+#include "browse/TDirectoryList.h"
+
+#include <QStringView>
+
+#include "browse/DateTimeValue.h"
+#include "marks/CommentStore.h"
+#include "marks/TCommentReader.h"
+
+TDirectoryList::TDirectoryList(const QString& aName, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder,
+                               bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate, double aAccess)
+    : name(aName),
+      id(aId),
+      id_parent(aIdParent),
+      size(aSize),
+      f_create(aCreate),
+      f_update(aUpdate),
+      f_access(aAccess),
+      f_attr(aAttr),
+      f_im_ind(aId == RootEntryID || aId == GetSearchID() ? 0 : -1),
+      isFolder(aIsFolder),
+      isDeleted(aIsDeleted) {}
+
+TDirectoryList::~TDirectoryList() { DeleteChildren(); }
+
+void TDirectoryList::DeleteChildren() {
+  if (!fChildren) return;
+  // Without recursion: each entry taken off the stack hands its own children
+  // to the stack first, so its destructor has nothing left to destroy. The
+  // stack is kept so that siblings go in list order.
+  std::unique_ptr<TDirectoryChildren> children = std::move(fChildren);
+  TDirectoryChildren pending;
+  for (auto it = children->rbegin(); it != children->rend(); ++it) pending.push_back(std::move(*it));
+  children.reset();
+  while (!pending.empty()) {
+    std::unique_ptr<TDirectoryList> entry = std::move(pending.back());
+    pending.pop_back();
+    if (!entry) continue;  // an unfilled slot of a pre-sized list
+    if (entry->fChildren) {
+      for (auto it = entry->fChildren->rbegin(); it != entry->fChildren->rend(); ++it)
+        pending.push_back(std::move(*it));
+      entry->fChildren.reset();
+    }
+  }
+}
+
+TDirectoryChildren& TDirectoryList::GetChildren() {
+  if (!fChildren) fChildren = std::make_unique<TDirectoryChildren>();
+  return *fChildren;
+}
+
+TDirectoryList* TDirectoryList::AdoptChild(std::unique_ptr<TDirectoryList> aChild, int aSlot) {
+  TDirectoryList* child = aChild.get();
+  TDirectoryChildren& children = GetChildren();
+  if (aSlot < 0) {
+    children.push_back(std::move(aChild));
+  } else {
+    if (std::size_t(aSlot) >= children.size()) children.resize(std::size_t(aSlot) + 1);
+    children[std::size_t(aSlot)] = std::move(aChild);
+  }
+  return child;
+}
+
+bool TDirectoryList::GetHasComment(TSQLiteConnection& aDB) {
+  if (fHasComment < 0) {
+    QString text;
+    SetHasComment(ReadComment(aDB, text, id));
+  }
+  return fHasComment == 1;
+}
+
+bool TDirectoryList::GetHasComment(TCommentReader& aReader) {
+  if (fHasComment < 0) SetHasComment(aReader.HasComment(id));
+  return fHasComment == 1;
+}
+
+namespace {
+// Whether aName is aPrefix + aField + aPostfix, compared exactly.
+bool NameIs(QStringView aName, QStringView aPrefix, QStringView aField, QStringView aPostfix) {
+  return aName.size() == aPrefix.size() + aField.size() + aPostfix.size() && aName.startsWith(aPrefix) &&
+         aName.endsWith(aPostfix) && aName.sliced(aPrefix.size(), aField.size()) == aField;
+}
+
+QString BoolText(bool aValue) { return aValue ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Whole kilobytes, rounded up (towards zero for a negative size).
+qint64 KilobytesRoundedUp(qint64 aSize) { return aSize / 1024 + (aSize % 1024 > 0 ? 1 : 0); }
+}  // namespace
+
+QString TDirectoryList::GetValueByFieldName(const QString& aName, const QString& aPrefix,
+                                            const QString& aPostfix) const {
+  auto is = [&](QStringView aField) { return NameIs(aName, aPrefix, aField, aPostfix); };
+  if (is(u"name")) return name;
+  if (is(u"id")) return QString::number(id);
+  if (is(u"id_parent")) return QString::number(id_parent);
+  if (is(u"size")) return QString::number(KilobytesRoundedUp(size));
+  if (is(u"isFolder")) return BoolText(isFolder);
+  if (is(u"isDeleted")) return BoolText(isDeleted);
+  if (is(u"f_attr")) return QString::number(f_attr);
+  if (is(u"f_create")) return DateTimeValueToText(f_create);
+  if (is(u"f_update")) return DateTimeValueToText(f_update);
+  if (is(u"f_access")) return DateTimeValueToText(f_access);
+  if (is(u"im_ind")) return QString::number(f_im_ind);
+  return {};
+}
+
+namespace {
+// A boolean column: true exactly when the low 32 bits of its value are 1
+//; NULL reads as 0.
+bool FlagColumn(const TSQLiteStatement& aRow, int aColumn) {
+  return static_cast<quint32>(static_cast<quint64>(aRow.ColumnInt64(aColumn))) == 1;
+}
+
+// A date column read as 8-bit text (NULL reads as empty text), without a copy.
+double DateColumn(const TSQLiteStatement& aRow, int aColumn) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(aRow.Handle(), aColumn));
+  if (!text) return ReadDateText(QByteArrayView());
+  return ReadDateText(QByteArrayView(text, sqlite3_column_bytes(aRow.Handle(), aColumn)));
+}
+}  // namespace
+
+std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments) {
+  auto entry = std::make_unique<TDirectoryList>(
+      aRow.ColumnText(4), aRow.ColumnInt64(0), aRow.ColumnInt64(1), aRow.ColumnInt64(5), FlagColumn(aRow, 2),
+      FlagColumn(aRow, 3), static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(aRow.ColumnInt64(6)))),
+      DateColumn(aRow, 7), DateColumn(aRow, 8), DateColumn(aRow, 9));
+  // Folder size rule: the report's total of the contents, when it has one.
+  if (entry->isFolder && !aRow.ColumnIsNull(10)) entry->size = aRow.ColumnInt64(10);
+  if (aComments) entry->GetHasComment(*aComments);
+  return entry;
+}
+
+QString ExtractExt(const QString& aName) {
+  const qsizetype dot = aName.lastIndexOf(u'.');
+  return dot < 0 ? aName : aName.sliced(dot);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+#include "report/TSQLiteDatabase.h"
+
+class TCommentReader;
+class TTreeNode;  // the tree layer's node; entries only point at it
+class TDirectoryList;
+
+// The loaded children of a folder entry, in load order; owned by the entry.
+using TDirectoryChildren = std::vector<std::unique_ptr<TDirectoryList>>;
+
+// The ID of the "Select all" entry heading a search page (hex FFFFEFFF), a
+// positive 64-bit value, not -1.
+constexpr qint64 GetSearchID() { return 4294963199LL; }
+// The ID of the root entry, the whole source drive.
+inline constexpr qint64 RootEntryID = -1;
+
+// One folder or file of the report in memory, with its children
+// once its folder was loaded. Entries exist once per loaded row, possibly
+// millions: the class has no virtuals, holds no statement and no connection,
+// keeps its children in a container allocated only when a folder is loaded,
+// and packs its small fields at the end.
+//
+// Ownership: an entry owns its children; destroying it destroys them (without
+// recursion, so a damaged deep chain cannot overflow the stack). Tree nodes
+// never own entries, and must be removed before the entry goes.
+// Thread: entries are built on loader threads while the UI thread waits; the
+// UI thread uses them afterwards (one thread at a time).
+class TDirectoryList {
+public:
+  // Create: stores the values; f_im_ind starts at 0 (the "drive" image) for the
+  // root and the search entry, else at -1; the comment flag starts unknown.
+  // The Part's Create also reads the comment flag at once: EntryFromRow does
+  // that when it is given a comment reader; GetHasComment does it on demand.
+  TDirectoryList(const QString& aName, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
+                 qint32 aAttr, double aCreate, double aUpdate, double aAccess);
+  // Destroy: destroys the children (DeleteChildren).
+  ~TDirectoryList();
+  TDirectoryList(const TDirectoryList&) = delete;
+  TDirectoryList& operator=(const TDirectoryList&) = delete;
+
+  // Destroys every child in list order (each with its own children), then
+  // the list itself; GetChildren makes a new empty one.
+  void DeleteChildren();
+  // The children list, created empty first if there is none. An empty list
+  // means "not loaded yet".
+  TDirectoryChildren& GetChildren();
+  // The children list without creating it: none when never created or deleted.
+  const TDirectoryChildren* ChildrenIfAny() const { return fChildren.get(); }
+  // Step 1 of AddChild: takes ownership of aChild and puts it at the end
+  // (aSlot -1) or into slot aSlot of a list the loader has sized; a slot
+  // beyond the end grows the list. Returns the child.
+  TDirectoryList* AdoptChild(std::unique_ptr<TDirectoryList> aChild, int aSlot = -1);
+
+  // The comment flag: known (0 or 1) once read or set. The reading forms ask
+  // the comment store once when the flag is unknown and cache the answer;
+  // they throw ESQLiteError on a database error and leave the flag unknown.
+  bool HasCommentKnown() const { return fHasComment >= 0; }
+  bool GetHasComment(TSQLiteConnection& aDB);
+  bool GetHasComment(TCommentReader& aReader);
+  // The cached flag alone; false while unknown.
+  bool HasCommentCached() const { return fHasComment == 1; }
+  void SetHasComment(bool aValue) { fHasComment = aValue ? 1 : 0; }
+
+  // One value as text by field name: aName is compared, exactly,
+  // with aPrefix + field + aPostfix; unknown names give empty text. Dates use
+  // the default QLocale (short date, long time without zone).
+  QString GetValueByFieldName(const QString& aName, const QString& aPrefix = QString(),
+                              const QString& aPostfix = QString()) const;
+
+  // The row's values, public: loaders, views and
+  // the information tab read them directly.
+  QString name;
+  qint64 id;
+  qint64 id_parent;
+  qint64 size;
+  double f_create;
+  double f_update;
+  double f_access;
+  // The entry's node in the folder tree; none for file-list-only entries.
+  // Set by the tree layer (AddChild, later); the entry never owns it.
+  TTreeNode* NodeInFoldTr = nullptr;
+  qint32 f_attr;
+  // Cached image index of the icon; -1 not chosen yet (GetImageIndex, later).
+  qint32 f_im_ind;
+  bool isFolder;
+  bool isDeleted;
+
+private:
+  qint8 fHasComment = -1;  // -1 unknown, 0 no, 1 yes
+  std::unique_ptr<TDirectoryChildren> fChildren;
+};
+
+// A new entry from one row of the drive-table query of the folder loader or the search pages, whose
+// columns are 0 ID_FILE, 1 ID_PARENT, 2 IS_FOLDER, 3 IS_DELETED, 4 F_NAME,
+// 5 F_SIZE, 6 F_ATTR, 7 F_CREATE, 8 F_UPDATE, 9 F_ACCESS, 10 F_CHILDREN_SIZE.
+// NULL columns read as 0 or empty text; IS_FOLDER and IS_DELETED count when
+// their low 32 bits equal 1; a folder with F_CHILDREN_SIZE takes it as its
+// size. With aComments the comment flag is read at once (the Part's Create);
+// without it the flag stays unknown for the caller to set or read later.
+// Throws ESQLiteError only from the comment read.
+std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments = nullptr);
+
+// The extension key of a name: from the last "." to the end, the dot
+// included; a name without "." is its own key.
+QString ExtractExt(const QString& aName);

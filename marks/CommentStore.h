@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "report/TSQLiteDatabase.h"
+
+// The comment store (Parts 2.1 and 3.3): one comment per item, in the
+// `comment` column of the item's row. The text is always a bound parameter.
+// Database errors are thrown as ESQLiteError. One thread at a time.
+
+// Stores aText as aId's comment (an empty text is stored as an empty string,
+// not NULL). An item without a row first gets one in the state it inherits
+// (checked or unchecked); no other row changes, since no state changes.
+void SaveComment(TSQLiteConnection& aDB, const QString& aText, qint64 aId);
+
+// The comment stored for aId; see TCommentReader::Read. Prepares its statement
+// per call: loaders reading many items keep a TCommentReader instead.
+bool ReadComment(TSQLiteConnection& aDB, QString& aText, qint64 aId);
+
+// Whether a comment counts as written: something is left once leading and
+// trailing blanks and control characters (every code up to U+0020) are removed.
+bool CommentHasText(const QString& aText);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <initializer_list>
+
+// Statement texts of the marks subsystem (Parts 3.1 and 3.3), quoted exactly.
+// Texts with "%d" are formats: their placeholders take integers the program
+// computes, written as decimal numbers (FillInts) or, for statements run per
+// row, bound as positional parameters (ToPositional).
+namespace MarksSql {
+
+// ---- TCheck_Helper ----------------------------------------------
+// query_unCh and query_Ch carry "AND fileID <> -1": the
+// root's own row takes no part in the recomputation of the root.
+inline constexpr const char* query_unCh =
+    "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0 AND fileID <> -1) LIMIT 1;";
+inline constexpr const char* query_Ch =
+    "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1 AND fileID <> -1) LIMIT 1;";
+inline constexpr const char* query_chFF = "SELECT checkForFolder FROM check_and_comment_map WHERE (fileID = ?);";
+inline constexpr const char* query_notInTbl =
+    "SELECT id_file                                    "
+    "FROM struct_drive_table s                         "
+    "WHERE (s.ID_PARENT = ? )                            "
+    "AND NOT EXISTS (SELECT id_file                                    "
+    "FROM check_and_comment_map c                      "
+    "WHERE (c.fileID = s.ID_FILE) LIMIT 1) LIMIT 1;";
+inline constexpr const char* query_Mix =
+    "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 2 AND fileID <> -1) LIMIT 1;";
+inline constexpr const char* query_GetChecks =
+    "SELECT checked, checkForFolder FROM check_and_comment_map WHERE (fileID = ?);";
+inline constexpr const char* query_Update =
+    "UPDATE check_and_comment_map SET checked = ? , checkForFolder = ? WHERE (fileID = ?);";
+inline constexpr const char* query_Insert =
+    "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (?, ?, ?, ?);";
+inline constexpr const char* query_GetParID = "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);";
+inline constexpr const char* qu_GetChildren = "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);";
+
+// ---- the downward cascade and SaveCheckState --------------------
+inline constexpr const char* CascadeUpdate =
+    "UPDATE check_and_comment_map  SET checked = %d              WHERE (id_parent = %d);       ";
+inline constexpr const char* SaveStateUpdate =
+    "UPDATE check_and_comment_map SET checked = %d , checkForFolder = %d WHERE (fileID = %d);";
+inline constexpr const char* SaveStateInsert =
+    "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (%d, %d, %d, %d);";
+
+// ---- comments (Parts 2.1 and 3.3) -------------------------------------------
+inline constexpr const char* CommentRead = "SELECT comment FROM check_and_comment_map WHERE (fileId = %d );";
+inline constexpr const char* CommentRowProbe = "SELECT fileID FROM check_and_comment_map WHERE (fileID = %d);";
+inline constexpr const char* CommentWrite = "UPDATE check_and_comment_map SET comment = ? WHERE (fileID = ?);";
+
+// The format with each "%d" replaced, in order, by the next value as a decimal
+// integer. Values beyond the placeholders are ignored; placeholders beyond the
+// values stay as they are.
+QByteArray FillInts(const char* aFormat, std::initializer_list<qint64> aValues);
+
+// The format with each "%d" replaced by "?", for a statement prepared once and
+// rebound per row.
+QByteArray ToPositional(const char* aFormat);
+
+}  // namespace MarksSql

@@ -1,0 +1,162 @@
+#include "marks/TCheck_Helper.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "marks/MarksSql.h"
+
+namespace {
+// Resets a shared statement when the scope ends, also after an error, so that
+// it holds no cursor between calls.
+class TResetOnExit {
+public:
+  explicit TResetOnExit(TSQLiteStatement& aStatement) : fStatement(aStatement) {}
+  ~TResetOnExit() { fStatement.Reset(); }
+  TResetOnExit(const TResetOnExit&) = delete;
+  TResetOnExit& operator=(const TResetOnExit&) = delete;
+
+private:
+  TSQLiteStatement& fStatement;
+};
+}  // namespace
+
+TCheck_Helper::TCheck_Helper(TSQLiteConnection& aDB)
+    : fDB(aDB),
+      fHandle(aDB.Handle()),
+      fRes_GetChecks(aDB, MarksSql::query_GetChecks),
+      fRes_unCh(aDB, MarksSql::query_unCh),
+      fRes_Ch(aDB, MarksSql::query_Ch),
+      fRes_chFF(aDB, MarksSql::query_chFF),
+      fRes_notInTbl(aDB, MarksSql::query_notInTbl),
+      fRes_Mix(aDB, MarksSql::query_Mix),
+      fRes_Update(aDB, MarksSql::query_Update),
+      fRes_Insert(aDB, MarksSql::query_Insert),
+      fRes_GetParId(aDB, MarksSql::query_GetParID) {}
+
+TCheck_Helper::~TCheck_Helper() = default;
+
+bool TCheck_Helper::Lookup(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF, bool aThrowWhenExhausted) {
+  for (int attempt = 0;; ++attempt) {
+    aChSt = TCheckState::csUncheckedNormal;
+    aChStFF = TCheckState::csUncheckedNormal;
+    try {
+      TResetOnExit reset(fRes_GetChecks);
+      fRes_GetChecks.Reset();
+      fRes_GetChecks.BindInt64(1, aId);
+      if (!fRes_GetChecks.Step()) return false;
+      const TCheckState checked = IntToCheckState(fRes_GetChecks.ColumnInt64(0));
+      const TCheckState forFolder = IntToCheckState(fRes_GetChecks.ColumnInt64(1));
+      aChSt = checked;
+      aChStFF = forFolder;
+      return true;
+    } catch (const ESQLiteError&) {
+      aChSt = TCheckState::csUncheckedNormal;
+      aChStFF = TCheckState::csUncheckedNormal;
+      if (attempt >= MaxReadRepeats) {
+        if (aThrowWhenExhausted) throw;
+        return false;
+      }
+    }
+  }
+}
+
+bool TCheck_Helper::IsChecked(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF) {
+  return Lookup(aId, aChSt, aChStFF, false);
+}
+
+void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
+  TCheckState found = TCheckState::csUncheckedNormal;
+  TCheckState foundForFolder = TCheckState::csUncheckedNormal;
+  const bool hasRow = Lookup(aId, found, foundForFolder, true);
+  const int previous = CheckStateToInt(found);
+  const int currentForFolder = CheckStateToInt(foundForFolder);
+  const bool mixed = IsMixedState(aChecked);
+  const int value = CheckStateToInt(aChecked);
+
+  if (hasRow) {
+    // A mixed item remembers how it was ticked as a whole before: its previous
+    // definite state, or, when it was mixed already, what it remembered then.
+    const int forFolder = !mixed ? value : (previous == 2 ? currentForFolder : previous);
+    TResetOnExit reset(fRes_Update);
+    fRes_Update.BindInt64(1, value);
+    fRes_Update.BindInt64(2, forFolder);
+    fRes_Update.BindInt64(3, aId);
+    fRes_Update.Run();
+  } else {
+    const qint64 parent = GetParentID(aId);
+    TResetOnExit reset(fRes_Insert);
+    fRes_Insert.BindInt64(1, aId);
+    fRes_Insert.BindInt64(2, value);
+    fRes_Insert.BindInt64(3, mixed ? previous : value);
+    fRes_Insert.BindInt64(4, parent);
+    fRes_Insert.Run();
+  }
+  if (!mixed) CheckChildrenAndItself(aId, aChecked);
+}
+
+void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) {
+  // Iterative, with every row visited once: a damaged report whose rows form
+  // a cycle ends, and a deep one cannot overflow the stack.
+  TSQLiteStatement update(fDB, MarksSql::ToPositional(MarksSql::CascadeUpdate));
+  TSQLiteStatement children(fDB, MarksSql::qu_GetChildren);
+  const qint64 value = CheckStateToInt(aChSt);
+  std::unordered_set<qint64> visited{aIdParent};
+  std::vector<qint64> pending{aIdParent};
+  std::vector<qint64> found;
+  while (!pending.empty()) {
+    const qint64 folder = pending.back();
+    pending.pop_back();
+    update.BindInt64(1, value);
+    update.BindInt64(2, folder);
+    update.Run();
+    update.Reset();
+
+    // The children are read completely before the next update runs.
+    found.clear();
+    {
+      TResetOnExit reset(children);
+      children.BindInt64(1, folder);
+      while (children.Step()) found.push_back(children.ColumnInt64(0));
+    }
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+      if (visited.insert(*it).second) pending.push_back(*it);
+  }
+}
+
+bool TCheck_Helper::Probe(TSQLiteStatement& aStatement, qint64 aIdParent) {
+  TResetOnExit reset(aStatement);
+  aStatement.Reset();
+  aStatement.BindInt64(1, aIdParent);
+  return aStatement.Step();
+}
+
+bool TCheck_Helper::HaveCheckedChildren(qint64 aIdParent) { return Probe(fRes_Ch, aIdParent); }
+
+bool TCheck_Helper::HaveUnCheckedChildren(qint64 aIdParent) { return Probe(fRes_unCh, aIdParent); }
+
+bool TCheck_Helper::HaveMixedChildren(qint64 aIdParent) { return Probe(fRes_Mix, aIdParent); }
+
+bool TCheck_Helper::HaveChildrenNotInTbl(qint64 aIdParent) { return Probe(fRes_notInTbl, aIdParent); }
+
+bool TCheck_Helper::ParentFolderChecked(qint64 aIdParent) {
+  TResetOnExit reset(fRes_chFF);
+  fRes_chFF.Reset();
+  fRes_chFF.BindInt64(1, aIdParent);
+  return fRes_chFF.Step() && fRes_chFF.ColumnInt64(0) == 1;
+}
+
+bool TCheck_Helper::GetParentID(qint64 aId, qint64& aParentID) {
+  aParentID = -1;
+  TResetOnExit reset(fRes_GetParId);
+  fRes_GetParId.Reset();
+  fRes_GetParId.BindInt64(1, aId);
+  if (!fRes_GetParId.Step()) return false;
+  aParentID = fRes_GetParId.ColumnInt64(0);
+  return true;
+}
+
+qint64 TCheck_Helper::GetParentID(qint64 aId) {
+  qint64 parent = -1;
+  GetParentID(aId, parent);
+  return parent;
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <memory>
+
+#include "browse/DateTimeValue.h"
+#include "browse/TDirectoryList.h"
+
+namespace {
+
+std::unique_ptr<TDirectoryList> Entry(qint64 aId, bool aIsFolder = false, qint64 aSize = 0,
+                                      const QString& aName = QStringLiteral("name")) {
+  const double when = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(10, 20, 30));
+  return std::make_unique<TDirectoryList>(aName, aId, 1, aSize, aIsFolder, false, 32, when, when, when);
+}
+
+TEST(DirectoryList, StaysCompact) {
+  RecordProperty("sizeof_TDirectoryList", int(sizeof(TDirectoryList)));
+  std::printf("sizeof(TDirectoryList) = %zu\n", sizeof(TDirectoryList));
+  EXPECT_LE(sizeof(TDirectoryList), 104u);
+}
+
+TEST(DirectoryList, CreateStoresTheValuesAndStartsTheCaches) {
+  const double create = 1.5, update = 2.25, access = -1.25;
+  TDirectoryList e(QStringLiteral("report.orcarep"), 7, 3, 1234, true, true, -5, create, update, access);
+  EXPECT_EQ(e.name, QStringLiteral("report.orcarep"));
+  EXPECT_EQ(e.id, 7);
+  EXPECT_EQ(e.id_parent, 3);
+  EXPECT_EQ(e.size, 1234);
+  EXPECT_TRUE(e.isFolder);
+  EXPECT_TRUE(e.isDeleted);
+  EXPECT_EQ(e.f_attr, -5);
+  EXPECT_EQ(e.f_create, create);
+  EXPECT_EQ(e.f_update, update);
+  EXPECT_EQ(e.f_access, access);
+  EXPECT_EQ(e.f_im_ind, -1);
+  EXPECT_FALSE(e.HasCommentKnown());
+  EXPECT_FALSE(e.HasCommentCached());
+  EXPECT_EQ(e.NodeInFoldTr, nullptr);
+  EXPECT_EQ(e.ChildrenIfAny(), nullptr);
+}
+
+TEST(DirectoryList, SpecialIdsStartWithTheDriveImage) {
+  EXPECT_EQ(GetSearchID(), 4294963199LL);
+  EXPECT_EQ(GetSearchID(), 0xFFFFEFFFLL);
+  EXPECT_GT(GetSearchID(), 0);
+  EXPECT_EQ(RootEntryID, -1);
+  const struct {
+    qint64 id;
+    qint32 image;
+  } cases[] = {{-1, 0}, {4294963199LL, 0}, {4294963198LL, -1}, {0, -1}, {-2, -1}, {1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(Entry(c.id)->f_im_ind, c.image) << c.id;
+}
+
+TEST(DirectoryList, CommentFlagCanBeSetDirectly) {
+  auto e = Entry(5);
+  e->SetHasComment(true);
+  EXPECT_TRUE(e->HasCommentKnown());
+  EXPECT_TRUE(e->HasCommentCached());
+  e->SetHasComment(false);
+  EXPECT_TRUE(e->HasCommentKnown());
+  EXPECT_FALSE(e->HasCommentCached());
+}
+
+TEST(DirectoryList, OwnsItsChildrenInLoadOrder) {
+  auto root = Entry(-1, true);
+  EXPECT_EQ(root->ChildrenIfAny(), nullptr);
+  TDirectoryChildren& children = root->GetChildren();
+  EXPECT_TRUE(children.empty());
+  EXPECT_EQ(root->ChildrenIfAny(), &children);
+
+  // The loader sizes the list and fills the slots.
+  children.resize(3);
+  root->AdoptChild(Entry(12), 1);
+  root->AdoptChild(Entry(11), 0);
+  root->AdoptChild(Entry(13), 2);
+  TDirectoryList* appended = root->AdoptChild(Entry(14));
+  TDirectoryList* beyond = root->AdoptChild(Entry(16), 5);
+  ASSERT_EQ(children.size(), 6u);
+  EXPECT_EQ(children[0]->id, 11);
+  EXPECT_EQ(children[1]->id, 12);
+  EXPECT_EQ(children[2]->id, 13);
+  EXPECT_EQ(children[3].get(), appended);
+  EXPECT_EQ(children[4], nullptr);
+  EXPECT_EQ(children[5].get(), beyond);
+
+  root->DeleteChildren();
+  EXPECT_EQ(root->ChildrenIfAny(), nullptr);
+  EXPECT_TRUE(root->GetChildren().empty());
+  root->DeleteChildren();
+  root->DeleteChildren();
+}
+
+// Every entry's name shares one text; once all entries are gone the text is
+// no longer shared, which shows that every entry was destroyed.
+TEST(DirectoryList, DestroyingTheRootDestroysEveryLoadedEntry) {
+  QString marker = QString::fromLatin1("shared name");
+  marker.detach();
+  ASSERT_TRUE(marker.isDetached());
+  {
+    auto root = Entry(-1, true, 0, marker);
+    for (int i = 0; i < 5; ++i) {
+      TDirectoryList* folder = root->AdoptChild(Entry(i + 1, true, 0, marker));
+      for (int k = 0; k < 5; ++k) folder->AdoptChild(Entry(100 * (i + 1) + k, false, 0, marker));
+      folder->AdoptChild(Entry(1000 + i, true, 0, marker))->GetChildren();  // a loaded, empty folder
+    }
+    EXPECT_FALSE(marker.isDetached());
+  }
+  EXPECT_TRUE(marker.isDetached());
+
+  {
+    auto root = Entry(-1, true, 0, marker);
+    root->AdoptChild(Entry(1, true, 0, marker))->AdoptChild(Entry(2, false, 0, marker));
+    root->DeleteChildren();
+    auto alone = Entry(3, false, 0, marker);
+    alone.reset();
+    root.reset();
+  }
+  EXPECT_TRUE(marker.isDetached());
+}
+
+TEST(DirectoryList, AVeryDeepChainIsDestroyedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  auto root = Entry(-1, true);
+  TDirectoryList* tip = root.get();
+  for (int i = 1; i <= kDepth; ++i) tip = tip->AdoptChild(Entry(i, true));
+  root.reset();  // a recursive destructor would need far more than the default stack
+  SUCCEED();
+}
+
+TEST(ExtractExt, IsTheTextFromTheLastDot) {
+  const struct {
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {"readme", "readme"},     {"README", "README"},         {".profile", ".profile"}, {"archive.tar.gz", ".gz"},
+      {"a.TXT", ".TXT"},        {"b.txt", ".txt"},            {"trailing.", "."},       {"", ""},
+      {"no ext here", "no ext here"}, {"x.y.", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractExt(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
+  // Keys compare without regard to case in the icon list: a.TXT and b.txt share one image.
+  EXPECT_EQ(ExtractExt(QStringLiteral("a.TXT")).compare(ExtractExt(QStringLiteral("b.txt")), Qt::CaseInsensitive), 0);
+}
+
+class ValueByFieldName : public ::testing::Test {
+protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(ValueByFieldName, GivesEachFieldAsText) {
+  const double created = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(10, 20, 30));
+  const double midnight = EncodeDateTimeValue(QDate(2001, 2, 3));
+  TDirectoryList e(QStringLiteral("Fotos \u00fc.jpg"), 4294967296LL, -1, 1025, false, true, -2, created, midnight,
+                   DefaultDateTimeValue);
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"name", "Fotos \u00fc.jpg"},
+      {"id", "4294967296"},
+      {"id_parent", "-1"},
+      {"size", "2"},
+      {"isFolder", "false"},
+      {"isDeleted", "true"},
+      {"f_attr", "-2"},
+      {"f_create", "12.05.15 10:20:30"},
+      {"f_update", "03.02.01"},
+      {"f_access", "01.01.80"},
+      {"im_ind", "-1"},
+  };
+  for (const auto& c : cases) {
+    const QString field = QString::fromUtf8(c.field);
+    const QString expected = QString::fromUtf8(c.text);
+    EXPECT_EQ(e.GetValueByFieldName(QStringLiteral("lbl_") + field + QStringLiteral("Label"), QStringLiteral("lbl_"),
+                                    QStringLiteral("Label")),
+              expected)
+        << c.field;
+    EXPECT_EQ(e.GetValueByFieldName(field), expected) << c.field;
+  }
+}
+
+TEST_F(ValueByFieldName, SizeIsInWholeKilobytesRoundedUp) {
+  const struct {
+    qint64 size;
+    const char* kb;
+  } cases[] = {{0, "0"}, {1, "1"}, {1024, "1"}, {1025, "2"}, {2048, "2"}, {-1, "0"}, {-1025, "-1"},
+               {9223372036854775807LL, "9007199254740992"}};
+  for (const auto& c : cases) {
+    auto e = Entry(9, false, c.size);
+    EXPECT_EQ(e->GetValueByFieldName(QStringLiteral("lbl_sizeLabel"), QStringLiteral("lbl_"), QStringLiteral("Label")),
+              QString::fromLatin1(c.kb))
+        << c.size;
+  }
+  auto folder = Entry(-1, true);
+  EXPECT_EQ(folder->GetValueByFieldName(QStringLiteral("im_ind")), QStringLiteral("0"));
+  EXPECT_EQ(folder->GetValueByFieldName(QStringLiteral("isFolder")), QStringLiteral("true"));
+}
+
+TEST_F(ValueByFieldName, UnknownNamesGiveEmptyText) {
+  auto e = Entry(9, false, 1025);
+  const auto value = [&](const char* name) {
+    return e->GetValueByFieldName(QString::fromLatin1(name), QStringLiteral("lbl_"), QStringLiteral("Label"));
+  };
+  EXPECT_EQ(value("lbl_SizeLabel"), QString()) << "case matters";
+  EXPECT_EQ(value("lbl_sizelabel"), QString());
+  EXPECT_EQ(value("sizeLabel"), QString());
+  EXPECT_EQ(value("lbl_size"), QString());
+  EXPECT_EQ(value("lbl_Label"), QString());
+  EXPECT_EQ(value("lbl_colorLabel"), QString());
+  EXPECT_EQ(value(""), QString());
+  EXPECT_EQ(e->GetValueByFieldName(QStringLiteral("size"), QStringLiteral("lbl_"), QStringLiteral("Label")),
+            QString());
+}
+}  // namespace

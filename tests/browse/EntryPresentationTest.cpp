@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "browse/DateTimeValue.h"
+#include "browse/EntryPresentation.h"
+#include "browse/TDirectoryList.h"
+
+using namespace EntryPresentation;
+
+namespace {
+std::unique_ptr<TDirectoryList> entry(const QString& aName, qint64 aSize, bool aFolder = false,
+                                      double aCreate = DefaultDateTimeValue) {
+  return std::make_unique<TDirectoryList>(aName, 1, -1, aSize, aFolder, false, 0, aCreate, aCreate, aCreate);
+}
+}  // namespace
+
+TEST(EntryPresentation, SizeTexts) {
+  const struct {
+    qint64 bytes;
+    const char* kb;
+  } kbCases[] = {{0, "0"}, {1, "1"}, {1024, "1"}, {1025, "2"}, {1048576, "1 024"}, {1073741824, "1 048 576"},
+                 {5000000000LL, "4 882 813"}};
+  for (const auto& c : kbCases) EXPECT_EQ(SizeInKBText(c.bytes), QString(c.kb)) << c.bytes;
+
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    qint64 bytes;
+    const char* text;
+  } displayCases[] = {{1023, "1,00 KB"},
+                      {1048576, "1,00 MB (1024 KB)"},
+                      {1572864000LL, "1,46 GB (1536000 KB)"},
+                      {1099511627776LL, "1,00 TB (1073741824 KB)"},
+                      {0, "0,00 KB"}};
+  for (const auto& c : displayCases) EXPECT_EQ(SizeDisplayText(c.bytes), QString(c.text)) << c.bytes;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(SizeDisplayText(1023), QString("1.00 KB"));
+}
+
+TEST(EntryPresentation, CellTexts) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const double midnight = EncodeDateTimeValue(QDate(2015, 5, 12));
+  const double afternoon = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(14, 20, 30));
+  auto folder = entry("Photos", 0, true, midnight);
+  auto file = entry("letter.pdf", 1025, false, afternoon);
+  EXPECT_EQ(FilesCellText(*folder, colName), QString("Photos"));
+  EXPECT_EQ(FilesCellText(*folder, colType), QString("Folder"));
+  EXPECT_EQ(FilesCellText(*folder, colCreate), QString("5/12/15")) << "midnight shows the date alone";
+  EXPECT_EQ(FilesCellText(*file, colSize), QString("2"));
+  EXPECT_EQ(FilesCellText(*file, colUpdate), QString("5/12/15 2:20:30 PM"));
+  EXPECT_FALSE(FilesCellText(*file, colType).isEmpty()) << "the MIME database describes .pdf";
+  EXPECT_EQ(ShellTypeName(".no-such-extension-xyz"), QString());
+}
+
+TEST(EntryPresentation, Comparisons) {
+  EXPECT_LT(CompareNames("abc", "ABD"), 0);
+  EXPECT_EQ(CompareNames("Readme", "README"), 0);
+  EXPECT_LT(CompareNames("abc", "abcd"), 0) << "a name that begins the other comes first";
+  EXPECT_GT(CompareNames(QString::fromUtf8("\xC3\xA4"), "z"), 0) << "non-Latin letters compare by code";
+
+  auto small = entry("a", 1024);
+  auto big = entry("b", 3LL * 1024 * 1024 * 1024);
+  EXPECT_LT(CompareEntries(*small, *big, colSize), 0);
+  auto old = entry("a", 0, false, EncodeDateTimeValue(QDate(1926, 1, 1)));
+  auto newer = entry("b", 0, false, EncodeDateTimeValue(QDate(1980, 1, 1)));
+  EXPECT_LT(CompareEntries(*old, *newer, colCreate), 0);
+  auto folder = entry("f", 0, true);
+  EXPECT_EQ(CompareEntries(*folder, *small, colType), 1000);
+  EXPECT_EQ(CompareEntries(*small, *folder, colType), -1000);
+  EXPECT_EQ(CompareEntries(*folder, *folder, colType), 0);
+  EXPECT_EQ(CompareEntries(*small, *big, -1), 0);
+}

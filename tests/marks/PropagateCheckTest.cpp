@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "marks/CheckStore.h"
+#include "tests/marks/MarksTestDb.h"
+
+// PropagateCheck on real reports: the propagation table, the
+// virtual root row, the path list and the edge cases the Part lists.
+namespace {
+using S = TCheckState;
+constexpr S kUn = S::csUncheckedNormal;
+constexpr S kCh = S::csCheckedNormal;
+constexpr S kMix = S::csMixedNormal;
+
+struct TPut {
+  qint64 id, checked, checkForFolder, parent;
+};
+struct TTick {
+  qint64 id;
+  S state;
+};
+enum class TDrive { Standard, SingleTopLevel };
+
+struct TPropagationCase {
+  const char* what;
+  TDrive drive;
+  std::vector<TPut> before;
+  std::vector<TTick> ticks;
+  std::map<qint64, TMarkRow> after;  // every row of check_and_comment_map afterwards
+  TPathList path;                    // the path list of the last tick
+};
+
+// -1: 1 folder (11 file, 12 folder (121 file))
+std::initializer_list<TReportRow> SingleTopLevelDrive() {
+  static const std::initializer_list<TReportRow> rows = {Folder(1, -1, "only"), File(11, 1, "f"),
+                                                         Folder(12, 1, "sub"), File(121, 12, "g")};
+  return rows;
+}
+
+void RunCase(const TPropagationCase& c) {
+  SCOPED_TRACE(c.what);
+  TMarksTestDb db(c.drive == TDrive::Standard ? StandardDrive() : SingleTopLevelDrive());
+  for (const TPut& p : c.before) db.Put(p.id, p.checked, p.checkForFolder, p.parent);
+  db.DB().Begin();  // as in the program: ticks go into the running transaction
+  TPathList path;
+  for (const TTick& t : c.ticks) {
+    path.clear();
+    PropagateCheck(db.DB(), t.state, path, t.id);
+  }
+  EXPECT_EQ(db.Rows(), c.after);
+  EXPECT_EQ(path, c.path);
+  db.DB().Commit();
+}
+
+// Parent 1 (folder A: 11, 12, 13) decides by the first matching row of the table.
+TEST(PropagateCheck, ParentStateFollowsTheNineRowsOfTheTable) {
+  const TPropagationCase cases[] = {
+      {"row 1: a mixed child makes every ancestor mixed", TDrive::Standard, {}, {{13, kMix}},
+       {{13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {13, 1, -1}},
+      {"row 2: a mixed sibling makes the parent mixed", TDrive::Standard, {{13, 2, 0, 1}}, {{11, kCh}},
+       {{11, {1, 1, 1}}, {13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"row 3: checked and unchecked siblings make it mixed", TDrive::Standard, {{12, 0, 0, 1}}, {{11, kCh}},
+       {{11, {1, 1, 1}}, {12, {0, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"row 4: checked children under a folder ticked as a whole: checked, and cascaded", TDrive::Standard,
+       {{1, 2, 1, -1}, {12, 0, 0, 1}}, {{12, kCh}},
+       {{1, {1, 1, -1}}, {12, {1, 1, 1}}, {-1, {2, 0, -1}}}, {12, 1, -1}},
+      {"row 5: checked child, untouched siblings count as unchecked: mixed", TDrive::Standard, {}, {{11, kCh}},
+       {{11, {1, 1, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"row 6: every child has a row and is checked: checked, and cascaded", TDrive::Standard,
+       {{12, 1, 1, 1}, {13, 1, 1, 1}}, {{11, kCh}},
+       {{11, {1, 1, 1}}, {12, {1, 1, 1}}, {13, {1, 1, 1}}, {1, {1, 1, -1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"row 7: unticking one child of a ticked folder: mixed, checkForFolder stays 1", TDrive::Standard,
+       {{1, 1, 1, -1}, {11, 1, 1, 1}}, {{11, kUn}},
+       {{11, {0, 0, 1}}, {1, {2, 1, -1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"row 8: ticked folder whose children all have rows and are unchecked: unchecked", TDrive::Standard,
+       {{1, 1, 1, -1}, {11, 1, 1, 1}, {12, 0, 0, 1}, {13, 0, 0, 1}}, {{11, kUn}},
+       {{11, {0, 0, 1}}, {12, {0, 0, 1}}, {13, {0, 0, 1}}, {1, {0, 0, -1}}, {-1, {0, 0, -1}}}, {11, 1, -1}},
+      {"row 9: no checked children, folder not ticked as a whole: unchecked", TDrive::Standard,
+       {{-1, 2, 0, -1}, {1, 2, 0, -1}, {11, 1, 1, 1}}, {{11, kUn}},
+       {{11, {0, 0, 1}}, {1, {0, 0, -1}}, {-1, {0, 0, -1}}}, {11, 1, -1}},
+  };
+  for (const auto& c : cases) RunCase(c);
+}
+
+TEST(PropagateCheck, EdgeCasesOfPart31) {
+  const TPropagationCase cases[] = {
+      {"an untouched item deep down: rows up to and including the root row", TDrive::Standard, {}, {{131, kCh}},
+       {{131, {1, 1, 13}}, {13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {131, 13, 1, -1}},
+      {"propagation stops at the first ancestor that was mixed already; the path is completed",
+       TDrive::Standard, {{1, 2, 0, -1}, {-1, 2, 0, -1}}, {{131, kCh}},
+       {{131, {1, 1, 13}}, {13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {131, 13, 1}},
+      {"ticking the virtual root cascades over the rows below, rows only", TDrive::Standard,
+       {{1, 0, 0, -1}, {13, 2, 0, 1}, {131, 0, 0, 13}, {2, 0, 0, -1}, {1321, 0, 0, 132}}, {{-1, kCh}},
+       {{-1, {1, 1, -1}}, {1, {1, 0, -1}}, {13, {1, 0, 1}}, {131, {1, 0, 13}}, {2, {1, 0, -1}},
+        {1321, {0, 0, 132}}},
+       {-1}},
+      {"ticking the only top-level item stores the root row checked and cascades", TDrive::SingleTopLevel,
+       {{12, 0, 0, 1}, {121, 0, 0, 12}}, {{1, kCh}},
+       {{1, {1, 1, -1}}, {12, {1, 0, 1}}, {121, {1, 0, 12}}, {-1, {1, 1, -1}}}, {1, -1}},
+      {"a root stored unchecked whose only top-level item is ticked becomes checked",
+       TDrive::SingleTopLevel, {{-1, 0, 0, -1}}, {{1, kCh}}, {{1, {1, 1, -1}}, {-1, {1, 1, -1}}}, {1, -1}},
+      {"a root stored checked whose only top-level item is unticked becomes unchecked",
+       TDrive::SingleTopLevel, {{-1, 1, 1, -1}, {1, 1, 1, -1}}, {{1, kUn}},
+       {{1, {0, 0, -1}}, {-1, {0, 0, -1}}}, {1, -1}},
+      {"unticking an item without a row in a ticked folder stops at once", TDrive::Standard, {{1, 1, 1, -1}},
+       {{11, kUn}}, {{1, {1, 1, -1}}, {11, {0, 0, 1}}}, {11, 1}},
+      {"untick, untick, tick in a folder ticked as a whole keeps its checkForFolder 1", TDrive::Standard,
+       {{1, 1, 1, -1}, {11, 1, 1, 1}, {12, 1, 1, 1}}, {{11, kUn}, {12, kUn}, {12, kCh}},
+       {{1, {2, 1, -1}}, {11, {0, 0, 1}}, {12, {1, 1, 1}}, {-1, {2, 0, -1}}}, {12, 1}},
+      {"an item outside the drive table: its row alone, parent -1", TDrive::Standard, {}, {{999, kCh}},
+       {{999, {1, 1, -1}}}, {999}},
+      {"an unchanged state writes the row and lists the whole path", TDrive::Standard, {{1321, 1, 1, 132}},
+       {{1321, kCh}}, {{1321, {1, 1, 132}}}, {1321, 132, 13, 1}},
+      {"ticking the root again keeps it and lists -1 only", TDrive::Standard, {{-1, 1, 1, -1}}, {{-1, kCh}},
+       {{-1, {1, 1, -1}}}, {-1}},
+  };
+  for (const auto& c : cases) RunCase(c);
+}
+
+TEST(PropagateCheck, AppendsToThePathListItIsGiven) {
+  TMarksTestDb db(StandardDrive());
+  TPathList path{42};
+  PropagateCheck(db.DB(), kCh, path, 131);
+  EXPECT_EQ(path, (TPathList{42, 131, 13, 1, -1}));
+}
+
+TEST(PropagateCheck, ErrorsReachTheCaller) {
+  TTestDir dir;
+  WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
+  TSQLiteConnection db(dir.Path("r.orcarep"));  // no check_and_comment_map
+  TPathList path;
+  EXPECT_THROW(PropagateCheck(db, kCh, path, 1), ESQLiteError);
+  FreeCheckHelper();
+}
+
+// SaveCheckState: one item, no upward recomputation, mixed keeps the row's raw checkForFolder.
+TEST(SaveCheckState, WritesOneItemAndCascadesDefiniteStates) {
+  const struct {
+    const char* what;
+    std::optional<TMarkRow> before;  // folder 13 (parent 1); its child 131 has the row (0, 0)
+    S state;
+    TMarkRow after;
+    qint64 childChecked;
+  } cases[] = {
+      {"new, checked", std::nullopt, kCh, {1, 1, 1}, 1},
+      {"new, unchecked", std::nullopt, kUn, {0, 0, 1}, 0},
+      {"new, mixed stores checkForFolder 0", std::nullopt, kMix, {2, 0, 1}, 0},
+      {"checked -> mixed keeps 1", TMarkRow{1, 1, 1}, kMix, {2, 1, 1}, 0},
+      {"cascaded (0, 1) -> mixed keeps 1 (CheckFile would store 0)", TMarkRow{0, 1, 1}, kMix, {2, 1, 1}, 0},
+      {"odd checkForFolder 7 stays as stored", TMarkRow{0, 7, 1}, kMix, {2, 7, 1}, 0},
+      {"mixed -> checked", TMarkRow{2, 0, 1}, kCh, {1, 1, 1}, 1},
+      {"checked -> unchecked", TMarkRow{1, 1, 1}, kUn, {0, 0, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMarksTestDb db(StandardDrive());
+    db.Put(131, 0, 0, 13);
+    if (c.before) db.Put(13, c.before->checked, c.before->checkForFolder, c.before->id_parent);
+    SaveCheckState(db.DB(), c.state, 13);
+    EXPECT_EQ(db.Row(13), c.after);
+    EXPECT_EQ(db.Row(131), (TMarkRow{c.childChecked, 0, 13}));
+    EXPECT_FALSE(db.Row(1)) << "ancestors are not recomputed";
+    EXPECT_FALSE(db.Row(-1));
+  }
+}
+
+TEST(SaveCheckState, ItemsOutsideTheDriveTableAndTheRootGetParentMinusOne) {
+  TMarksTestDb db(StandardDrive());
+  SaveCheckState(db.DB(), kCh, 999);
+  SaveCheckState(db.DB(), kMix, -1);
+  EXPECT_EQ(db.Rows(), (std::map<qint64, TMarkRow>{{999, {1, 1, -1}}, {-1, {2, 0, -1}}}));
+}
+
+// ReadInheritedCheckState: the item's own row, or its nearest ancestor's checkForFolder.
+TEST(ReadInheritedCheckState, ReadsTheNearestAncestorWithARow) {
+  const struct {
+    const char* what;
+    std::vector<TPut> rows;
+    qint64 id;
+    bool result;
+    S chSt, chStFF;
+  } cases[] = {
+      {"three levels below a folder ticked as a whole", {{1, 2, 1, -1}}, 1321, true, kCh, kCh},
+      {"three levels below a folder with checkForFolder 0", {{1, 1, 0, -1}}, 1321, false, kCh, kUn},
+      {"the nearest row decides", {{1, 1, 1, -1}, {13, 0, 0, 1}}, 1321, false, kUn, kUn},
+      {"the root row counts as an ancestor", {{-1, 1, 1, -1}}, 1321, true, kCh, kCh},
+      {"no rows at all", {}, 1321, false, kUn, kUn},
+      {"an own row answers for itself", {{1, 1, 1, -1}, {1321, 0, 0, 132}}, 1321, true, kUn, kUn},
+      {"an own mixed row gives its states", {{13, 2, 1, 1}}, 13, true, kMix, kCh},
+      {"the root without a row", {}, -1, false, kUn, kUn},
+      {"the root with a row", {{-1, 2, 1, -1}}, -1, true, kMix, kCh},
+      {"an item outside the drive table looks at the root row", {{-1, 1, 1, -1}}, 999, true, kCh, kCh},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMarksTestDb db(StandardDrive());
+    for (const TPut& p : c.rows) db.Put(p.id, p.checked, p.checkForFolder, p.parent);
+    S chSt = S::csMixedDisabled, chStFF = S::csMixedDisabled;
+    EXPECT_EQ(ReadInheritedCheckState(db.DB(), chSt, chStFF, c.id), c.result);
+    EXPECT_EQ(chSt, c.chSt);
+    EXPECT_EQ(chStFF, c.chStFF);
+  }
+}
+
+TEST(CollectParentIDs, ListsTheItemAndItsAncestorsWithoutTheRoot) {
+  TMarksTestDb db(StandardDrive());
+  const struct {
+    qint64 id;
+    TPathList expected;
+  } cases[] = {{1321, {1321, 132, 13, 1}}, {1, {1}}, {21, {21, 2}}, {-1, {}}, {999, {999}}};
+  for (const auto& c : cases) {
+    TPathList path;
+    CollectParentIDs(db.DB(), path, c.id);
+    EXPECT_EQ(path, c.expected) << c.id;
+  }
+  TPathList path{7};
+  CollectParentIDs(db.DB(), path, 131);
+  EXPECT_EQ(path, (TPathList{7, 131, 13, 1}));
+  EXPECT_EQ(ReadParentID(db.DB(), 131), 13);
+  EXPECT_EQ(ReadParentID(db.DB(), 999), -1);
+}
+
+// The inherited display rule the loaders apply.
+TEST(InheritedDisplayRule, ChildStartsCheckedUnderACheckedOrWholeTickedMixedFolder) {
+  const struct {
+    S parentNode;
+    bool parentFound;
+    S parentChStFF;
+    S expected;
+  } cases[] = {
+      {kCh, false, kUn, kCh},
+      {kCh, true, kUn, kCh},
+      {kMix, true, kCh, kCh},
+      {kMix, true, kUn, kUn},
+      {kMix, false, kCh, kUn},
+      {kUn, true, kCh, kUn},
+      {S::csCheckedPressed, true, kCh, kUn},  // the loaders compare the plain states
+      {S::csMixedPressed, true, kCh, kUn},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InitialChildState(c.parentNode, c.parentFound, c.parentChStFF), c.expected)
+        << int(c.parentNode) << " " << c.parentFound << " " << int(c.parentChStFF);
+
+  EXPECT_EQ(ChildStateWithOwnRow(kCh, true, kUn), kUn);
+  EXPECT_EQ(ChildStateWithOwnRow(kCh, false, kUn), kCh);
+  EXPECT_EQ(ChildStateWithOwnRow(kUn, true, kMix), kMix);
+}
+
+TEST(InheritedDisplayRule, OverTheStoredRowsOfAFolder) {
+  // Folder 1 was ticked as a whole, then 11 unticked: 1 shows mixed, 12 and 13 checked, 11 unchecked.
+  TMarksTestDb db(StandardDrive());
+  db.Put(1, 1, 1, -1);
+  db.Put(11, 1, 1, 1);
+  TPathList path;
+  PropagateCheck(db.DB(), kUn, path, 11);
+  const TStoredCheck folder = ReadStoredCheck(db.DB(), 1);
+  ASSERT_TRUE(folder.found);
+  EXPECT_EQ(folder.chSt, kMix);
+  const S initial = InitialChildState(folder.chSt, folder);
+  std::map<qint64, S> shown;
+  for (const qint64 child : {11, 12, 13}) {
+    const TStoredCheck own = ReadStoredCheck(db.DB(), child);
+    shown[child] = ChildStateWithOwnRow(initial, own.found, own.chSt);
+  }
+  EXPECT_EQ(shown, (std::map<qint64, S>{{11, kUn}, {12, kCh}, {13, kCh}}));
+}
+
+TEST(CheckHelperLifecycle, CreatedOnFirstUseAndRecreatedForAnotherConnection) {
+  FreeCheckHelper();
+  EXPECT_EQ(CheckHelper(), nullptr);
+  TMarksTestDb first(StandardDrive());
+  first.Put(1, 1, 1, -1);
+  S chSt = kUn, chStFF = kUn;
+  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  TCheck_Helper* helper = CheckHelper();
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(&helper->DB(), &first.DB());
+  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  EXPECT_EQ(CheckHelper(), helper) << "reused on the same connection";
+
+  {
+    TMarksTestDb second(StandardDrive());
+    EXPECT_FALSE(ReadCheckState(second.DB(), chSt, chStFF, 1)) << "asks the second report, not the first";
+    ASSERT_NE(CheckHelper(), nullptr);
+    EXPECT_EQ(&CheckHelper()->DB(), &second.DB());
+  }  // frees the helper
+  EXPECT_EQ(CheckHelper(), nullptr);
+
+  // The same connection object reopened on another report gets a fresh helper.
+  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  TMarksTestDb other(StandardDrive());
+  FreeCheckHelper();
+  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  first.DB().Close();
+  first.DB().Open(other.Path());
+  EXPECT_FALSE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  EXPECT_EQ(CheckHelper()->Handle(), first.DB().Handle());
+  FreeCheckHelper();
+}
+
+TEST(CheckHelperLifecycle, ReadCheckStateSwallowsErrors) {
+  TTestDir dir;
+  WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
+  TSQLiteConnection db(dir.Path("r.orcarep"));  // no check_and_comment_map: the helper cannot be made
+  S chSt = kCh, chStFF = kCh;
+  EXPECT_FALSE(ReadCheckState(db, chSt, chStFF, 1));
+  EXPECT_EQ(chSt, kUn);
+  EXPECT_EQ(chStFF, kUn);
+  EXPECT_EQ(CheckHelper(), nullptr);
+}
+}  // namespace
