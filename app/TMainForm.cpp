@@ -117,8 +117,13 @@ void TMainForm::BuildLayout() {
   tbar_MainToolBar->addSeparator();
   tb_ExportFileName = addButton(tbar_MainToolBar, "tb_ExportFileName", QIcon(), 32);
   tb_ExportFileName->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tb_ExportFileName->setVisible(false);
+  tb_ExportFileNameAction = tbar_MainToolBar->actions().constLast();
+  tb_ExportFileNameAction->setVisible(false);
   connect(tb_OpenBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_OpenBaseClick(); }); });
+  connect(tb_SaveButton, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_SaveButtonClick(); }); });
+  connect(tb_ExportBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_ExportBaseClick(); }); });
+  connect(tb_ExportFileName, &QToolButton::clicked, this,
+          [this] { TMessages::Handle(this, [this] { tb_ExportFileNameClick(); }); });
 
   p_MainPanel = new QWidget(this);
   p_MainPanel->setObjectName("p_MainPanel");

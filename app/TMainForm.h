@@ -55,6 +55,11 @@ public:
   void FinishLoad();
   void FinishWork();
 
+  // ---- saving and export (TMainFormResults.cpp) ----------------------------
+  void tb_SaveButtonClick();
+  void tb_ExportBaseClick();
+  void tb_ExportFileNameClick();
+
   // ---- the wait window ------------------------------------------------------
   TWaitForm* PrepareWaitForm(const QString& aText);
   TWaitForm* PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath);
@@ -75,6 +80,7 @@ public:
   QToolButton* tb_SaveButton = nullptr;
   QToolButton* tb_ExportBase = nullptr;
   QToolButton* tb_ExportFileName = nullptr;
+  QAction* tb_ExportFileNameAction = nullptr;  // shows and hides tb_ExportFileName on its toolbar
   QWidget* p_MainPanel = nullptr;
   QGroupBox* gb_FoldersTree = nullptr;
   QTreeView* tv_FolderTree = nullptr;

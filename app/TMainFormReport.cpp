@@ -115,7 +115,7 @@ QString TMainForm::UnpackReport(const QString& aPath) {
     QFile::remove(temp);
     return {};
   }
-  if (!ReportFiles::ReplaceReportFile(temp, aPath, error)) {
+  if (!ReportFiles::ReplaceFileAtomically(temp, aPath, error)) {
     TMessages::Error(this, error);
     return {};
   }

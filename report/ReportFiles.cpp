@@ -35,8 +35,8 @@ QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
   return temp.fileName();
 }
 
-bool ReplaceReportFile(const QString& aTempPath, const QString& aReportPath, QString& aError) {
-  const QFileInfo report(aReportPath);
+bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError) {
+  const QFileInfo report(aTargetPath);
   // A report given through a symbolic link is replaced where it really lies.
   const QString target = report.isSymLink() ? report.symLinkTarget() : report.absoluteFilePath();
   if (report.exists()) QFile::setPermissions(aTempPath, QFile::permissions(target));

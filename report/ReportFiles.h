@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Putting an unpacked report in the place of its packed file without ever
-// risking the report.
+// Putting a new file (an unpacked report, an export) in the place of an old
+// one without ever risking the old one.
 namespace ReportFiles {
 
 // Name prefix of the file an unpack writes before it replaces the report.
@@ -14,9 +14,9 @@ inline constexpr const char* kUnpackTempPrefix = "tempOrcaBaseFile";
 // system's reason.
 QString CreateUnpackTempFile(const QString& aReportPath, QString& aError);
 
-// Makes aTempPath durable and renames it over aReportPath in one atomic step,
-// keeping the report's permissions. On failure the report is untouched, the
-// temporary file removed, and aError holds the reason.
-bool ReplaceReportFile(const QString& aTempPath, const QString& aReportPath, QString& aError);
+// Makes aTempPath durable and renames it over aTargetPath in one atomic step,
+// keeping the target's permissions when it exists. On failure the target is
+// untouched, the temporary file removed, and aError holds the reason.
+bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError);
 
 }  // namespace ReportFiles

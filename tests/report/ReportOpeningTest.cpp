@@ -178,13 +178,13 @@ TEST(ReportFiles, ReplacesTheReportAtomicallyAndKeepsItOnFailure) {
   EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("tempOrcaBaseFile"));
   EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(report).absolutePath());
   WriteAll(temp, "unpacked");
-  ASSERT_TRUE(ReportFiles::ReplaceReportFile(temp, report, error)) << error.toStdString();
+  ASSERT_TRUE(ReportFiles::ReplaceFileAtomically(temp, report, error)) << error.toStdString();
   EXPECT_EQ(ReadAll(report), "unpacked");
   EXPECT_FALSE(QFile::exists(temp));
   EXPECT_EQ(QFile::permissions(report), permissions);
 
   // A temporary file that is gone cannot replace anything.
-  EXPECT_FALSE(ReportFiles::ReplaceReportFile(dir.Path("tempOrcaBaseFile.gone"), report, error));
+  EXPECT_FALSE(ReportFiles::ReplaceFileAtomically(dir.Path("tempOrcaBaseFile.gone"), report, error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(ReadAll(report), "unpacked");
 }

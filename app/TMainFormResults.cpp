@@ -1,0 +1,65 @@
+// Saving the ticks and comments, and exporting them.
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "app/wait/TWaitForm.h"
+#include "report/BuildReportThread.h"
+#include "report/ReportExport.h"
+#include "report/TSQLiteDatabase.h"
+
+void TMainForm::tb_SaveButtonClick() {
+  if (!ReportDB) return;
+  ReportDB->Commit();
+  ReportDB->Begin();
+}
+
+void TMainForm::tb_ExportBaseClick() {
+  if (!ReportDB) return;
+  if (!ReportDB->InTransaction()) {
+    try {
+      ReportDB->Begin();
+    } catch (...) {
+    }
+  }
+  tb_SaveButtonClick();
+
+  const QString exportPath = ReportExport::ExportPathFor(CurrentReportPath);
+  const QString folder = ReportExport::ContainingFolder(exportPath);
+  TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
+  QString error;
+  auto* worker = new BuildReportThread(wait, this, CurrentReportPath, exportPath, &error);
+  try {
+    worker->Start();
+    wait->ShowModal();
+  } catch (...) {
+    wait->close();
+    TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));
+    return;
+  }
+  wait->close();
+  if (!error.isEmpty()) {
+    TMessages::Error(this, QStringLiteral("The export file could not be written: ") + error);
+    return;
+  }
+  if (TMessages::AskYesNo(this, QStringLiteral("Report created. File: ") + QDir::toNativeSeparators(exportPath) +
+                                    QStringLiteral("\rOpen containing folder?")))
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  tb_ExportFileName->setText(exportPath);
+  tb_ExportFileNameAction->setVisible(true);
+}
+
+void TMainForm::tb_ExportFileNameClick() {
+  const QString path = tb_ExportFileName->text();
+  if (!path.isEmpty() && QFileInfo::exists(path)) {
+    if (TMessages::AskYesNo(this, QStringLiteral("Open containing folder?")))
+      QDesktopServices::openUrl(QUrl::fromLocalFile(ReportExport::ContainingFolder(path)));
+  } else {
+    tb_ExportFileNameAction->setVisible(false);
+  }
+}
