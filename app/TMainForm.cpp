@@ -358,7 +358,11 @@ bool TMainForm::event(QEvent* aEvent) {
   using namespace WorkMessages;
   switch (int(aEvent->type())) {
     case WM_WORK_FINISHED:
-      FinishLoad();
+      // During the load's modal loop the hand-off waits until the loop has ended.
+      if (fLoading)
+        fLoadFinished = true;
+      else
+        TMessages::Handle(this, [this] { FinishLoad(); });
       return true;
     case WM_UNPACK_FAILED:
       fDeCompThrAb = true;

@@ -142,5 +142,7 @@ private:
   QString fFileToOpen;
   bool fAskFileName = true;
   QString fLoadError;  // the preparation's error, set by the load worker
+  bool fLoading = false;       // the load's wait window is up
+  bool fLoadFinished = false;  // the load ended while its wait window was up
   TSearchForm* fSearchForm = nullptr;
 };

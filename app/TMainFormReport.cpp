@@ -1,5 +1,7 @@
 // Opening, preparing and closing a report; the shared wait window.
+#include <QCoreApplication>
 #include <QFile>
+#include <cstdio>
 #include <QFileDialog>
 #include <QToolButton>
 #include <QTreeView>
@@ -7,6 +9,7 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
+#include "common/WorkMessages.h"
 #include "report/ReportFiles.h"
 #include "report/ReportProbe.h"
 #include "report/TDeCompressThread.h"
@@ -50,22 +53,34 @@ void TMainForm::tb_OpenBaseClick() {
 void TMainForm::OpenReport(const QString& aPath) {
   if (!PrepareReportFile(aPath)) return;
   CurrentReportPath = aPath;
-  TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
-  TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
-  auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
-  try {
-    FinishWork();
-    InitLabels();
-    InitializeImages();
-    InitializeTrees();
-    loader->Start();
-    wait->ShowModal();
-  } catch (...) {
-    if (!loader->isRunning() && !loader->isFinished()) delete loader;
+  {
+    TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
+    TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
+    auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
+    fLoading = true;
+    try {
+      FinishWork();
+      InitLabels();
+      InitializeImages();
+      InitializeTrees();
+      TWorkerThread::RunBehind(loader, [wait] { wait->ShowModal(); });
+    } catch (...) {
+      if (!loader->isRunning() && !loader->isFinished()) delete loader;
+      fLoading = false;
+      fLoadFinished = false;
+      wait->close();
+      throw;
+    }
+    fLoading = false;
     wait->close();
-    throw;
   }
-  wait->close();
+  // The loader's message to this window may still be queued: it is handled
+  // here, after the wait window has closed and the views repaint again.
+  QCoreApplication::sendPostedEvents(this, WorkMessages::WM_WORK_FINISHED);
+  if (fLoadFinished) {
+    fLoadFinished = false;
+    FinishLoad();
+  }
 }
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
@@ -106,10 +121,9 @@ QString TMainForm::UnpackReport(const QString& aPath) {
     std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
     wait->PrepareForWork(QStringLiteral("Extracting report."));
     auto* worker = new TDeCompressThread(wait.get(), this, aPath, temp, &unpackError);
-    worker->Start();
-    // The worker's last act is its completion message: after it, the worker
-    // touches neither the window nor the files.
-    wait->ShowModal();
+    TWorkerThread::RunBehind(worker, [&wait] { wait->ShowModal(); });
+    // Its failure message, posted before its completion, is handled now.
+    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_UNPACK_FAILED);
   }
   if (fDeCompThrAb) {
     QFile::remove(temp);

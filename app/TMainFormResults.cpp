@@ -35,8 +35,7 @@ void TMainForm::tb_ExportBaseClick() {
   QString error;
   auto* worker = new BuildReportThread(wait, this, CurrentReportPath, exportPath, &error);
   try {
-    worker->Start();
-    wait->ShowModal();
+    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
   } catch (...) {
     wait->close();
     TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));

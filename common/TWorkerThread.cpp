@@ -1,5 +1,6 @@
 #include "common/TWorkerThread.h"
 
+#include <QPointer>
 #include <exception>
 
 #include "common/TWaitStatus.h"
@@ -10,6 +11,19 @@ TWorkerThread::TWorkerThread(TWaitStatus* aWaitStatus) : fWaitStatus(aWaitStatus
 }
 
 void TWorkerThread::Start() { start(); }
+
+void TWorkerThread::RunBehind(TWorkerThread* aWorker, const std::function<void()>& aShowModal) {
+  // The worker deletes itself once finished; the pointer notices that.
+  QPointer<TWorkerThread> worker(aWorker);
+  aWorker->Start();
+  try {
+    aShowModal();
+  } catch (...) {
+    if (worker) worker->wait();
+    throw;
+  }
+  if (worker) worker->wait();
+}
 
 void TWorkerThread::run() {
   try {

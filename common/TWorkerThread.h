@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThread>
+#include <functional>
 
 class TWaitStatus;
 
@@ -16,6 +17,11 @@ public:
 
   // Starts the worker; from here on it owns itself.
   void Start();
+
+  // Starts aWorker, runs aShowModal (the wait window's modal loop, which ends
+  // on the worker's completion message) and returns only once the worker's
+  // thread has ended, so that every message it posts is queued by then.
+  static void RunBehind(TWorkerThread* aWorker, const std::function<void()>& aShowModal);
 
   // The message of the exception that ended Execute, empty when none did.
   // Readable by subclasses only while they run, e.g. in Finished().

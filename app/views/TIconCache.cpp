@@ -1,0 +1,53 @@
+#include "app/views/TIconCache.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
+#include <QStyle>
+
+#include "browse/TDirectoryList.h"
+
+namespace {
+QIcon fileIconFor(const QString& aKey) {
+  static const QMimeDatabase mimes;
+  const QString probe = aKey.startsWith(QChar('.')) ? QStringLiteral("file") + aKey : aKey;
+  const QMimeType type = mimes.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
+  const QIcon fallback = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+}
+}  // namespace
+
+void TIconCache::BuildIconList() {
+  fIndexOfKey.clear();
+  fIcons.clear();
+  QFileIconProvider provider;
+  QIcon drive = provider.icon(QFileIconProvider::Drive);
+  if (drive.isNull()) drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+  QIcon folder = provider.icon(QFileIconProvider::Folder);
+  if (folder.isNull()) folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+  fIcons.push_back(drive);
+  fIndexOfKey.insert(QStringLiteral("drive"), 0);
+  fIcons.push_back(folder);
+  fIndexOfKey.insert(QStringLiteral("folder"), 1);
+}
+
+int TIconCache::IconIndexForKey(const QString& aKey) {
+  if (fIcons.empty()) BuildIconList();
+  const QString key = aKey.toLower();
+  const auto found = fIndexOfKey.constFind(key);
+  if (found != fIndexOfKey.constEnd()) return *found;
+  fIcons.push_back(fileIconFor(aKey));
+  const int index = int(fIcons.size()) - 1;
+  fIndexOfKey.insert(key, index);
+  return index;
+}
+
+QIcon TIconCache::Icon(int aIndex) const {
+  return aIndex >= 0 && aIndex < int(fIcons.size()) ? fIcons[size_t(aIndex)] : QIcon();
+}
+
+int GetImageIndex(TDirectoryList& aEntry, TIconCache& aIcons) {
+  if (aEntry.f_im_ind >= 0) return aEntry.f_im_ind;
+  aEntry.f_im_ind = aEntry.isFolder ? 1 : aIcons.IconIndexForKey(ExtractExt(aEntry.name));
+  return aEntry.f_im_ind;
+}
