@@ -1,0 +1,267 @@
+// The tree behind real views: clicks and Space on check boxes, the view
+// helper's hooks, and its expansion, focus and sort-indicator sync.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QTest>
+#include <QTreeView>
+
+#include <vector>
+
+#include "TNamedTree.h"
+#include "tree/TTreeModel.h"
+#include "tree/TTreeView.h"
+
+namespace {
+
+// A view that can tell where the delegate puts a row's check box.
+template <class TView>
+class TProbe : public TView {
+public:
+  using TView::TView;
+
+  QPoint CheckBoxCenter(const QModelIndex& aIndex) {
+    QStyleOptionViewItem option;
+    this->initViewItemOption(&option);
+    option.rect = this->visualRect(aIndex);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return this->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).center();
+  }
+
+  void ShowAndWait() {
+    this->resize(400, 300);
+    this->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(this));
+  }
+};
+
+// P with children c and d; E alone.
+class TreeView : public ::testing::Test {
+protected:
+  TreeView() {
+    fNamed.Add("", "P");
+    fNamed.Add("P", "c");
+    fNamed.Add("P", "d");
+    fNamed.Add("", "E");
+    Tree().SetOnChecking([this](TTreeNode* aNode, TCheckState&, bool&) {
+      fLog.push_back("checking " + fNamed.NameOf(aNode).toStdString());
+    });
+  }
+
+  TVirtualTree& Tree() { return fNamed.Tree(); }
+
+  TNamedTree fNamed;
+  std::vector<std::string> fLog;
+};
+
+struct TClickCase {
+  char Before;
+  char After;
+  char Parent;
+};
+
+void PrintTo(const TClickCase& aCase, std::ostream* aOut) { *aOut << aCase.Before << " -> " << aCase.After; }
+
+class TreeViewClick : public TreeView, public ::testing::WithParamInterface<TClickCase> {};
+
+TEST_P(TreeViewClick, MouseClickOnTheBoxFollowsTheClickRule) {
+  TTreeModel model(Tree());
+  TProbe<QTreeView> view;
+  view.setModel(&model);
+  view.expandAll();
+  view.ShowAndWait();
+  Tree().WriteCheckState(fNamed["c"], StateOf(GetParam().Before));
+  const QModelIndex c = model.IndexOf(fNamed["c"]);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(c));
+  EXPECT_EQ(StateChar(fNamed["c"]->CheckState()), GetParam().After);
+  EXPECT_EQ(fLog, std::vector<std::string>{"checking c"});
+  // Set through the tree: tracking ran.
+  EXPECT_EQ(StateChar(fNamed["P"]->CheckState()), GetParam().Parent);
+  EXPECT_EQ(c.data(Qt::CheckStateRole).toInt(), GetParam().After == 'x' ? int(Qt::Checked) : int(Qt::Unchecked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, TreeViewClick,
+                         ::testing::Values(TClickCase{'-', 'x', '?'}, TClickCase{'?', 'x', '?'},
+                                           TClickCase{'x', '-', '-'}));
+
+TEST_F(TreeView, SpaceOnTheCurrentRowOfAPlainView) {
+  TTreeModel model(Tree());
+  TProbe<QTreeView> view;
+  view.setModel(&model);
+  view.expandAll();
+  view.ShowAndWait();
+  Tree().WriteCheckState(fNamed["d"], TCheckState::csMixedNormal);
+  view.setCurrentIndex(model.IndexOf(fNamed["d"]));
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(fNamed["d"]->CheckState(), TCheckState::csCheckedNormal);
+  EXPECT_EQ(fLog, std::vector<std::string>{"checking d"});
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(fNamed["d"]->CheckState(), TCheckState::csUncheckedNormal);
+}
+
+TEST_F(TreeView, HelperTogglesWithSpaceInAnyColumnAfterItsKeyHook) {
+  Tree().SetColumns({{"Name"}, {"Key"}, {"Other"}});
+  TProbe<TTreeView> view(Tree());
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.ShowAndWait();
+  view.SetOnKeyDown([&](QKeyEvent* aEvent) { fLog.push_back("key " + std::to_string(aEvent->key())); });
+  view.setCurrentIndex(view.Model().IndexOf(fNamed["E"], 2));
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
+  EXPECT_EQ(fLog, (std::vector<std::string>{"key 32", "checking E"}));
+}
+
+TEST_F(TreeView, MouseDownHookRunsBeforeTheCheckChange) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  view.SetOnMouseDown([&](QMouseEvent*, TTreeNode* aNode) { fLog.push_back("down " + fNamed.NameOf(aNode).toStdString()); });
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(view.Model().IndexOf(fNamed["E"])));
+  EXPECT_EQ(fLog, (std::vector<std::string>{"down E", "checking E"}));
+  EXPECT_EQ(fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
+}
+
+TEST_F(TreeView, FocusFollowsBothWays) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  std::vector<TTreeNode*> focused;
+  Tree().SetOnFocusChanged([&](TTreeNode* aNode) { focused.push_back(aNode); });
+
+  Tree().SetFocusedNode(fNamed["E"]);
+  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), fNamed["E"]);
+
+  const QRect pRow = view.visualRect(view.Model().IndexOf(fNamed["P"]));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(pRow.right() - 5, pRow.center().y()));
+  EXPECT_EQ(Tree().FocusedNode(), fNamed["P"]);
+  EXPECT_EQ(focused, (std::vector<TTreeNode*>{fNamed["E"], fNamed["P"]}));
+  EXPECT_TRUE(fLog.empty());  // a click beside the box does not tick
+}
+
+TEST_F(TreeView, RefusedFocusChangePutsTheCurrentRowBack) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  Tree().SetFocusedNode(fNamed["E"]);
+  Tree().SetOnFocusChanging([](TTreeNode*, TTreeNode*, bool& aAllowed) { aAllowed = false; });
+  view.setCurrentIndex(view.Model().IndexOf(fNamed["P"]));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tree().FocusedNode(), fNamed["E"]);
+  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), fNamed["E"]);
+}
+
+TEST_F(TreeView, ExpansionFollowsBothWays) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  int expanding = 0;
+  Tree().SetOnExpanding([&](TTreeNode*, bool&) { ++expanding; });
+  const QModelIndex p = view.Model().IndexOf(fNamed["P"]);
+
+  EXPECT_TRUE(Tree().SetExpanded(fNamed["P"], true));
+  EXPECT_TRUE(view.isExpanded(p));
+  EXPECT_EQ(expanding, 1);
+
+  view.collapse(p);
+  EXPECT_FALSE(fNamed["P"]->IsExpanded());
+  // Every expansion by the view asks the tree again.
+  view.expand(p);
+  EXPECT_EQ(expanding, 2);
+  EXPECT_TRUE(fNamed["P"]->IsExpanded());
+}
+
+TEST_F(TreeView, LazyChildrenAreLoadedWhenTheViewExpands) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  Tree().SetHasChildren(fNamed["E"], true);
+  Tree().SetOnExpanding([&](TTreeNode* aNode, bool&) {
+    TVirtualTree::TUpdateGuard update(Tree());
+    if (aNode->ChildCount() == 0) {
+      fNamed.Add("E", "e1");
+      fNamed.Add("E", "e2", true);
+    }
+  });
+  const QModelIndex e = view.Model().IndexOf(fNamed["E"]);
+  view.expand(e);
+  EXPECT_TRUE(view.isExpanded(e));
+  EXPECT_EQ(view.Model().rowCount(e), 1);
+  EXPECT_TRUE(view.visualRect(view.Model().IndexOf(fNamed["e1"])).isValid());
+}
+
+TEST_F(TreeView, RefusedExpansionCollapsesTheRowAgain) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  Tree().SetHasChildren(fNamed["E"], true);
+  Tree().SetOnExpanding([](TTreeNode*, bool& aAllowed) { aAllowed = false; });
+  const QModelIndex e = view.Model().IndexOf(fNamed["E"]);
+  view.expand(e);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view.isExpanded(e));
+  EXPECT_FALSE(fNamed["E"]->IsExpanded());
+}
+
+TEST_F(TreeView, HeaderClickHookAndSortIndicator) {
+  Tree().SetColumns({{"Name", 120}, {"Key", 90}});
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  EXPECT_FALSE(view.isHeaderHidden());
+  EXPECT_EQ(view.header()->sectionSize(0), 120);
+  std::vector<int> clicked;
+  view.SetOnHeaderClick([&](int aColumn) { clicked.push_back(aColumn); });
+  QHeaderView* header = view.header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+  EXPECT_EQ(clicked, std::vector<int>{1});
+  // The header does not sort by itself.
+  EXPECT_EQ(Tree().SortColumn(), -1);
+
+  Tree().SetSortState(1, TSortDirection::sdDescending);
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  Tree().SetSortState(-1, TSortDirection::sdAscending);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+TEST_F(TreeView, FolderTreeHasNoHeader) {
+  TTreeView view(Tree());
+  EXPECT_TRUE(view.isHeaderHidden());
+  EXPECT_TRUE(view.uniformRowHeights());
+  EXPECT_FALSE(view.isSortingEnabled());
+}
+
+TEST_F(TreeView, UpdateModeStopsTheHelpersRepaint) {
+  TTreeView view(Tree());
+  {
+    TVirtualTree::TUpdateGuard update(Tree());
+    EXPECT_FALSE(view.updatesEnabled());
+  }
+  EXPECT_TRUE(view.updatesEnabled());
+}
+
+TEST_F(TreeView, MarksArePaintedAfterTheRow) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  std::vector<TTreeNode*> painted;
+  Tree().SetOnAfterItemPaint([&](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) {
+    painted.push_back(aNode);
+    aPainter.fillRect(aRect.left(), aRect.top(), 2, 2, Qt::red);
+  });
+  view.grab();
+  EXPECT_NE(std::find(painted.begin(), painted.end(), fNamed["E"]), painted.end());
+  EXPECT_NE(std::find(painted.begin(), painted.end(), fNamed["P"]), painted.end());
+}
+
+TEST_F(TreeView, RemovingTheFocusedRowLeavesNoCurrentRow) {
+  TProbe<TTreeView> view(Tree());
+  view.ShowAndWait();
+  Tree().SetExpanded(fNamed["P"], true);
+  Tree().SetFocusedNode(fNamed["c"]);
+  int focusEvents = 0;
+  Tree().SetOnFocusChanging([&](TTreeNode*, TTreeNode*, bool&) { ++focusEvents; });
+  Tree().DeleteNode(fNamed["c"]);
+  EXPECT_EQ(Tree().FocusedNode(), nullptr);
+  EXPECT_FALSE(view.currentIndex().isValid());
+  EXPECT_EQ(focusEvents, 0);
+}
+
+}  // namespace

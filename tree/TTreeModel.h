@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QModelIndexList>
+
+#include "tree/TTreeObserver.h"
+
+class TTreeNode;
+class TVirtualTree;
+
+// The item model a QTreeView shows for one TVirtualTree. Rows are the visible
+// children of a node; the texts, icons and check boxes come from the tree and
+// its events. Setting the check state (the delegate's click or Space) sets the
+// node's state through the tree, so a toggle follows the click rule and runs
+// the check events and tracking. Expanding a node in the view fetches through
+// the tree's Expanding event. A header sort sorts the tree.
+//
+// Errors raised by tree events while Qt calls in here go to the tree's error
+// event. UI thread only. The model registers itself with the tree and must
+// not outlive it (if it does, it turns empty).
+class TTreeModel : public QAbstractItemModel, private TTreeObserver {
+  Q_OBJECT
+
+public:
+  explicit TTreeModel(TVirtualTree& aTree, QObject* aParent = nullptr);
+  ~TTreeModel() override;
+
+  TVirtualTree* Tree() const { return fTree; }
+  // The node of an index (nullptr for the invalid index).
+  TTreeNode* NodeOf(const QModelIndex& aIndex) const;
+  // The index of a node that is a row of the model; invalid for hidden nodes,
+  // nodes below a hidden node, and rows still pending in update mode.
+  QModelIndex IndexOf(const TTreeNode* aNode, int aColumn = 0) const;
+  // Whether fetchMore is running (the view is expanding a node).
+  bool IsFetching() const { return fFetching; }
+
+  QModelIndex index(int aRow, int aColumn, const QModelIndex& aParent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& aChild) const override;
+  int rowCount(const QModelIndex& aParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& aParent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& aParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& aIndex, int aRole = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& aIndex, const QVariant& aValue, int aRole = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& aIndex) const override;
+  QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
+  bool canFetchMore(const QModelIndex& aParent) const override;
+  void fetchMore(const QModelIndex& aParent) override;
+  void sort(int aColumn, Qt::SortOrder aOrder = Qt::AscendingOrder) override;
+
+private:
+  QModelIndex ParentIndex(const TTreeNode* aParent) const;
+
+  void RowsAboutToBeInserted(TTreeNode* aParent, quint32 aFirst, quint32 aLast) override;
+  void RowsInserted() override;
+  void RowsAboutToBeRemoved(TTreeNode* aParent, quint32 aFirst, quint32 aLast) override;
+  void RowsRemoved() override;
+  void LayoutAboutToBeChanged(const std::vector<TTreeNode*>& aParents) override;
+  void LayoutChanged(const std::vector<TTreeNode*>& aParents) override;
+  void AboutToBeReset() override;
+  void Reset() override;
+  void RowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast, bool aChecksOnly) override;
+  void ColumnsChanged() override;
+  void TreeDestroyed() override;
+
+  TVirtualTree* fTree;
+  QModelIndexList fLayoutIndexes;
+  bool fFetching = false;
+};

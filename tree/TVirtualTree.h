@@ -1,0 +1,321 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/TCheckState.h"
+#include "tree/TTreeNode.h"
+#include "tree/TTreeNodePool.h"
+
+class QPainter;
+class QRect;
+class QWidget;
+class TDirectoryList;
+class TTreeObserver;
+
+enum class TSortDirection : quint8 { sdAscending, sdDescending };
+
+// The data behind one tree view (the folder tree or the file list): it owns
+// the nodes and keeps the rules the views' tick logic depends on.
+//
+// - Check states set *through the tree* (SetCheckState, ClickCheck) run the
+//   checking event, which may change the state or refuse, set the node, and with
+//   tri-state tracking on carry a checked or unchecked state down to every
+//   descendant (hidden ones too) and recompute every ancestor from all of its
+//   children; the descendants and ancestors change without events; the checked
+//   event runs last. A node that already has the requested state is left alone
+//   and no event runs. States written *directly* (WriteCheckState, and the
+//   initial state of new nodes) change that node only.
+// - Hidden nodes belong to the structure and to tracking but are never rows of
+//   the model.
+// - Update mode nests. While it lasts an attached view does not repaint, and
+//   appended rows are announced to the model in one insert range per parent
+//   when the outermost update ends. A tree that sorts after updates is then
+//   sorted again by its sort column if nodes were added.
+// - Sorting is stable; a descending sort reverses the comparison, not the
+//   list, so equal nodes keep their order either way.
+//
+// UI thread only: a worker hands its changes over with a blocking call (see
+// common/UiThread.h). The tree must outlive the model and view attached to it.
+class TVirtualTree {
+public:
+  // Events, in the style of the views' event handlers. A copy of the handler
+  // is called, so a handler may replace or detach itself while it runs.
+  using TGetTextEvent = std::function<QString(TTreeNode* aNode, int aColumn)>;
+  using TGetImageEvent = std::function<QIcon(TTreeNode* aNode, int aColumn)>;
+  // Negative: aNode1 comes first in ascending order.
+  using TCompareNodesEvent = std::function<int(TTreeNode* aNode1, TTreeNode* aNode2, int aColumn)>;
+  using TCheckingEvent = std::function<void(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed)>;
+  using TCheckedEvent = std::function<void(TTreeNode* aNode)>;
+  // Runs before a node is expanded (from code or from the view): the place to
+  // load its children.
+  using TExpandingEvent = std::function<void(TTreeNode* aNode, bool& aAllowed)>;
+  using TFocusChangingEvent = std::function<void(TTreeNode* aOld, TTreeNode* aNew, bool& aAllowed)>;
+  using TFocusChangedEvent = std::function<void(TTreeNode* aNode)>;
+  // Paints over a node after the view painted it (marks over the icon).
+  // aItemRect is the node's cell in column 0.
+  using TAfterItemPaintEvent = std::function<void(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect)>;
+  // Receives the errors that events raise while Qt calls into the tree
+  // (a click on a check box, an expansion by the view): those cannot travel
+  // through Qt's event handling. Without a handler they are logged.
+  using TErrorEvent = std::function<void(std::exception_ptr aError)>;
+
+  // One node of a batch for AddChildren. The state is written directly.
+  struct TNewNode {
+    TDirectoryList* Entry = nullptr;
+    bool Hidden = false;
+    bool HasChildren = false;
+    TCheckState State = TCheckState::csUncheckedNormal;
+  };
+
+  struct TColumn {
+    TColumn(QString aText = {}, int aWidth = 100, Qt::Alignment aAlignment = Qt::AlignLeft | Qt::AlignVCenter)
+        : Text(std::move(aText)), Width(aWidth), Alignment(aAlignment) {}
+    QString Text;
+    int Width = 100;
+    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor Background;  // invalid: the view's own
+  };
+
+  // Which check events a TDetachGuard detaches.
+  enum class TCheckEvents : quint8 { Checking = 1, Checked = 2, Both = 3 };
+
+  // Detaches check events for its lifetime and restores each one's previous
+  // attachment afterwards, also when an exception leaves the scope.
+  class TDetachGuard {
+  public:
+    TDetachGuard(TVirtualTree& aTree, TCheckEvents aEvents);
+    ~TDetachGuard();
+    TDetachGuard(const TDetachGuard&) = delete;
+    TDetachGuard& operator=(const TDetachGuard&) = delete;
+
+  private:
+    TVirtualTree& fTree;
+    TCheckEvents fEvents;
+    bool fCheckingWasAttached;
+    bool fCheckedWasAttached;
+  };
+
+  // BeginUpdate for its lifetime; EndUpdate also when an exception leaves the
+  // scope.
+  class TUpdateGuard {
+  public:
+    explicit TUpdateGuard(TVirtualTree& aTree);
+    ~TUpdateGuard();
+    TUpdateGuard(const TUpdateGuard&) = delete;
+    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+  private:
+    TVirtualTree& fTree;
+  };
+
+  explicit TVirtualTree(int aTag = 0);
+  ~TVirtualTree();
+  TVirtualTree(const TVirtualTree&) = delete;
+  TVirtualTree& operator=(const TVirtualTree&) = delete;
+
+  // 0 for the folder tree, 1 for the file list; only read by the handlers.
+  int Tag() const { return fTag; }
+  void SetTag(int aTag) { fTag = aTag; }
+
+  // ---- Structure. A parent of nullptr means the top level.
+
+  // The invisible parent of the top-level nodes.
+  TTreeNode* Root() const { return fRoot.get(); }
+  TTreeNode* AddChild(TTreeNode* aParent, TDirectoryList* aEntry, bool aHidden = false, bool aHasChildren = false);
+  // Appends a batch of children under one parent, announced as one insert
+  // range. Returns the new nodes in order.
+  std::vector<TTreeNode*> AddChildren(TTreeNode* aParent, std::span<const TNewNode> aNodes);
+  // Removes a node with its subtree. The entries are not touched. A focused
+  // node that goes away leaves the tree without a focused node, silently.
+  void DeleteNode(TTreeNode* aNode);
+  void DeleteChildren(TTreeNode* aParent);
+  // Removes every node (announced as a model reset) and gives the memory back.
+  void Clear();
+  // Nodes in the tree, hidden ones included, the invisible root not.
+  quint64 NodeCount() const { return fPool.LiveCount(); }
+  // 0 for a top-level node.
+  int Level(const TTreeNode* aNode) const;
+
+  void SetHidden(TTreeNode* aNode, bool aHidden);
+  void SetHasChildren(TTreeNode* aNode, bool aHasChildren);
+  // Expanding runs the Expanding event, which may refuse; collapsing runs no
+  // event. Returns whether the node is expanded afterwards.
+  bool SetExpanded(TTreeNode* aNode, bool aExpanded);
+  TTreeNode* FocusedNode() const { return fFocused; }
+  // Runs FocusChanging (may refuse), then FocusChanged. Returns whether the
+  // node is focused afterwards.
+  bool SetFocusedNode(TTreeNode* aNode);
+  // Asks the view to repaint the node's row (its texts or marks changed).
+  void InvalidateNode(TTreeNode* aNode);
+
+  // ---- Check states.
+
+  // Sets the state through the tree (events and tracking, see the class
+  // comment). Returns false when the checking event refused or nothing was to
+  // change. An exception from the checking event leaves every state as it was.
+  bool SetCheckState(TTreeNode* aNode, TCheckState aState);
+  // Writes the state of this node only: no events, no tracking.
+  void WriteCheckState(TTreeNode* aNode, TCheckState aState);
+  // A click on the node's box (or Space on the focused node): unchecked and
+  // mixed become checked, checked becomes unchecked, set through the tree.
+  bool ClickCheck(TTreeNode* aNode);
+  static TCheckState ClickResult(TCheckState aState);
+
+  bool TristateTracking() const { return fTracking; }
+  void SetTristateTracking(bool aOn) { fTracking = aOn; }
+
+  // A detached event keeps its handler but is not called.
+  bool IsCheckingAttached() const { return fCheckingAttached; }
+  void SetCheckingAttached(bool aAttached) { fCheckingAttached = aAttached; }
+  bool IsCheckedAttached() const { return fCheckedAttached; }
+  void SetCheckedAttached(bool aAttached) { fCheckedAttached = aAttached; }
+
+  // ---- Update mode.
+
+  void BeginUpdate();
+  // The outermost EndUpdate announces the pending rows and check changes,
+  // sorts again when nodes were added and SortAfterUpdate is on, and lets the
+  // view repaint. Sorting runs the compare event, which may throw; update mode
+  // is over in any case.
+  void EndUpdate();
+  int UpdateCount() const { return fUpdateCount; }
+  bool IsUpdating() const { return fUpdateCount > 0; }
+  // Announces the rows appended so far in this update now (normally done by
+  // EndUpdate; focus and expansion changes do it themselves).
+  void FlushPendingRows();
+  // The view whose repaint update mode suspends (optional).
+  void AttachView(QWidget* aView);
+  QWidget* View() const;
+  // On for the file list: sorted again after an update that added nodes.
+  bool SortAfterUpdate() const { return fSortAfterUpdate; }
+  void SetSortAfterUpdate(bool aOn) { fSortAfterUpdate = aOn; }
+
+  // ---- Header and sorting.
+
+  // No columns: one implicit column and no header (the folder tree).
+  void SetColumns(std::vector<TColumn> aColumns);
+  const std::vector<TColumn>& Columns() const { return fColumns; }
+  int ColumnCount() const { return fColumns.empty() ? 1 : int(fColumns.size()); }
+  // The background of one column (the highlighted sort column).
+  void SetColumnBackground(int aColumn, const QColor& aColor);
+  int SortColumn() const { return fSortColumn; }
+  TSortDirection SortDirection() const { return fSortDirection; }
+  // Stores the sort column (-1 for none) and direction without sorting.
+  void SetSortState(int aColumn, TSortDirection aDirection);
+  // Stable sort of aParent's children (hidden ones too) by the compare event;
+  // with aRecursive every level below as well. Column -1 or no compare event
+  // leave the order as it is.
+  void SortChildren(TTreeNode* aParent, int aColumn, TSortDirection aDirection, bool aRecursive = false);
+  // Sorts the whole tree, every level, by the stored sort column and direction.
+  void SortTree();
+
+  // ---- Events.
+
+  void SetOnGetText(TGetTextEvent aEvent) { fOnGetText = std::move(aEvent); }
+  void SetOnGetImage(TGetImageEvent aEvent) { fOnGetImage = std::move(aEvent); }
+  void SetOnCompareNodes(TCompareNodesEvent aEvent) { fOnCompareNodes = std::move(aEvent); }
+  void SetOnChecking(TCheckingEvent aEvent) { fOnChecking = std::move(aEvent); }
+  void SetOnChecked(TCheckedEvent aEvent) { fOnChecked = std::move(aEvent); }
+  void SetOnExpanding(TExpandingEvent aEvent) { fOnExpanding = std::move(aEvent); }
+  void SetOnFocusChanging(TFocusChangingEvent aEvent) { fOnFocusChanging = std::move(aEvent); }
+  void SetOnFocusChanged(TFocusChangedEvent aEvent) { fOnFocusChanged = std::move(aEvent); }
+  void SetOnAfterItemPaint(TAfterItemPaintEvent aEvent) { fOnAfterItemPaint = std::move(aEvent); }
+  void SetOnError(TErrorEvent aEvent) { fOnError = std::move(aEvent); }
+
+  QString GetText(TTreeNode* aNode, int aColumn) const;
+  QIcon GetImage(TTreeNode* aNode, int aColumn) const;
+  bool HasAfterItemPaint() const { return bool(fOnAfterItemPaint); }
+  void AfterItemPaint(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect) const;
+  // Hands an error caught at a Qt entry point to the error event.
+  void ReportError(std::exception_ptr aError) const;
+
+  // ---- For the model and the view.
+
+  void AddObserver(TTreeObserver* aObserver);
+  void RemoveObserver(TTreeObserver* aObserver);
+  // Rows of aParent the model knows (visible children minus pending appends).
+  quint32 RowCount(const TTreeNode* aParent) const;
+  TTreeNode* RowNode(const TTreeNode* aParent, quint32 aRow) const;
+  // Position of a visible node among its visible siblings.
+  quint32 RowOf(const TTreeNode* aNode) const;
+  // Whether the node is a row the model knows (visible, announced, and all its
+  // ancestors too). The invisible root counts as one.
+  bool IsModelRow(const TTreeNode* aNode) const;
+  // True while an About/Changed pair is being announced; views ignore the
+  // current-index changes Qt makes meanwhile.
+  bool IsChangingStructure() const { return fStructureChanging > 0; }
+
+private:
+  enum class TGroup { Unchecked, Checked, Mixed };
+  static TGroup GroupOf(TCheckState aState);
+
+  TTreeNode* ParentOrRoot(TTreeNode* aParent) const { return aParent ? aParent : fRoot.get(); }
+  TTreeNode* NewNode(TTreeNode* aParent, const TNewNode& aNew);
+  void AnnounceAppends(TTreeNode* aParent);
+  void FlushPendingFor(TTreeNode* aParent);
+  void SyncRows(TTreeNode* aNode);
+  void FlushStateChanges();
+  void FlushAllChanges();
+  void ApplyState(TTreeNode* aNode, TCheckState aState);
+  void PushStateDown(TTreeNode* aNode, TCheckState aState);
+  void RecomputeAncestors(TTreeNode* aNode);
+  void MarkRowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast);
+  void ReleaseSubtree(TTreeNode* aNode);
+  void ApplyOrder(TTreeNode* aParent, std::vector<TTreeNode*> aOrder);
+  void BeginInsert(TTreeNode* aParent, quint32 aFirst, quint32 aLast);
+  void EndInsert();
+  void BeginRemove(TTreeNode* aParent, quint32 aFirst, quint32 aLast);
+  void EndRemove();
+  bool ContainsNode(const TTreeNode* aAncestor, const TTreeNode* aNode) const;
+  void SortParents(const std::vector<TTreeNode*>& aParents, int aColumn, TSortDirection aDirection);
+
+  template <typename F>
+  void Notify(F&& aCall);
+
+  int fTag;
+  TTreeNodePool fPool;
+  std::unique_ptr<TTreeNode> fRoot;
+  TTreeNode* fFocused = nullptr;
+  std::vector<TTreeObserver*> fObservers;
+  QPointer<QWidget> fView;
+
+  bool fTracking = true;
+  bool fCheckingAttached = true;
+  bool fCheckedAttached = true;
+
+  int fUpdateCount = 0;
+  bool fSortAfterUpdate = false;
+  bool fAddedDuringUpdate = false;
+  int fStructureChanging = 0;
+  // Parents with appended rows not yet announced (update mode).
+  std::vector<TTreeNode*> fPendingParents;
+  // Rows whose check boxes changed and were not yet announced, by parent.
+  std::unordered_map<TTreeNode*, std::pair<quint32, quint32>> fChangedRows;
+
+  std::vector<TColumn> fColumns;
+  int fSortColumn = -1;
+  TSortDirection fSortDirection = TSortDirection::sdAscending;
+
+  TGetTextEvent fOnGetText;
+  TGetImageEvent fOnGetImage;
+  TCompareNodesEvent fOnCompareNodes;
+  TCheckingEvent fOnChecking;
+  TCheckedEvent fOnChecked;
+  TExpandingEvent fOnExpanding;
+  TFocusChangingEvent fOnFocusChanging;
+  TFocusChangedEvent fOnFocusChanged;
+  TAfterItemPaintEvent fOnAfterItemPaint;
+  TErrorEvent fOnError;
+};
