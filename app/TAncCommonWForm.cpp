@@ -27,11 +27,7 @@ void TAncCommonWForm::ImprooveToolBarsStyle() {
   for (QToolBar* bar : findChildren<QToolBar*>()) {
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, palette.color(QPalette::Window).lighter(106));
-    gradient.setColorAt(1, palette.color(QPalette::Window).darker(104));
-    palette.setBrush(QPalette::Window, QBrush(gradient));
+    palette.setColor(QPalette::Window, palette.color(QPalette::Window).lighter(104));
     bar->setPalette(palette);
   }
 }

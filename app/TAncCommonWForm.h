@@ -29,7 +29,7 @@ public:
 
 protected:
   void changeEvent(QEvent* aEvent) override;
-  // Toolbars get a filled, gradient background; called from the constructor
+  // Toolbars get a filled, slightly lighter background; called from the constructor
   // and again by derived windows once their toolbars exist.
   void ImprooveToolBarsStyle();
 

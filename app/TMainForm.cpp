@@ -25,9 +25,11 @@
 #include <QVBoxLayout>
 
 #include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
 #include "app/wait/TWaitForm.h"
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
+#include "tree/TTreeView.h"
 
 #ifndef KESTREL_VERSION
 #define KESTREL_VERSION ""
@@ -65,6 +67,7 @@ QLabel* label(QWidget* aParent, const char* aName) {
 TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWForm(aOwner) {
   setObjectName("TMainForm");
   BuildLayout();
+  SetUpTrees();
   ImprooveToolBarsStyle();
   try {
     fAskFileName = true;
@@ -95,6 +98,11 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
 }
 
 TMainForm::~TMainForm() {
+  // The views go before the trees they show.
+  delete tv_FilesTree;
+  tv_FilesTree = nullptr;
+  delete tv_FolderTree;
+  tv_FolderTree = nullptr;
   if (SharedWaitForm) {
     SharedWaitForm->close();
     delete SharedWaitForm;
@@ -144,10 +152,10 @@ void TMainForm::BuildLayout() {
   gb_FoldersTree->setObjectName("gb_FoldersTree");
   auto* foldersLayout = new QVBoxLayout(gb_FoldersTree);
   foldersLayout->setContentsMargins(2, 2, 2, 2);
-  tv_FolderTree = new QTreeView(gb_FoldersTree);
+  tv_FolderTree = new TTreeView(fFolderNodes, gb_FoldersTree);
   tv_FolderTree->setObjectName("tv_FolderTree");
   tv_FolderTree->setHeaderHidden(true);
-  tv_FolderTree->setUniformRowHeights(true);
+  tv_FolderTree->setIndentation(18);
   foldersLayout->addWidget(tv_FolderTree);
 
   gb_ViewFiles = new QGroupBox(Splitter2);
@@ -173,11 +181,10 @@ void TMainForm::BuildLayout() {
   tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
   filesLayout->addWidget(tbar_FolderToolBar);
 
-  tv_FilesTree = new QTreeView(gb_ViewFiles);
+  tv_FilesTree = new TTreeView(fFileNodes, gb_ViewFiles);
   tv_FilesTree->setObjectName("tv_FilesTree");
   tv_FilesTree->setRootIsDecorated(false);
   tv_FilesTree->setIndentation(0);
-  tv_FilesTree->setUniformRowHeights(true);
   tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -341,7 +348,6 @@ void TMainForm::InitLabels() {
 
 void TMainForm::InitializeImages() {}
 
-void TMainForm::InitializeTrees() {}
 
 QString TMainForm::ReadProductVersion() {
   const QString version = QStringLiteral(KESTREL_VERSION);

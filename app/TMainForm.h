@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/TAncCommonWForm.h"
+#include "app/views/TIconCache.h"
+#include "common/TCheckState.h"
+#include "tree/TVirtualTree.h"
 
 class QGroupBox;
 class QLabel;
@@ -18,7 +24,10 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class TDirectoryList;
 class TSQLiteConnection;
+class TTreeNode;
+class TTreeView;
 class TSearchForm;
 class TWaitForm;
 
@@ -55,6 +64,41 @@ public:
   void FinishLoad();
   void FinishWork();
 
+  // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
+  TVirtualTree& FolderTree() { return fFolderNodes; }
+  TVirtualTree& FilesTree() { return fFileNodes; }
+  TDirectoryList* RootEntry() const { return fRootEntry.get(); }
+  void CreateRoot();
+  void LoadFolderChildren(TTreeNode* aNode);
+  void ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed);
+  void tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode);
+  void tv_FilesTreeDblClick();
+  void GoToEntryFolder();
+  void FillStatistic(TDirectoryList* aEntry);
+  // Selects aNode in the folder tree and makes it the focused node.
+  void FocusFolderNode(TTreeNode* aNode);
+
+  TDirectoryList* CurrentEntry = nullptr;
+  bool UserCheckInput = false;
+  bool ClickPending = false;
+  bool ReloadAfterCheck = false;
+  bool SearchShown = false;
+  std::optional<QPoint> FilesPopupPoint;
+
+  // ---- presentation (TMainFormPresentation.cpp) -------------------------------
+  void tv_FilesTreeHeaderClick(int aColumn);
+  // The selected rows of the file list as text (tab-separated) for the clipboard.
+  void CopySelectionToClipboard(TTreeView* aView);
+
+  // ---- ticks (TMainFormTicks.cpp) ---------------------------------------------
+  void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
+  void tv_FolderTreeChecked(TTreeNode* aNode);
+  void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
+  void tv_FilesTreeChecked(TTreeNode* aNode);
+  void CheckAll(TTreeNode* aRootNode, TCheckState aNewState);
+  void RefreshCheckPath(const std::vector<qint64>& aPathList);
+  TTreeNode* ClickedNode = nullptr;
+
   // ---- saving and export (TMainFormResults.cpp) ----------------------------
   void tb_SaveButtonClick();
   void tb_ExportBaseClick();
@@ -83,7 +127,7 @@ public:
   QAction* tb_ExportFileNameAction = nullptr;  // shows and hides tb_ExportFileName on its toolbar
   QWidget* p_MainPanel = nullptr;
   QGroupBox* gb_FoldersTree = nullptr;
-  QTreeView* tv_FolderTree = nullptr;
+  TTreeView* tv_FolderTree = nullptr;
   QSplitter* Splitter2 = nullptr;
   QGroupBox* gb_ViewFiles = nullptr;
   QToolBar* tbar_FolderToolBar = nullptr;
@@ -93,7 +137,7 @@ public:
   QLineEdit* edit_Search = nullptr;
   QToolButton* tb_FastSearch = nullptr;
   QToolButton* tb_FullSearch = nullptr;
-  QTreeView* tv_FilesTree = nullptr;
+  TTreeView* tv_FilesTree = nullptr;
   QGroupBox* gb_MoreResults = nullptr;
   QLabel* lbl_Founded = nullptr;
   QLabel* lbl_FoundedCount = nullptr;
@@ -135,6 +179,9 @@ protected:
 
 private:
   void BuildLayout();
+  void SetUpTrees();
+  void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool aFileList);
+  void ReportTreeError(std::exception_ptr aError);
   void FormClose();
   void DropFiles(const QStringList& aPaths);
 
@@ -145,4 +192,11 @@ private:
   bool fLoading = false;       // the load's wait window is up
   bool fLoadFinished = false;  // the load ended while its wait window was up
   TSearchForm* fSearchForm = nullptr;
+
+  // Declared before the views, which must go first.
+  TVirtualTree fFolderNodes{0};
+  TVirtualTree fFileNodes{1};
+  std::unique_ptr<TDirectoryList> fRootEntry;
+  TIconCache fIconCache;
+  std::vector<qint64> fPathList;
 };

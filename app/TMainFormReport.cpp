@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <QFileDialog>
 #include <QToolButton>
-#include <QTreeView>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
+#include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
+#include "marks/CheckStore.h"
 #include "report/ReportFiles.h"
 #include "report/ReportProbe.h"
 #include "report/TDeCompressThread.h"
@@ -19,22 +20,6 @@
 namespace {
 const QString kCanNotOpen = QStringLiteral("Can not open report file!");
 
-// Stops repainting of the two views while work changes them.
-class TViewsUpdateGuard {
-public:
-  TViewsUpdateGuard(QTreeView* aFolders, QTreeView* aFiles) : fFolders(aFolders), fFiles(aFiles) {
-    fFolders->setUpdatesEnabled(false);
-    fFiles->setUpdatesEnabled(false);
-  }
-  ~TViewsUpdateGuard() {
-    fFolders->setUpdatesEnabled(true);
-    fFiles->setUpdatesEnabled(true);
-  }
-
-private:
-  QTreeView* fFolders;
-  QTreeView* fFiles;
-};
 }  // namespace
 
 void TMainForm::tb_OpenBaseClick() {
@@ -54,7 +39,7 @@ void TMainForm::OpenReport(const QString& aPath) {
   if (!PrepareReportFile(aPath)) return;
   CurrentReportPath = aPath;
   {
-    TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
+    TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
     TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
     auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
     fLoading = true;
@@ -161,19 +146,27 @@ void TMainForm::FinishLoad() {
     return;
   }
   TMessages::Handle(this, [this] { PrepareBaseToWork(); });
+  if (ReportDB) CreateRoot();
 }
 
 void TMainForm::FinishWork() {
-  TViewsUpdateGuard updating(tv_FolderTree, tv_FilesTree);
+  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   if (ReportDB) {
     try {
       ReportDB->Commit();
     } catch (...) {
     }
   }
+  CurrentEntry = nullptr;
+  ClickedNode = nullptr;
+  SearchShown = false;
+  fFileNodes.Clear();
+  fFolderNodes.Clear();
+  fRootEntry.reset();
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
+  FreeCheckHelper();
   ReportDB.reset();
   tb_Next->setEnabled(false);
   tb_Prev->setEnabled(false);

@@ -7,4 +7,15 @@ namespace BrowseSql {
 inline constexpr const char* SubfolderProbe =
     "SELECT rowid FROM struct_drive_table WHERE ((id_parent = :pid ) and (is_folder = 1) )";
 
+// The children of a folder, folders first, then by name with a-z folded to
+// capitals; the columns are those EntryFromRow reads.
+inline constexpr const char* FolderChildren =
+    "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
+    "F_CHILDREN_SIZE FROM struct_drive_table      WHERE (id_parent = :pid) ORDER BY IS_FOLDER DESC, upper(F_NAME)";
+// How many children a folder has, so its list is sized once.
+inline constexpr const char* FolderChildCount = "SELECT COUNT(*) FROM struct_drive_table WHERE (id_parent = :pid)";
+
+// The stored contents size of a folder; the id is written in as a decimal integer.
+inline constexpr const char* ChildrenSizeQuery = "SELECT f_children_size FROM struct_drive_table WHERE id_file = ";
+
 }  // namespace BrowseSql

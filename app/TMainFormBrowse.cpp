@@ -1,0 +1,248 @@
+// Browsing: the root of the folder tree, loading folders, filling the file
+// list, focus changes, double clicks and "Go to folder...".
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTreeView>
+#include <stdexcept>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "app/wait/TWaitForm.h"
+#include "browse/DateTimeValue.h"
+#include "browse/EntryPresentation.h"
+#include "browse/Statistics.h"
+#include "browse/TAddingThread.h"
+#include "browse/TDirectoryList.h"
+#include "browse/ThreadExpand.h"
+#include "marks/CheckStore.h"
+#include "report/TSQLiteDatabase.h"
+#include "tree/TTreeModel.h"
+#include "tree/TTreeView.h"
+
+namespace {
+const QString kLoadFolderText = QStringLiteral("Load folder data. Please wiat, it can take some time.");
+
+QString errorText(std::exception_ptr aError) {
+  try {
+    std::rethrow_exception(aError);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+}  // namespace
+
+void TMainForm::ReportTreeError(std::exception_ptr aError) { TMessages::Error(this, errorText(aError)); }
+
+void TMainForm::SetUpTrees() {
+  using namespace EntryPresentation;
+  // ---- folder tree
+  TVirtualTree& folders = fFolderNodes;
+  folders.SetTag(0);
+  folders.AttachView(tv_FolderTree);
+  folders.SetOnGetText([](TTreeNode* aNode, int) {
+    TDirectoryList* entry = aNode->Entry();
+    return entry ? entry->name : QStringLiteral("Error");
+  });
+  folders.SetOnGetImage([this](TTreeNode* aNode, int) {
+    TDirectoryList* entry = aNode->Entry();
+    return entry ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
+  });
+  folders.SetOnExpanding([this](TTreeNode* aNode, bool&) { LoadFolderChildren(aNode); });
+  folders.SetOnFocusChanging(
+      [this](TTreeNode* aOld, TTreeNode* aNew, bool& aAllowed) { ShowFolderContents(aOld, aNew, aAllowed); });
+  folders.SetOnChecking([this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) {
+    tv_FolderTreeChecking(aNode, aState, aAllowed);
+  });
+  folders.SetOnChecked([this](TTreeNode* aNode) { tv_FolderTreeChecked(aNode); });
+  folders.SetOnAfterItemPaint(
+      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, false); });
+  folders.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
+  tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) {
+    UserCheckInput = true;
+    ClickPending = true;
+    ClickedNode = nullptr;
+  });
+  tv_FolderTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
+    if (aEvent->key() == Qt::Key_Space) UserCheckInput = true;
+    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FolderTree);
+  });
+
+  // ---- file list
+  TVirtualTree& files = fFileNodes;
+  files.SetTag(1);
+  files.AttachView(tv_FilesTree);
+  std::vector<TVirtualTree::TColumn> columns;
+  const int widths[] = {300, 150, 150, 150, 150, 121};
+  for (int i = 0; i < FilesColumnCount; ++i) {
+    TVirtualTree::TColumn column;
+    column.Text = ColumnTitle(i);
+    column.Width = widths[i];
+    if (i == colSize) column.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    columns.push_back(column);
+  }
+  files.SetColumns(std::move(columns));
+  files.SetSortAfterUpdate(true);
+  files.SetOnGetText([](TTreeNode* aNode, int aColumn) {
+    TDirectoryList* entry = aNode->Entry();
+    return entry ? FilesCellText(*entry, aColumn) : QStringLiteral("Error");
+  });
+  files.SetOnGetImage([this](TTreeNode* aNode, int aColumn) {
+    TDirectoryList* entry = aNode->Entry();
+    return entry && aColumn == colName ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
+  });
+  files.SetOnCompareNodes([](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
+    return aLeft->Entry() && aRight->Entry() ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn) : 0;
+  });
+  files.SetOnFocusChanging(
+      [this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
+  files.SetOnChecking([this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) {
+    tv_FilesTreeChecking(aNode, aState, aAllowed);
+  });
+  files.SetOnChecked([this](TTreeNode* aNode) { tv_FilesTreeChecked(aNode); });
+  files.SetOnAfterItemPaint(
+      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, true); });
+  files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
+  tv_FilesTree->header()->setSectionsClickable(true);
+  tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
+  tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode* aNode) {
+    UserCheckInput = true;
+    ClickPending = true;
+    ClickedNode = nullptr;
+    FilesPopupPoint.reset();
+    if (aEvent->button() == Qt::RightButton && aNode) FilesPopupPoint = aEvent->position().toPoint();
+  });
+  tv_FilesTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
+    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FilesTree);
+  });
+  connect(tv_FilesTree, &QTreeView::doubleClicked, this,
+          [this] { TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); }); });
+  connect(mi_GoToFolder, &QAction::triggered, this, [this] { TMessages::Handle(this, [this] { GoToEntryFolder(); }); });
+}
+
+void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
+
+void TMainForm::CreateRoot() {
+  try {
+    TVirtualTree::TUpdateGuard updating(fFolderNodes);
+    const double now = CurrentDateTimeValue();
+    fRootEntry = std::make_unique<TDirectoryList>(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
+                                                  false, 0, now, now, now);
+    TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
+    fRootEntry->NodeInFoldTr = node;
+    const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
+    if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
+    fFolderNodes.SetExpanded(node, true);
+  } catch (...) {
+    // The tree shows what was built so far.
+  }
+}
+
+void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
+  UserCheckInput = false;
+  TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
+  if (!entry || !ReportDB) return;
+  const TDirectoryChildren* loaded = entry->ChildrenIfAny();
+  if (loaded && !loaded->empty()) return;
+  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
+  TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
+  auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id);
+  try {
+    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+  } catch (...) {
+    wait->close();
+    throw;
+  }
+  wait->close();
+}
+
+void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
+  if (!aNewNode) return;
+  TDirectoryList* entry = aNewNode->Entry();
+  gb_MoreResults->setVisible(false);
+  mi_MoreResults->setEnabled(false);
+  if (!(aAllowed && (!SearchShown || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
+  if (!entry) return;
+  SearchShown = false;
+  ReloadAfterCheck = false;
+  CurrentEntry = entry;
+  FillStatistic(entry);
+
+  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
+  UserCheckInput = false;
+  LoadFolderChildren(aNewNode);
+  TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
+  fFileNodes.Clear();
+  auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
+  try {
+    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+  } catch (...) {
+    wait->close();
+    throw;
+  }
+  wait->close();
+}
+
+void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
+  if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
+  CurrentEntry = aNewNode->Entry();
+  FillStatistic(CurrentEntry);
+}
+
+void TMainForm::FocusFolderNode(TTreeNode* aNode) {
+  if (!aNode) return;
+  fFolderNodes.SetFocusedNode(aNode);
+  const QModelIndex index = tv_FolderTree->Model().IndexOf(aNode);
+  if (index.isValid()) tv_FolderTree->scrollTo(index);
+}
+
+void TMainForm::tv_FilesTreeDblClick() {
+  TTreeNode* focused = fFileNodes.FocusedNode();
+  TDirectoryList* entry = focused ? focused->Entry() : nullptr;
+  if (!entry || !entry->isFolder || !entry->NodeInFoldTr) return;
+  SearchShown = false;
+  LoadFolderChildren(entry->NodeInFoldTr);
+  FocusFolderNode(entry->NodeInFoldTr);
+}
+
+void TMainForm::GoToEntryFolder() {
+  if (!FilesPopupPoint || !ReportDB || !fRootEntry) return;
+  TTreeNode* clicked = tv_FilesTree->NodeAt(*FilesPopupPoint);
+  if (!clicked || !clicked->Entry()) return;
+  TPathList path;
+  CollectParentIDs(*ReportDB, path, clicked->Entry()->id);
+  TDirectoryList* current = fRootEntry.get();
+  TTreeNode* target = nullptr;
+  for (auto id = path.rbegin(); id != path.rend(); ++id) {
+    TDirectoryList* next = nullptr;
+    if (const TDirectoryChildren* children = current->ChildrenIfAny())
+      for (const auto& child : *children)
+        if (child->id == *id) {
+          next = child.get();
+          break;
+        }
+    if (!next || !next->NodeInFoldTr) throw std::runtime_error("The folder of this item cannot be found in the report.");
+    current = next;
+    target = next->NodeInFoldTr;
+    LoadFolderChildren(target);
+  }
+  if (!target || !target->Parent()) return;
+  FocusFolderNode(target->Parent());
+}
+
+void TMainForm::FillStatistic(TDirectoryList* aEntry) {
+  if (!aEntry) return;
+  qint64 size = aEntry->size;
+  if (aEntry->isFolder && ReportDB) size = GetChildrenSize(*ReportDB, aEntry->id);
+  lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
+}

@@ -1,0 +1,83 @@
+// What the views paint over their nodes, the file list's sort by header
+// clicks, and copying rows to the clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QModelIndexList>
+#include <QPainter>
+#include <QStyle>
+
+#include "app/TMainForm.h"
+#include "browse/EntryPresentation.h"
+#include "browse/TDirectoryList.h"
+#include "tree/TTreeModel.h"
+#include "tree/TTreeView.h"
+
+void TMainForm::PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool) {
+  TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
+  if (!entry) return;
+  // The marks sit over the icon, which follows the check box.
+  const QStyle* style = QApplication::style();
+  const int x = aItemRect.left() + style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4;
+  aPainter.save();
+  aPainter.setRenderHint(QPainter::Antialiasing);
+  if (entry->HasCommentCached()) {
+    // A small note at the icon's top right corner.
+    const QRect note(x + 10, aItemRect.top() + 1, 8, 9);
+    aPainter.setPen(QPen(QColor(120, 90, 0), 1));
+    aPainter.setBrush(QColor(255, 221, 87));
+    aPainter.drawRect(note);
+    aPainter.drawLine(note.left() + 2, note.top() + 3, note.right() - 2, note.top() + 3);
+    aPainter.drawLine(note.left() + 2, note.top() + 6, note.right() - 2, note.top() + 6);
+  }
+  if (entry->isDeleted) {
+    aPainter.setPen(QPen(Qt::red, 2));
+    aPainter.drawLine(x, aItemRect.top() + 4, x + 10, aItemRect.bottom() - 4);
+    aPainter.drawLine(x, aItemRect.bottom() - 4, x + 10, aItemRect.top() + 4);
+  }
+  aPainter.restore();
+}
+
+void TMainForm::tv_FilesTreeHeaderClick(int aColumn) {
+  const int sortColumn = fFileNodes.SortColumn();
+  if (sortColumn >= 0) fFileNodes.SetColumnBackground(sortColumn, QColor());
+  if (sortColumn < 0 || aColumn != sortColumn) {
+    fFileNodes.SetSortState(aColumn, TSortDirection::sdAscending);
+  } else if (fFileNodes.SortDirection() == TSortDirection::sdAscending) {
+    fFileNodes.SetSortState(aColumn, TSortDirection::sdDescending);
+  } else {
+    // Third click: no sort column; the rows stay in their last order.
+    fFileNodes.SetSortState(-1, TSortDirection::sdAscending);
+    return;
+  }
+  fFileNodes.SetColumnBackground(aColumn, QColor(0xF7, 0xF7, 0xF7));
+  fFileNodes.SortTree();
+}
+
+void TMainForm::CopySelectionToClipboard(TTreeView* aView) {
+  TVirtualTree* tree = aView->Tree();
+  QModelIndexList rows = aView->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+    return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
+  });
+  QStringList lines, htmlRows;
+  for (const QModelIndex& index : rows) {
+    TTreeNode* node = aView->Model().NodeOf(index);
+    if (!node) continue;
+    QStringList cells, htmlCells;
+    for (int column = 0; column < tree->ColumnCount(); ++column) {
+      const QString text = tree->GetText(node, column);
+      cells << text;
+      htmlCells << QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
+    }
+    lines << cells.join(QChar('\t'));
+    htmlRows << QStringLiteral("<tr>%1</tr>").arg(htmlCells.join(QString()));
+  }
+  if (lines.isEmpty()) return;
+  auto* data = new QMimeData;
+  data->setText(lines.join(QChar('\n')));
+  data->setHtml(QStringLiteral("<table>%1</table>").arg(htmlRows.join(QString())));
+  QApplication::clipboard()->setMimeData(data);
+}

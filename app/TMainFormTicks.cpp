@@ -1,0 +1,134 @@
+// Ticks in the two views: storing them and mirroring them in the other view.
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "app/wait/TWaitForm.h"
+#include "browse/TDirectoryList.h"
+#include "marks/CheckStore.h"
+#include "marks/CheckingThread.h"
+#include "report/TSQLiteDatabase.h"
+#include "tree/TTreeView.h"
+
+namespace {
+// Empties the shared path list when a handler ends, also on an error.
+class TPathListCleaner {
+public:
+  explicit TPathListCleaner(std::vector<qint64>& aList) : fList(aList) {}
+  ~TPathListCleaner() { fList.clear(); }
+
+private:
+  std::vector<qint64>& fList;
+};
+
+bool isMixed(TCheckState aState) {
+  return aState == TCheckState::csMixedNormal || aState == TCheckState::csMixedPressed;
+}
+}  // namespace
+
+void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
+  if (!UserCheckInput || !ReportDB || !aNode || !aNode->Entry()) return;
+  TPathListCleaner cleaner(fPathList);
+  tb_SaveButtonClick();
+  PropagateCheck(*ReportDB, aNewState, fPathList, aNode->Entry()->id);
+  UserCheckInput = false;
+  ReloadAfterCheck = true;
+}
+
+void TMainForm::tv_FolderTreeChecked(TTreeNode* aNode) {
+  if (ReloadAfterCheck && aNode == fFolderNodes.FocusedNode()) {
+    bool allowed = true;
+    ShowFolderContents(aNode, aNode, allowed);
+  }
+}
+
+void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
+  if (!aNode || !aNode->Entry() || !ReportDB) return;
+  if (ClickPending) {
+    ClickedNode = aNode;
+    ClickPending = false;
+  }
+  TDirectoryList* entry = aNode->Entry();
+  TPathListCleaner cleaner(fPathList);
+  if (SearchShown) {
+    TVirtualTree::TDetachGuard folderChecking(fFolderNodes, TVirtualTree::TCheckEvents::Checking);
+    if (entry->id == GetSearchID()) {
+      // A click on "Select all" ticks the page once the tree has applied it;
+      // nothing else about "Select all" is ever stored.
+      if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
+      return;
+    }
+    PropagateCheck(*ReportDB, aNewState, fPathList, entry->id);
+    UserCheckInput = false;
+    RefreshCheckPath(fPathList);
+    return;
+  }
+  TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
+  ClickedNode = entry->NodeInFoldTr;
+  if (entry->NodeInFoldTr) fFolderNodes.SetCheckState(entry->NodeInFoldTr, aNewState);
+  ReloadAfterCheck = false;
+  PropagateCheck(*ReportDB, aNewState, fPathList, entry->id);
+}
+
+void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
+  try {
+    if (aNode && aNode->Entry() && aNode->Entry()->id == GetSearchID() && !isMixed(aNode->CheckState()) &&
+        aNode == ClickedNode) {
+      ClickedNode = nullptr;
+      fFileNodes.SetCheckingAttached(true);
+      CheckAll(aNode, aNode->CheckState());
+    }
+  } catch (...) {
+    fFileNodes.SetCheckingAttached(true);
+  }
+}
+
+void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
+  if (!aRootNode || !ReportDB) return;
+  TVirtualTree::TUpdateGuard filesUpdating(fFileNodes), foldersUpdating(fFolderNodes);
+  std::vector<qint64> ids;
+  ids.reserve(aRootNode->ChildCount());
+  for (TTreeNode* child : aRootNode->Children())
+    if (child->Entry()) ids.push_back(child->Entry()->id);
+  std::vector<std::vector<qint64>> paths;
+  TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
+  auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &paths);
+  {
+    TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
+    try {
+      TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+    } catch (...) {
+      wait->close();
+      throw;
+    }
+    wait->close();
+    for (const auto& path : paths) RefreshCheckPath(path);
+    fFileNodes.WriteCheckState(aRootNode, aNewState);
+  }
+  fFileNodes.SetCheckState(aRootNode, aNewState);
+}
+
+void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
+  if (!ReportDB || !fRootEntry) return;
+  TTreeNode* node = fRootEntry->NodeInFoldTr;
+  TDirectoryList* entry = fRootEntry.get();
+  for (auto id = aPathList.rbegin(); id != aPathList.rend() && node; ++id) {
+    const TDirectoryChildren* children = entry->ChildrenIfAny();
+    if (!children || children->empty()) return;
+    if (*id == RootEntryID) {
+      const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
+      if (stored.chSt != node->CheckState()) fFolderNodes.WriteCheckState(node, stored.chSt);
+      continue;
+    }
+    TDirectoryList* next = nullptr;
+    for (const auto& child : *children)
+      if (child->id == *id) {
+        next = child.get();
+        break;
+      }
+    if (!next || !next->NodeInFoldTr) return;
+    entry = next;
+    node = next->NodeInFoldTr;
+    const TStoredCheck stored = ReadStoredCheck(*ReportDB, entry->id);
+    if (stored.chSt != node->CheckState()) fFolderNodes.WriteCheckState(node, stored.chSt);
+    fFolderNodes.InvalidateNode(node);
+  }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+class TSQLiteConnection;
+
+// The stored total size of a folder's contents; 0 when the folder has no row
+// or the value is NULL (the root and the search entry). Throws ESQLiteError.
+qint64 GetChildrenSize(TSQLiteConnection& aDB, qint64 aId);

@@ -1,0 +1,40 @@
+#include "browse/TAddingThread.h"
+
+#include <vector>
+
+#include "browse/TDirectoryList.h"
+#include "common/TWaitStatus.h"
+#include "common/UiThread.h"
+#include "marks/CheckStore.h"
+#include "tree/TVirtualTree.h"
+
+const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it can take some time.\rRemain: ";
+
+TAddingThread::TAddingThread(TSQLiteConnection& aDB, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
+                             TCheckState aFolderNodeState, TWaitStatus* aWF)
+    : TWorkerThread(aWF), fDB(aDB), fData(aData), fTv_FilesTree(aTv_FilesTree), fFolderNodeState(aFolderNodeState) {}
+
+void TAddingThread::Execute() {
+  const TStoredCheck folderRow = ReadStoredCheck(fDB, fData->id);
+  const TCheckState initial = InitialChildState(fFolderNodeState, folderRow);
+  const TDirectoryChildren* children = fData->ChildrenIfAny();
+  if (!children) return;
+  const size_t count = children->size();
+  std::vector<TVirtualTree::TNewNode> batch;
+  batch.reserve(kBatchSize);
+  auto flush = [&] {
+    if (batch.empty()) return;
+    RunOnUiThread([&] { fTv_FilesTree.AddChildren(nullptr, batch); });
+    batch.clear();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    if (i % kBatchSize == 0 && WaitStatus())
+      WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
+    TDirectoryList* child = (*children)[i].get();
+    const TStoredCheck own = ReadStoredCheck(fDB, child->id);
+    batch.push_back({child, false, false, ChildStateWithOwnRow(initial, own.found, own.chSt)});
+    if (int(batch.size()) >= kBatchSize) flush();
+    if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
+  }
+  flush();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "common/TCheckState.h"
+#include "common/TWorkerThread.h"
+
+class TDirectoryList;
+class TSQLiteConnection;
+class TTreeNode;
+class TVirtualTree;
+
+// Loads the children of one folder of the folder tree: reads the rows,
+// builds the entries and hands the new nodes to the UI thread in batches.
+// Folders get visible nodes (with an expand button when they hold
+// subfolders), files hidden ones. Stored ticks of the children are then set
+// through the tree, so its tracking updates the folder; a folder whose own
+// state changed by that is stored again. Rows that fail are skipped.
+//
+// Created on the UI thread (which reads the node there) and run while the UI
+// thread waits in the wait window; the connection is used by this thread only
+// meanwhile.
+class ThreadExpand : public TWorkerThread {
+  Q_OBJECT
+public:
+  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID);
+
+  // New nodes are handed to the UI thread this many at a time.
+  static constexpr int kBatchSize = 500;
+
+protected:
+  void Execute() override;
+
+private:
+  TTreeNode* fNode;
+  TVirtualTree& fTree;
+  TSQLiteConnection& fDB;
+  qint64 fID;
+  TDirectoryList* fFolder;
+  TCheckState fOldState;
+};
