@@ -68,6 +68,7 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   setObjectName("TMainForm");
   BuildLayout();
   SetUpTrees();
+  SetUpCommentsAndNavigation();
   ImprooveToolBarsStyle();
   try {
     fAskFileName = true;

@@ -85,6 +85,22 @@ public:
   bool SearchShown = false;
   std::optional<QPoint> FilesPopupPoint;
 
+  // ---- comments (TMainFormComments.cpp) -------------------------------------
+  void mem_CommentsEnter();
+  void mem_CommentsExit();
+  // The comment step of a focus change: the entry's comment, or the placeholder.
+  void ShowComment(TDirectoryList* aEntry);
+
+  // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
+  void HistoryNew();
+  void HistoryFree();
+  void tv_FolderTreeFocusChanged(TTreeNode* aNode);
+  void tb_PrevClick();
+  void tb_NextClick();
+  void tb_UpClick();
+  // Shows the deleted mark on the status bar when the current entry is deleted.
+  void DrawDeletedMark();
+
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
   // The selected rows of the file list as text (tab-separated) for the clipboard.
@@ -180,6 +196,8 @@ protected:
 private:
   void BuildLayout();
   void SetUpTrees();
+  // Binds the comment box, the navigation buttons and the keyboard shortcuts.
+  void SetUpCommentsAndNavigation();
   void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool aFileList);
   void ReportTreeError(std::exception_ptr aError);
   void FormClose();

@@ -65,6 +65,7 @@ void TMainForm::SetUpTrees() {
     tv_FolderTreeChecking(aNode, aState, aAllowed);
   });
   folders.SetOnChecked([this](TTreeNode* aNode) { tv_FolderTreeChecked(aNode); });
+  folders.SetOnFocusChanged([this](TTreeNode* aNode) { tv_FolderTreeFocusChanged(aNode); });
   folders.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, false); });
   folders.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
@@ -133,6 +134,7 @@ void TMainForm::SetUpTrees() {
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
 
 void TMainForm::CreateRoot() {
+  HistoryNew();
   try {
     TVirtualTree::TUpdateGuard updating(fFolderNodes);
     const double now = CurrentDateTimeValue();
@@ -169,6 +171,7 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
 void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
   if (!aNewNode) return;
   TDirectoryList* entry = aNewNode->Entry();
+  ShowComment(entry);
   gb_MoreResults->setVisible(false);
   mi_MoreResults->setEnabled(false);
   if (!(aAllowed && (!SearchShown || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
@@ -191,12 +194,15 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
     throw;
   }
   wait->close();
+  DrawDeletedMark();
 }
 
 void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
   if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
   CurrentEntry = aNewNode->Entry();
   FillStatistic(CurrentEntry);
+  ShowComment(CurrentEntry);
+  DrawDeletedMark();
 }
 
 void TMainForm::FocusFolderNode(TTreeNode* aNode) {

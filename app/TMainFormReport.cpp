@@ -168,6 +168,7 @@ void TMainForm::FinishWork() {
   if (maximized) setWindowState(Qt::WindowMaximized);
   FreeCheckHelper();
   ReportDB.reset();
+  HistoryFree();
   tb_Next->setEnabled(false);
   tb_Prev->setEnabled(false);
 }
