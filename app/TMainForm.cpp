@@ -69,6 +69,7 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   BuildLayout();
   SetUpTrees();
   SetUpCommentsAndNavigation();
+  SetUpSearch();
   ImprooveToolBarsStyle();
   try {
     fAskFileName = true;
@@ -373,6 +374,15 @@ bool TMainForm::event(QEvent* aEvent) {
       return true;
     case WM_UNPACK_FAILED:
       fDeCompThrAb = true;
+      return true;
+    case WM_RESULT_TICKED:
+      SomeResultChecked = true;
+      return true;
+    case WM_RESULT_UNTICKED:
+      SomeResultUnchecked = true;
+      return true;
+    case WM_RESULTS_EXHAUSTED:
+      mi_MoreResults->setEnabled(false);
       return true;
     case WM_WAIT_REQUEST:
       PrepareFreeingWaitForm();

@@ -26,6 +26,7 @@ class QToolButton;
 class QTreeView;
 class TDirectoryList;
 class TSQLiteConnection;
+class TSQLiteStatement;
 class TTreeNode;
 class TTreeView;
 class TSearchForm;
@@ -114,6 +115,16 @@ public:
   void CheckAll(TTreeNode* aRootNode, TCheckState aNewState);
   void RefreshCheckPath(const std::vector<qint64>& aPathList);
   TTreeNode* ClickedNode = nullptr;
+
+  // ---- searching (TMainFormSearch.cpp) ---------------------------------------
+  void tb_FastSearchClick();
+  void tb_FullSearchClick();
+  void mi_MoreResultsClick();
+  void btn_MoreResultsClick();
+  static constexpr qint64 GetSearchID() { return 4294963199LL; }
+  std::unique_ptr<TSQLiteStatement> SearchRequest;
+  bool SomeResultChecked = false;
+  bool SomeResultUnchecked = false;
 
   // ---- saving and export (TMainFormResults.cpp) ----------------------------
   void tb_SaveButtonClick();
@@ -217,4 +228,12 @@ private:
   std::unique_ptr<TDirectoryList> fRootEntry;
   TIconCache fIconCache;
   std::vector<qint64> fPathList;
+  // The search page in the file list owns its root and result entries.
+  std::unique_ptr<TDirectoryList> fSearchRoot;
+  std::vector<std::unique_ptr<TDirectoryList>> fSearchEntries;
+  void ReleaseSearchPage();
+  void ReleaseSearchRequest();
+  // Runs the prepared search: counts the matches and shows the first page.
+  void StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters, bool aQuick);
+  void SetUpSearch();
 };

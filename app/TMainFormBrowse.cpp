@@ -186,6 +186,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   LoadFolderChildren(aNewNode);
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
+  ReleaseSearchPage();
   auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
   try {
     TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });

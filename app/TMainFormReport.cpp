@@ -150,6 +150,7 @@ void TMainForm::FinishLoad() {
 }
 
 void TMainForm::FinishWork() {
+  ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   if (ReportDB) {
     try {
@@ -161,6 +162,7 @@ void TMainForm::FinishWork() {
   ClickedNode = nullptr;
   SearchShown = false;
   fFileNodes.Clear();
+  ReleaseSearchPage();
   fFolderNodes.Clear();
   fRootEntry.reset();
   const bool maximized = isMaximized();

@@ -118,13 +118,14 @@ double DateColumn(const TSQLiteStatement& aRow, int aColumn) {
 }
 }  // namespace
 
-std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments) {
+std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments,
+                                             int aChildrenSizeColumn) {
   auto entry = std::make_unique<TDirectoryList>(
       aRow.ColumnText(4), aRow.ColumnInt64(0), aRow.ColumnInt64(1), aRow.ColumnInt64(5), FlagColumn(aRow, 2),
       FlagColumn(aRow, 3), static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(aRow.ColumnInt64(6)))),
       DateColumn(aRow, 7), DateColumn(aRow, 8), DateColumn(aRow, 9));
   // Folder size rule: the report's total of the contents, when it has one.
-  if (entry->isFolder && !aRow.ColumnIsNull(10)) entry->size = aRow.ColumnInt64(10);
+  if (entry->isFolder && !aRow.ColumnIsNull(aChildrenSizeColumn)) entry->size = aRow.ColumnInt64(aChildrenSizeColumn);
   if (aComments) entry->GetHasComment(*aComments);
   return entry;
 }

@@ -104,7 +104,10 @@ private:
 // size. With aComments the comment flag is read at once (the Part's Create);
 // without it the flag stays unknown for the caller to set or read later.
 // Throws ESQLiteError only from the comment read.
-std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments = nullptr);
+// Search rows carry F_FLAGS at 10 and F_CHILDREN_SIZE at 11: they pass
+// aChildrenSizeColumn 11.
+std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments = nullptr,
+                                             int aChildrenSizeColumn = 10);
 
 // The extension key of a name: from the last "." to the end, the dot
 // included; a name without "." is its own key.

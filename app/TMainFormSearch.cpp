@@ -1,0 +1,152 @@
+// Searching: the quick search, the extended search, and the result pages.
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "app/wait/TWaitForm.h"
+#include "browse/DateTimeValue.h"
+#include "browse/TDirectoryList.h"
+#include "common/WorkMessages.h"
+#include "report/TSQLiteDatabase.h"
+#include "search/QuickSearch.h"
+#include "search/TEditKeysFilter.h"
+#include "search/TSearchForm.h"
+#include "search/TThread_ContinueSearch.h"
+#include "tree/TTreeModel.h"
+#include "tree/TTreeView.h"
+
+void TMainForm::SetUpSearch() {
+  edit_Search->installEventFilter(
+      new TEditKeysFilter(edit_Search, [this] { TMessages::Handle(this, [this] { tb_FastSearchClick(); }); }));
+  connect(tb_FastSearch, &QToolButton::clicked, this,
+          [this] { TMessages::Handle(this, [this] { tb_FastSearchClick(); }); });
+  connect(tb_FullSearch, &QToolButton::clicked, this,
+          [this] { TMessages::Handle(this, [this] { tb_FullSearchClick(); }); });
+  connect(btn_MoreResults, &QPushButton::clicked, this,
+          [this] { TMessages::Handle(this, [this] { btn_MoreResultsClick(); }); });
+  connect(mi_MoreResults, &QAction::triggered, this,
+          [this] { TMessages::Handle(this, [this] { mi_MoreResultsClick(); }); });
+  // The search root stays expanded whatever the user does.
+  connect(tv_FilesTree, &QTreeView::collapsed, this, [this](const QModelIndex& aIndex) {
+    TTreeNode* node = tv_FilesTree->Model().NodeOf(aIndex);
+    if (node && node->Entry() && node->Entry()->id == GetSearchID()) tv_FilesTree->expand(aIndex);
+  });
+}
+
+void TMainForm::ReleaseSearchRequest() { SearchRequest.reset(); }
+
+void TMainForm::ReleaseSearchPage() {
+  if (CurrentEntry && (CurrentEntry == fSearchRoot.get() ||
+                       std::any_of(fSearchEntries.begin(), fSearchEntries.end(),
+                                   [this](const auto& aEntry) { return aEntry.get() == CurrentEntry; })))
+    CurrentEntry = nullptr;
+  fSearchEntries.clear();
+  fSearchRoot.reset();
+}
+
+void TMainForm::tb_FastSearchClick() {
+  if (!ReportDB || edit_Search->text().isEmpty()) return;
+  SearchShown = true;
+  const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(edit_Search->text());
+  if (!search) return;
+  {
+    TVirtualTree::TUpdateGuard updating(fFileNodes);
+    fFileNodes.Clear();
+    ReleaseSearchPage();
+  }
+  ReleaseSearchRequest();
+  StartSearch(std::make_unique<TSQLiteStatement>(*ReportDB, search->query), search->parameters, true);
+}
+
+void TMainForm::tb_FullSearchClick() {
+  if (!ReportDB || !fSearchForm) return;
+  std::optional<QString> folderName;
+  qint64 folderId = -1;
+  if (TTreeNode* focused = fFolderNodes.FocusedNode(); focused && focused->Entry()) {
+    folderName = focused->Entry()->name;
+    folderId = focused->Entry()->id;
+  }
+  if (!fSearchForm->Execute(folderId, folderName, ReportDB.get())) return;
+  lbl_ShownCount->setText(QStringLiteral("0"));
+  SearchShown = true;
+  ReleaseSearchRequest();
+  auto statement = std::make_unique<TSQLiteStatement>(*ReportDB, fSearchForm->query);
+  SearchPageLimit = fSearchForm->SearchLimit();
+  StartSearch(std::move(statement), fSearchForm->parameters, false);
+}
+
+void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters,
+                            bool aQuick) {
+  for (int k = 0; k < aParameters.size(); ++k) aStatement->BindText(k + 1, aParameters[k]);
+  qint64 count = 0;
+  while (aStatement->Step()) ++count;
+  aStatement->Reset();  // back to the first row, bindings kept
+  SearchRequest = std::move(aStatement);
+  lbl_FoundedCount->setText(QString::number(count));
+  lbl_ShownCount->setText(QStringLiteral("0"));
+  if (!aQuick && count == 0) TMessages::Information(this, QStringLiteral("Files with current parameters were not found"));
+  TVirtualTree::TUpdateGuard updating(fFileNodes);
+  TVirtualTree::TDetachGuard detached(fFileNodes, TVirtualTree::TCheckEvents::Checking);
+  if (aQuick)
+    btn_MoreResultsClick();
+  else
+    mi_MoreResultsClick();
+}
+
+void TMainForm::btn_MoreResultsClick() { mi_MoreResultsClick(); }
+
+void TMainForm::mi_MoreResultsClick() {
+  if (!ReportDB || !SearchRequest) return;
+  TTreeNode* root = nullptr;
+  {
+    TVirtualTree::TUpdateGuard updating(fFileNodes);
+    TWaitForm* wait = PrepareWaitForm(QStringLiteral("Search"));
+    fFileNodes.Clear();
+    ReleaseSearchPage();
+    SomeResultChecked = false;
+    SomeResultUnchecked = false;
+    const double now = CurrentDateTimeValue();
+    fSearchRoot = std::make_unique<TDirectoryList>(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0,
+                                                   false, false, 0, now, now, now);
+    root = fFileNodes.AddChild(nullptr, fSearchRoot.get());
+    fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
+    mi_MoreResults->setEnabled(true);
+    auto* worker = new TThread_ContinueSearch(*ReportDB, *SearchRequest, fFileNodes, root, SearchPageLimit, wait,
+                                              this, &fSearchEntries);
+    try {
+      TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+    } catch (...) {
+      wait->close();
+      throw;
+    }
+    wait->close();
+    // The worker's notices are handled before the page is finished.
+    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_TICKED);
+    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_UNTICKED);
+    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULTS_EXHAUSTED);
+    fFileNodes.SetExpanded(root, true);
+    if (SomeResultChecked && SomeResultUnchecked) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
+  }
+  gb_MoreResults->setVisible(true);
+  btn_MoreResults->setEnabled(mi_MoreResults->isEnabled());
+
+  qint64 previousLast = 0;
+  const QStringList pieces = lbl_ShownCount->text().split(QChar('-'));
+  if (pieces.size() >= 2) {
+    bool ok = false;
+    previousLast = pieces[1].trimmed().toLongLong(&ok);
+    if (!ok) previousLast = 0;
+  }
+  const qint64 total = 1 + qint64(root->ChildCount());
+  if (total == 1)
+    lbl_ShownCount->setText(QStringLiteral("0 - 0"));
+  else
+    lbl_ShownCount->setText(QStringLiteral("%1 - %2").arg(previousLast + 1).arg(previousLast + total - 1));
+  if (!mi_MoreResults->isEnabled()) ReleaseSearchRequest();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/TWorkerThread.h"
+
+class TDirectoryList;
+class TSQLiteConnection;
+class TSQLiteStatement;
+class TTreeNode;
+class TVirtualTree;
+
+// Fills one page of search results: steps the search statement further by at
+// most fLimit rows, makes an entry of each row and hands the nodes to the UI
+// thread under the search root, each with the tick it shows (own or
+// inherited). Posts WM_RESULT_TICKED / WM_RESULT_UNTICKED per result and
+// WM_RESULTS_EXHAUSTED when the statement has no rows left, all before its
+// completion message. Rows that fail are skipped; a step error ends the page.
+// The file list's checking event is detached while the page fills.
+class TThread_ContinueSearch : public TWorkerThread {
+  Q_OBJECT
+public:
+  // aEntries (owned by the caller) receives the page's result entries: the
+  // page owns them, not any folder.
+  TThread_ContinueSearch(TSQLiteConnection& aDB, TSQLiteStatement& aRes, TVirtualTree& aTree, TTreeNode* aParent,
+                         int aLimit, TWaitStatus* aWF, QObject* aMainForm,
+                         std::vector<std::unique_ptr<TDirectoryList>>* aEntries);
+
+  static constexpr int kBatchSize = 200;
+
+protected:
+  void Execute() override;
+
+private:
+  TSQLiteStatement& fRes;
+  int fLimit;
+  TVirtualTree& fTree;
+  TTreeNode* fParent;
+  TSQLiteConnection& fDB;
+  QObject* fMF;
+  std::vector<std::unique_ptr<TDirectoryList>>* fEntries;
+};

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TAddingThread.h"
+#include "browse/TDirectoryList.h"
+#include "common/TWaitStatus.h"
+#include "common/WorkMessages.h"
+#include "marks/CheckStore.h"
+#include "report/ReportPreparer.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+#include "tree/TTreeModel.h"
+#include "tree/TTreeView.h"
+
+namespace {
+using S = TCheckState;
+
+// The drive:  1 Docs/ { 11 Sub/ { 111 deep.txt }, 12 a.txt, 13 B.txt }
+//             2 Music/ { 21 song.mp3 }      3 top.txt
+struct TBrowseFixture : ::testing::Test {
+  TTestDir dir;
+  QString path = dir.Path("r.orcarep");
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+    WriteReport(path, {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
+                       File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"),
+                       File(3, -1, "top.txt")});
+  }
+  void Open() {
+    form = std::make_unique<TMainForm>(path);
+    ASSERT_TRUE(form->IsReportOpen());
+  }
+  TDirectoryList* Child(TDirectoryList* aParent, qint64 aId) {
+    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
+      for (const auto& c : *children)
+        if (c->id == aId) return c.get();
+    return nullptr;
+  }
+  TDirectoryList* Top(qint64 aId) { return Child(form->RootEntry(), aId); }
+  QStringList FileNames() {
+    QStringList names;
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->name;
+    return names;
+  }
+  TTreeNode* FileNode(const QString& aName) {
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i)
+      if (root->Child(i)->Entry()->name == aName) return root->Child(i);
+    return nullptr;
+  }
+  QString RowOf(qint64 aId) {
+    TSQLiteStatement row = form->ReportDB->Prepare(
+        QByteArray("SELECT checked, checkForFolder FROM check_and_comment_map WHERE fileID = ") +
+        QByteArray::number(aId));
+    return row.Step() ? QString("%1,%2").arg(row.ColumnInt64(0)).arg(row.ColumnInt64(1)) : QString("none");
+  }
+};
+}  // namespace
+
+TEST_F(TBrowseFixture, OpeningLoadsOnlyTheTopLevelUnderTheStoredRoot) {
+  {
+    TSQLiteConnection db(path);
+    ReportPreparer::Prepare(db);
+    db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (-1, 1, 1, -1);");
+  }
+  Open();
+  TTreeNode* rootNode = form->RootEntry()->NodeInFoldTr;
+  ASSERT_NE(rootNode, nullptr);
+  EXPECT_TRUE(rootNode->IsExpanded());
+  EXPECT_EQ(rootNode->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(form->RootEntry()->GetChildren().size(), 3u);
+  EXPECT_EQ(Top(1)->ChildrenIfAny(), nullptr) << "subfolders load only when needed";
+  EXPECT_TRUE(Top(1)->NodeInFoldTr->HasChildrenFlag()) << "Docs holds a subfolder";
+  EXPECT_FALSE(Top(2)->NodeInFoldTr->HasChildrenFlag()) << "Music holds files only";
+  EXPECT_TRUE(Top(3)->NodeInFoldTr->IsHidden()) << "files are hidden nodes of the folder tree";
+  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csCheckedNormal) << "children of a ticked folder show ticked";
+}
+
+TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
+  EXPECT_EQ(form->CurrentEntry, Top(1));
+  TTreeNode* first = form->FilesTree().Root()->Child(0);
+
+  bool allowed = true;
+  form->ShowFolderContents(Top(1)->NodeInFoldTr, Top(1)->NodeInFoldTr, allowed);
+  EXPECT_EQ(form->FilesTree().Root()->Child(0), first) << "the same folder again is not refilled";
+
+  form->FocusFolderNode(Top(2)->NodeInFoldTr);
+  EXPECT_EQ(FileNames(), QStringList({"song.mp3"}));
+  EXPECT_EQ(Top(2)->NodeInFoldTr->VisibleChildCount(), 0u);
+  EXPECT_FALSE(Top(2)->NodeInFoldTr->HasChildrenFlag());
+}
+
+TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->ReloadAfterCheck = true;
+  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
+  TDirectoryList* a = Child(Top(1), 12);
+  EXPECT_EQ(a->NodeInFoldTr->CheckState(), S::csCheckedNormal) << "the hidden node follows";
+  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
+  EXPECT_FALSE(form->ReloadAfterCheck);
+  EXPECT_EQ(RowOf(12), "1,1");
+  EXPECT_EQ(RowOf(1), "2,0");
+  EXPECT_EQ(RowOf(-1), "2,0");
+}
+
+TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->UserCheckInput = true;
+  ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr));
+  EXPECT_EQ(RowOf(1), "1,1");
+  for (const QString& name : {"Sub", "a.txt", "B.txt"})
+    EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
+  // The change is in the open transaction; the earlier state was committed first.
+  EXPECT_TRUE(form->ReportDB->InTransaction());
+
+  // Changes made by loading a folder are not the user's: nothing is stored for them.
+  form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr);
+  EXPECT_EQ(RowOf(11), "none");
+}
+
+TEST_F(TBrowseFixture, DoubleClickOpensFoldersOnly) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FilesTree().SetFocusedNode(FileNode("a.txt"));
+  form->tv_FilesTreeDblClick();
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr);
+  form->FilesTree().SetFocusedNode(FileNode("Sub"));
+  form->tv_FilesTreeDblClick();
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr);
+  EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
+}
+
+TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->tv_FilesTreeHeaderClick(1);  // size
+  EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
+  form->tv_FilesTreeHeaderClick(1);
+  EXPECT_EQ(FileNames(), QStringList({"B.txt", "a.txt", "Sub"}));
+  form->tv_FilesTreeHeaderClick(1);
+  EXPECT_EQ(form->FilesTree().SortColumn(), -1);
+  EXPECT_EQ(FileNames(), QStringList({"B.txt", "a.txt", "Sub"})) << "the last order stays";
+  form->tv_FilesTreeHeaderClick(0);  // name, kept across refills
+  form->FocusFolderNode(Top(2)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  EXPECT_EQ(FileNames(), QStringList({"a.txt", "B.txt", "Sub"}));
+}
+
+TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
+  Open();
+  form->edit_Search->setText("deep.txt");
+  form->tb_FastSearchClick();
+  TTreeNode* root = form->FilesTree().Root()->Child(0);
+  ASSERT_EQ(root->ChildCount(), 1u);
+  const QModelIndex index = form->tv_FilesTree->Model().IndexOf(root->Child(0));
+  ASSERT_TRUE(index.isValid());
+  form->FilesPopupPoint = form->tv_FilesTree->visualRect(index).center();
+  form->ClickPending = true;
+  form->GoToEntryFolder();
+  EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr);
+}
+
+namespace {
+// Records the status texts a worker sets and runs a loop until it ends.
+class TRecordingStatus : public QObject, public TWaitStatus {
+public:
+  QStringList texts;
+  QEventLoop loop;
+  void SetLabelText(const QString& aText) override { texts << aText; }
+  void SetProgress(qint64, qint64) override {}
+  QObject* EventTarget() override { return this; }
+  bool event(QEvent* aEvent) override {
+    if (int(aEvent->type()) == WorkMessages::WM_WORK_FINISHED) loop.quit();
+    return QObject::event(aEvent);
+  }
+};
+}  // namespace
+
+TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  {
+    TReportWriter writer(path);
+    writer.AddInformation("version", "1");
+    writer.AddEntry(Folder(1, -1, "big"));
+    for (int i = 0; i < 1200; ++i) writer.AddEntry(File(100 + i, 1, QString("f%1").arg(i)));
+    writer.Finish();
+  }
+  TSQLiteConnection db(path);
+  ReportPreparer::Prepare(db);
+  TDirectoryList folder("big", 1, -1, 0, true, false, 0, 0, 0, 0);
+  for (int i = 0; i < 1200; ++i)
+    folder.AdoptChild(std::make_unique<TDirectoryList>(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
+  TVirtualTree files(1);
+  TRecordingStatus status;
+  (new TAddingThread(db, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
+  status.loop.exec();
+  const QString prefix = QString::fromLatin1(TAddingThread::kStatusText);
+  EXPECT_EQ(status.texts, QStringList({prefix + "1200", prefix + "700", prefix + "200"}));
+  EXPECT_EQ(files.Root()->ChildCount(), 1200u);
+  FreeCheckHelper();
+}

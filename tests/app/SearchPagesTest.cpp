@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+using S = TCheckState;
+
+struct TSearchFixture : ::testing::Test {
+  TTestDir dir;
+  QString path = dir.Path("r.orcarep");
+  std::unique_ptr<TMainForm> form;
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+  }
+  // A folder "pics" holding aPhotos files named photo<n>.jpg, and a few others.
+  void Open(int aPhotos) {
+    TReportWriter writer(path);
+    writer.AddInformation("version", "1");
+    writer.AddEntry(Folder(1, -1, "pics"));
+    for (int i = 0; i < aPhotos; ++i) writer.AddEntry(File(1000 + i, 1, QString("photo%1.jpg").arg(i)));
+    writer.AddEntry(File(2, -1, "report.doc"));
+    writer.AddEntry(File(3, -1, "Report.DOC"));
+    writer.AddEntry(File(4, -1, "50%_off.txt"));
+    writer.AddEntry(File(5, -1, "5000_off.txt"));
+    writer.Finish();
+    form = std::make_unique<TMainForm>(path);
+    ASSERT_TRUE(form->IsReportOpen());
+  }
+  TTreeNode* SearchRoot() { return form->FilesTree().Root()->FirstChild(); }
+  QString Shown() { return form->lbl_ShownCount->text(); }
+  void Quick(const QString& aText) {
+    form->edit_Search->setText(aText);
+    form->tb_FastSearchClick();
+  }
+  QStringList ResultNames() {
+    QStringList names;
+    for (TTreeNode* n : SearchRoot()->Children()) names << n->Entry()->name;
+    names.sort();
+    return names;
+  }
+};
+}  // namespace
+
+TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
+  Open(2500);
+  Quick("photo*");
+  EXPECT_EQ(form->lbl_FoundedCount->text(), "2500");
+  EXPECT_EQ(SearchRoot()->Entry()->name, "Select all");
+  EXPECT_EQ(SearchRoot()->Entry()->id, 4294963199LL);
+  EXPECT_TRUE(SearchRoot()->IsExpanded());
+  EXPECT_EQ(Shown(), "1 - 1000");
+  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
+  form->btn_MoreResultsClick();
+  EXPECT_EQ(Shown(), "1001 - 2000");
+  form->btn_MoreResultsClick();
+  EXPECT_EQ(Shown(), "2001 - 2500");
+  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_EQ(form->SearchRequest, nullptr) << "an exhausted statement is released";
+}
+
+TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
+  Open(2000);
+  Quick("photo*");
+  form->btn_MoreResultsClick();
+  EXPECT_EQ(Shown(), "1001 - 2000");
+  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
+  form->btn_MoreResultsClick();
+  EXPECT_EQ(Shown(), "0 - 0");
+  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+}
+
+TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
+  Open(3);
+  form->SearchPageLimit = 0;
+  Quick("photo*");
+  EXPECT_EQ(Shown(), "0 - 0");
+  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  form->SearchPageLimit = 1000;
+  Quick("nothing like this");
+  EXPECT_EQ(SearchRoot()->ChildCount(), 0u);
+  EXPECT_EQ(Shown(), "0 - 0");
+  EXPECT_TRUE(TMessages::Log().isEmpty()) << "the quick search shows no message";
+}
+
+TEST_F(TSearchFixture, PatternsFollowTheLikeRules) {
+  Open(2);
+  const struct {
+    const char* text;
+    QStringList names;
+  } cases[] = {
+      {"report.doc", {"Report.DOC", "report.doc"}},
+      {"*.doc", {"Report.DOC", "report.doc"}},
+      {"50%*", {"50%_off.txt", "5000_off.txt"}},
+      {"photo_.jpg", {"photo0.jpg", "photo1.jpg"}},
+      {"photo?.jpg", {}},
+      {"report.doc;photo1.jpg", {"Report.DOC", "photo1.jpg", "report.doc"}},
+      {"x' OR 1=1 --", {}},
+  };
+  for (const auto& c : cases) {
+    Quick(c.text);
+    EXPECT_EQ(ResultNames(), c.names) << c.text;
+  }
+}
+
+TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
+  Open(5);
+  Quick("photo*");
+  ASSERT_EQ(SearchRoot()->ChildCount(), 5u);
+  EXPECT_EQ(SearchRoot()->CheckState(), S::csUncheckedNormal);
+  form->ClickPending = true;  // as a mouse press on the box does
+  ASSERT_TRUE(form->FilesTree().ClickCheck(SearchRoot()));
+  TSQLiteStatement rows =
+      form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.ColumnInt64(0), 5);
+  // The containing folder in the folder tree follows.
+  TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
+  EXPECT_EQ(pics->NodeInFoldTr->CheckState(), S::csCheckedNormal);
+
+  // A new search shows the stored states: all ticked, the root too.
+  Quick("photo*");
+  EXPECT_EQ(SearchRoot()->CheckState(), S::csCheckedNormal);
+  form->ClickPending = true;
+  form->FilesTree().ClickCheck(SearchRoot()->Child(0));
+  Quick("photo*");
+  EXPECT_EQ(SearchRoot()->CheckState(), S::csMixedNormal);
+}
+
+TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
+  Open(3);
+  Quick("photo*");
+  EXPECT_TRUE(form->SearchShown);
+  form->ClickPending = true;
+  TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
+  form->FocusFolderNode(pics->NodeInFoldTr);
+  EXPECT_FALSE(form->SearchShown);
+  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
+}
