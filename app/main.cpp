@@ -51,6 +51,14 @@ int main(int argc, char* argv[]) {
   TMainForm mainForm(report);
   TSearchForm searchForm(&mainForm);
   searchForm.hide();
+  searchForm.SetMessageBox([&searchForm](QMessageBox::Icon aIcon, const QString& aText) {
+    if (aIcon == QMessageBox::Critical)
+      TMessages::Error(&searchForm, aText);
+    else if (aIcon == QMessageBox::Warning)
+      TMessages::Warning(&searchForm, aText);
+    else
+      TMessages::Information(&searchForm, aText);
+  });
   mainForm.SetSearchForm(&searchForm);
 
   if (picture.isEmpty()) return app.exec();

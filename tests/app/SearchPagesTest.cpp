@@ -146,3 +146,51 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
 }
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "search/TSearchForm.h"
+
+TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing) {
+  Open(30);
+  TSearchForm window(form.get());
+  form->SetSearchForm(&window);
+  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+
+  // Cancel: the file list keeps what it shows.
+  const quint32 before = form->FilesTree().Root()->ChildCount();
+  QTimer::singleShot(0, &window, [&window] { window.bb_CancelBitBtn->click(); });
+  form->tb_FullSearchClick();
+  EXPECT_EQ(form->FilesTree().Root()->ChildCount(), before);
+  EXPECT_FALSE(form->SearchShown);
+
+  // Names "photo1*", 10 per page: photo1.jpg and photo10..19.jpg match.
+  QTimer::singleShot(0, &window, [&window] {
+    window.edit_AddName->setText("photo1*");
+    window.btn_AddName->click();
+    window.edit_SearchLimit->setText("10");
+    window.bb_OkBitBtn->click();
+  });
+  form->tb_FullSearchClick();
+  EXPECT_TRUE(form->SearchShown);
+  EXPECT_EQ(form->lbl_FoundedCount->text(), "11");
+  EXPECT_EQ(form->SearchPageLimit, 10);
+  EXPECT_EQ(Shown(), "1 - 10");
+  form->btn_MoreResultsClick();
+  EXPECT_EQ(Shown(), "11 - 11");
+
+  // No match: the window's message, then the root alone.
+  QTimer::singleShot(0, &window, [&window] {
+    window.lb_AddName->clear();
+    window.edit_AddName->setText("no such name");
+    window.btn_AddName->click();
+    window.bb_OkBitBtn->click();
+  });
+  TMessages::Log().clear();
+  form->tb_FullSearchClick();
+  EXPECT_EQ(TMessages::Log(), QStringList{"Files with current parameters were not found"});
+  EXPECT_EQ(Shown(), "0 - 0");
+}
