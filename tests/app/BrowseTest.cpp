@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "app/TMainForm.h"
@@ -215,4 +217,29 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
   EXPECT_EQ(status.texts, QStringList({prefix + "1200", prefix + "700", prefix + "200"}));
   EXPECT_EQ(files.Root()->ChildCount(), 1200u);
   FreeCheckHelper();
+}
+
+TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
+  Open();
+  form->resize(1200, 800);
+  QCoreApplication::processEvents();
+  TTreeView* folders = form->tv_FolderTree;
+  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr);
+  ASSERT_TRUE(docs.isValid());
+  QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(docs).center());
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr);
+  EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
+
+  // A click on a file's check box stores the tick.
+  TTreeView* files = form->tv_FilesTree;
+  const QModelIndex a = files->Model().IndexOf(FileNode("a.txt"));
+  ASSERT_TRUE(a.isValid());
+  QStyleOptionViewItem option;
+  option.initFrom(files);
+  option.rect = files->visualRect(a);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = files->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, files);
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(RowOf(12), "1,1");
 }
