@@ -4,7 +4,7 @@
 
 #include "report/TSQLiteDatabase.h"
 
-// The comment store (Parts 2.1 and 3.3): one comment per item, in the
+// The comment store: one comment per item, in the
 // `comment` column of the item's row. The text is always a bound parameter.
 // Database errors are thrown as ESQLiteError. One thread at a time.
 

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <initializer_list>
 
-// Statement texts of the marks subsystem (Parts 3.1 and 3.3), quoted exactly.
+// Statement texts of the marks subsystem, quoted exactly.
 // Texts with "%d" are formats: their placeholders take integers the program
 // computes, written as decimal numbers (FillInts) or, for statements run per
 // row, bound as positional parameters (ToPositional).
@@ -44,7 +44,7 @@ inline constexpr const char* SaveStateUpdate =
 inline constexpr const char* SaveStateInsert =
     "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (%d, %d, %d, %d);";
 
-// ---- comments (Parts 2.1 and 3.3) -------------------------------------------
+// ---- comments -------------------------------------------
 inline constexpr const char* CommentRead = "SELECT comment FROM check_and_comment_map WHERE (fileId = %d );";
 inline constexpr const char* CommentRowProbe = "SELECT fileID FROM check_and_comment_map WHERE (fileID = %d);";
 inline constexpr const char* CommentWrite = "UPDATE check_and_comment_map SET comment = ? WHERE (fileID = ?);";
