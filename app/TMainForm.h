@@ -8,6 +8,7 @@
 
 #include "app/TAncCommonWForm.h"
 #include "app/views/TIconCache.h"
+#include "browse/THistory.h"
 #include "common/TCheckState.h"
 #include "tree/TVirtualTree.h"
 
@@ -31,6 +32,7 @@ class TTreeNode;
 class TTreeView;
 class TSearchForm;
 class TWaitForm;
+class TWorkerThread;
 
 // The main window: the folder tree, the file list, the information area and
 // the toolbars; opens, shows and closes one report at a time. Its handlers
@@ -101,6 +103,41 @@ public:
   void tb_UpClick();
   // Shows the deleted mark on the status bar when the current entry is deleted.
   void DrawDeletedMark();
+
+  // ---- comment box, history and shortcuts: state and helpers -----------------
+  // (TMainFormComments.cpp, TMainFormHistory.cpp)
+  // The folders focused so far, for Back and Forward; active while a report is open.
+  THistory History;
+  // Set while Back or Forward moves the focus, so that the move is not recorded.
+  bool HistoryNavigating = false;
+  // Stores what the comment box holds now while the user is editing in it.
+  // Clicking a toolbar button or pressing a shortcut does not take the focus
+  // from the box, so the commands that commit, move to another item or close
+  // the report call this first; otherwise the typed text would be committed
+  // late, lost, or stored for the item shown next.
+  void StorePendingComment();
+
+private:
+  // Shows aText in the comment look (window-text colour) or the placeholder look (grey).
+  void SetCommentLook(const QString& aText, bool aPlaceholder);
+  // Stores the box's text as the comment of CurrentEntry, when the box shows
+  // that entry's comment.
+  void StoreComment();
+  // Asks both views to repaint the comment mark of aEntry.
+  void RepaintCommentMarks(TDirectoryList* aEntry);
+  // Focuses a node of the history without recording the move; errors are ignored.
+  void FocusHistoryNode(TTreeNode* aNode);
+  void UpdateNavigationButtons();
+  void SetUpShortcuts();
+
+  bool fCommentEditing = false;     // the box has the focus (entered, not yet left)
+  bool fCommentPlaceholder = true;  // the box shows the placeholder (its look at start-up)
+  // The entry whose comment the box shows; compared with CurrentEntry only,
+  // never dereferenced, since it may outlive its entry.
+  const TDirectoryList* fCommentEntry = nullptr;
+
+public:
+  // ---- end of the comment box, history and shortcuts block -------------------
 
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
@@ -206,6 +243,9 @@ protected:
 
 private:
   void BuildLayout();
+  // Runs aWorker behind aWait (shown modally until the worker ends) and
+  // closes the window afterwards, also when an error leaves.
+  void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker);
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();

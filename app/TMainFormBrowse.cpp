@@ -131,6 +131,16 @@ void TMainForm::SetUpTrees() {
   connect(mi_GoToFolder, &QAction::triggered, this, [this] { TMessages::Handle(this, [this] { GoToEntryFolder(); }); });
 }
 
+void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker) {
+  try {
+    TWorkerThread::RunBehind(aWorker, [aWait] { aWait->ShowModal(); });
+  } catch (...) {
+    aWait->close();
+    throw;
+  }
+  aWait->close();
+}
+
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
 
 void TMainForm::CreateRoot() {
@@ -159,13 +169,7 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
   auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id);
-  try {
-    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
-  } catch (...) {
-    wait->close();
-    throw;
-  }
-  wait->close();
+  RunBehindWaitForm(wait, worker);
 }
 
 void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
@@ -188,13 +192,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   fFileNodes.Clear();
   ReleaseSearchPage();
   auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
-  try {
-    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
-  } catch (...) {
-    wait->close();
-    throw;
-  }
-  wait->close();
+  RunBehindWaitForm(wait, worker);
   DrawDeletedMark();
 }
 

@@ -119,13 +119,7 @@ void TMainForm::mi_MoreResultsClick() {
     mi_MoreResults->setEnabled(true);
     auto* worker = new TThread_ContinueSearch(*ReportDB, *SearchRequest, fFileNodes, root, SearchPageLimit, wait,
                                               this, &fSearchEntries);
-    try {
-      TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
-    } catch (...) {
-      wait->close();
-      throw;
-    }
-    wait->close();
+    RunBehindWaitForm(wait, worker);
     // The worker's notices are handled before the page is finished.
     QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_TICKED);
     QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_UNTICKED);

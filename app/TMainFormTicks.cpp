@@ -50,7 +50,9 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
   TPathListCleaner cleaner(fPathList);
   if (SearchShown) {
     TVirtualTree::TDetachGuard folderChecking(fFolderNodes, TVirtualTree::TCheckEvents::Checking);
-    if (entry->id == GetSearchID()) {
+    // "Select all" is known by its entry, not by its ID: a damaged report may
+    // hold an item with the same ID, and ticks on it must be stored.
+    if (entry == fSearchRoot.get()) {
       // A click on "Select all" ticks the page once the tree has applied it;
       // nothing else about "Select all" is ever stored.
       if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
@@ -70,7 +72,7 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
 
 void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
   try {
-    if (aNode && aNode->Entry() && aNode->Entry()->id == GetSearchID() && !isMixed(aNode->CheckState()) &&
+    if (aNode && aNode->Entry() && aNode->Entry() == fSearchRoot.get() && !isMixed(aNode->CheckState()) &&
         aNode == ClickedNode) {
       ClickedNode = nullptr;
       fFileNodes.SetCheckingAttached(true);
@@ -93,13 +95,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &paths);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
-    try {
-      TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
-    } catch (...) {
-      wait->close();
-      throw;
-    }
-    wait->close();
+    RunBehindWaitForm(wait, worker);
     for (const auto& path : paths) RefreshCheckPath(path);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }

@@ -1,1 +1,313 @@
+// The comment box through the real main window: its two looks, what leaving
+// it stores, and that closing the window keeps comments and ticks.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <optional>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+#include "tree/TTreeView.h"
+
+namespace {
+
+const QString kPlaceholder = "Your comment to file";
+
+// One item's row in check_and_comment_map.
+struct TRow {
+  std::optional<QString> comment;  // none: NULL
+  qint64 checked = 0;
+  bool operator==(const TRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& aOut, const TRow& aRow) {
+  return aOut << "{" << (aRow.comment ? "\"" + aRow.comment->toStdString() + "\"" : std::string("NULL")) << ", "
+              << aRow.checked << "}";
+}
+
+std::optional<TRow> ReadRow(TSQLiteConnection& aDB, qint64 aId) {
+  TSQLiteStatement row = aDB.Prepare(
+      QByteArray("SELECT comment, checked FROM check_and_comment_map WHERE fileID = ") + QByteArray::number(aId));
+  if (!row.Step()) return std::nullopt;
+  TRow result;
+  if (!row.ColumnIsNull(0)) result.comment = row.ColumnText(0);
+  result.checked = row.ColumnInt64(1);
+  return result;
+}
+
+// The drive:  1 A/ { 11 Inner/ { 111 deep.txt }, 12 a.txt }   2 B/ { 21 b.txt }   3 C/
+struct TCommentsFixture : ::testing::Test {
+  TTestDir dir;
+  QString path = dir.Path("notes.orcarep");
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+    WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "Inner"), File(111, 11, "deep.txt", 3),
+                       File(12, 1, "a.txt", 10), Folder(2, -1, "B"), File(21, 2, "b.txt", 4), Folder(3, -1, "C")});
+    Open();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+  }
+  void Open() {
+    form = std::make_unique<TMainForm>(path);
+    ASSERT_TRUE(form->IsReportOpen());
+  }
+  // Closes the window as the user does (which commits) and opens the report anew.
+  void Reopen() {
+    form->close();
+    form.reset();
+    Open();
+  }
+  std::optional<TRow> Row(qint64 aId) { return ReadRow(*form->ReportDB, aId); }
+
+  TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
+    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
+      for (const auto& c : *children)
+        if (c->name == aName) return c.get();
+    return nullptr;
+  }
+  TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
+  void Focus(TDirectoryList* aEntry) {
+    ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr);
+    form->FocusFolderNode(aEntry->NodeInFoldTr);
+    ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr);
+  }
+  void Focus(const QString& aTopName) { Focus(Top(aTopName)); }
+  TTreeNode* FileNode(const QString& aName) {
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i)
+      if (root->Child(i)->Entry() && root->Child(i)->Entry()->name == aName) return root->Child(i);
+    return nullptr;
+  }
+
+  // Focus changes need the active window (the wait windows take it away).
+  void Activate() {
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(form->isActiveWindow());
+  }
+  void Enter() {
+    Activate();
+    form->mem_Comments->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(form->mem_Comments->hasFocus());
+  }
+  void Leave() {
+    Activate();
+    form->tv_FolderTree->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(form->mem_Comments->hasFocus());
+  }
+  void Type(const QString& aText) { QTest::keyClicks(form->mem_Comments, aText); }
+
+  QString BoxText() { return form->mem_Comments->toPlainText(); }
+  QColor BoxColor() { return form->mem_Comments->palette().color(QPalette::Active, QPalette::Text); }
+  QColor WindowTextColor() { return QApplication::palette(form->mem_Comments).color(QPalette::Active, QPalette::Text); }
+  bool ShowsPlaceholder() { return BoxText() == kPlaceholder && BoxColor() == QColor(128, 128, 128); }
+};
+
+TEST_F(TCommentsFixture, PlaceholderUntilAnItemHasACommentThenTheCommentInWindowText) {
+  ASSERT_NE(WindowTextColor(), QColor(128, 128, 128));
+  EXPECT_TRUE(ShowsPlaceholder()) << "the look at start-up";
+  Focus("A");
+  EXPECT_TRUE(ShowsPlaceholder());
+  Enter();
+  EXPECT_EQ(BoxText(), "") << "the placeholder is not typed over";
+  EXPECT_EQ(BoxColor(), WindowTextColor());
+  Type("Look at this one");
+  Leave();
+  EXPECT_EQ(BoxText(), "Look at this one");
+  EXPECT_EQ(BoxColor(), WindowTextColor());
+  EXPECT_TRUE(Top("A")->HasCommentCached()) << "the views paint the comment mark";
+
+  Reopen();
+  Focus("B");
+  EXPECT_TRUE(ShowsPlaceholder());
+  Focus("A");
+  EXPECT_EQ(BoxText(), "Look at this one");
+  EXPECT_EQ(BoxColor(), WindowTextColor());
+  Focus("C");
+  EXPECT_TRUE(ShowsPlaceholder());
+}
+
+TEST_F(TCommentsFixture, LeavingWithoutTypingGivesTheItemARowInItsInheritedStateAndAnEmptyComment) {
+  struct TCase {
+    const char* name;
+    const char* seed;  // rows written before, or nothing
+    qint64 checked;
+  };
+  const TCase cases[] = {
+      {"no ticked ancestor", nullptr, 0},
+      {"inside a ticked folder",
+       "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (1, 1, 1, -1);", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->close();
+    form.reset();
+    path = dir.Path(QString("%1.orcarep").arg(c.name));
+    WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "Inner"), File(12, 1, "a.txt", 10)});
+    Open();
+    if (c.seed) form->ReportDB->Exec(c.seed);
+    Focus("A");
+    form->LoadFolderChildren(Top("A")->NodeInFoldTr);
+    TDirectoryList* inner = Child(Top("A"), "Inner");
+    Focus(inner);
+    ASSERT_FALSE(Row(11).has_value());
+
+    Enter();
+    Leave();
+    EXPECT_EQ(Row(11), (TRow{QString(""), c.checked}));
+    EXPECT_TRUE(inner->HasCommentKnown());
+    EXPECT_FALSE(inner->HasCommentCached());
+    EXPECT_TRUE(ShowsPlaceholder());
+  }
+}
+
+TEST_F(TCommentsFixture, BlankCommentIsStoredAsTypedButCountsAsNoneOnceReopened) {
+  Focus("A");
+  Enter();
+  Type("   ");
+  Leave();
+  EXPECT_EQ(Row(1), (TRow{QString("   "), 0}));
+  EXPECT_TRUE(Top("A")->HasCommentCached()) << "marked until the report is closed";
+  EXPECT_TRUE(ShowsPlaceholder());
+
+  Reopen();
+  EXPECT_FALSE(Top("A")->GetHasComment(*form->ReportDB));
+  Focus("A");
+  EXPECT_TRUE(ShowsPlaceholder());
+}
+
+TEST_F(TCommentsFixture, OnlyThePlaceholderIsEmptiedOnEnteringNotACommentThatBeginsLikeIt) {
+  Focus("B");
+  Enter();
+  Type(kPlaceholder);
+  QTest::keyClick(form->mem_Comments, Qt::Key_Return);
+  Type("second line");
+  Leave();
+  EXPECT_EQ(Row(2), (TRow{kPlaceholder + "\r\nsecond line", 0})) << "lines end with CR LF";
+
+  Reopen();
+  Focus("B");
+  EXPECT_EQ(BoxText(), kPlaceholder + "\nsecond line");
+  Enter();
+  EXPECT_EQ(BoxText(), kPlaceholder + "\nsecond line");
+  Leave();
+  EXPECT_EQ(Row(2), (TRow{kPlaceholder + "\r\nsecond line", 0}));
+  EXPECT_TRUE(Top("B")->HasCommentCached());
+}
+
+TEST_F(TCommentsFixture, SecondCommentOverwritesTheFirst) {
+  Focus("A");
+  Enter();
+  Type("first");
+  Leave();
+  Enter();
+  EXPECT_EQ(BoxText(), "first");
+  QTest::keyClick(form->mem_Comments, Qt::Key_A, Qt::ControlModifier);
+  Type("second");
+  Leave();
+  EXPECT_EQ(Row(1), (TRow{QString("second"), 0}));
+
+  // Emptied: stored empty, no longer marked, placeholder back.
+  Enter();
+  QTest::keyClick(form->mem_Comments, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(form->mem_Comments, Qt::Key_Delete);
+  Leave();
+  EXPECT_EQ(Row(1), (TRow{QString(""), 0}));
+  EXPECT_FALSE(Top("A")->HasCommentCached());
+  EXPECT_TRUE(ShowsPlaceholder());
+}
+
+TEST_F(TCommentsFixture, ClosingTheWindowKeepsCommentsAndTicksEvenWhileTheBoxIsOpen) {
+  Focus("A");
+  TTreeNode* file = FileNode("a.txt");
+  ASSERT_NE(file, nullptr);
+  form->FilesTree().ClickCheck(file);
+  form->FilesTree().SetFocusedNode(file);
+  Enter();
+  Type("check this");
+  // The window closes with the focus still in the box.
+  form->close();
+  form.reset();
+
+  TSQLiteConnection db(path, TSQLiteConnection::TOpenMode::ReadOnly);
+  EXPECT_EQ(ReadRow(db, 12), (TRow{QString("check this"), 1}));
+  ASSERT_TRUE(ReadRow(db, 1).has_value()) << "the folder's row was written by the tick";
+}
+
+TEST_F(TCommentsFixture, SaveStoresWhatIsTypedAndCommitsClosingCommitsTheRest) {
+  Focus("A");
+  Enter();
+  Type("saved");
+  QTest::mouseClick(form->tb_SaveButton, Qt::LeftButton);  // the box keeps the focus
+  EXPECT_TRUE(form->mem_Comments->hasFocus());
+  {
+    TSQLiteConnection reader(path, TSQLiteConnection::TOpenMode::ReadOnly);
+    EXPECT_EQ(ReadRow(reader, 1), (TRow{QString("saved"), 0}));
+  }
+  Type(" later");
+  Leave();
+  form->close();
+  form.reset();
+  TSQLiteConnection reader(path, TSQLiteConnection::TOpenMode::ReadOnly);
+  EXPECT_EQ(ReadRow(reader, 1), (TRow{QString("saved later"), 0}));
+}
+
+TEST_F(TCommentsFixture, MovingOnByKeyboardStoresTheTextForTheItemItWasTypedFor) {
+  Focus("A");
+  Focus("B");
+  Enter();
+  Type("for B");
+  // Back, typed in the box (which keeps the focus).
+  QTest::keyClick(form->mem_Comments, Qt::Key_Left, Qt::AltModifier);
+  ASSERT_EQ(form->FolderTree().FocusedNode(), Top("A")->NodeInFoldTr);
+  EXPECT_EQ(Row(2), (TRow{QString("for B"), 0}));
+  EXPECT_EQ(BoxText(), "") << "A has no comment; the user is still in the box";
+  Leave();
+  EXPECT_EQ(Row(1), (TRow{QString(""), 0}));
+  EXPECT_EQ(Row(2), (TRow{QString("for B"), 0}));
+}
+
+TEST_F(TCommentsFixture, BoxShowingAFolderWhileASearchResultIsCurrentStoresNothingForTheResult) {
+  Focus("A");
+  form->edit_Search->setText("a.txt");
+  form->tb_FastSearchClick();
+  ASSERT_TRUE(form->SearchShown);
+  TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
+  ASSERT_NE(selectAll, nullptr);
+  ASSERT_EQ(selectAll->ChildCount(), 1u);
+  TTreeNode* result = selectAll->Child(0);
+  form->FilesTree().SetFocusedNode(result);
+  ASSERT_EQ(form->CurrentEntry, result->Entry());
+
+  // A folder focused by keyboard shows its comment box, but the results stay
+  // in the list and the result stays current.
+  Focus("B");
+  ASSERT_EQ(form->CurrentEntry, result->Entry());
+  Enter();
+  Type("meant for B");
+  Leave();
+  EXPECT_FALSE(Row(12).has_value()) << "not written into the search result";
+  EXPECT_FALSE(Row(2).has_value());
+
+  // "Select all" is no item: a comment is never stored for it.
+  form->FilesTree().SetFocusedNode(selectAll);
+  Enter();
+  Type("all of them");
+  Leave();
+  TSQLiteStatement rows = form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map;");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.ColumnInt64(0), 0);
+}
+
+}  // namespace
