@@ -1,0 +1,24 @@
+#include "cli/TFolderCheckStates.h"
+
+#include "browse/TDirectoryList.h"
+#include "marks/CheckStore.h"
+
+TFolderCheckStates::TFolderCheckStates(TSQLiteConnection& aDB, qint64 aFolderId) : fDB(aDB) {
+  // The path from the folder up to its top-level ancestor, then walked down.
+  TPathList path;
+  CollectParentIDs(fDB, path, aFolderId);
+  TStoredCheck parentRow = ReadStoredCheck(fDB, RootEntryID);
+  TCheckState state = parentRow.found ? parentRow.chSt : TCheckState::csUncheckedNormal;
+  for (auto id = path.rbegin(); id != path.rend(); ++id) {
+    const TStoredCheck own = ReadStoredCheck(fDB, *id);
+    state = ChildStateWithOwnRow(InitialChildState(state, parentRow), own.found, own.chSt);
+    parentRow = own;
+  }
+  fFolderState = state;
+  fInitialChildState = InitialChildState(state, parentRow);
+}
+
+TCheckState TFolderCheckStates::ChildState(qint64 aChildId) const {
+  const TStoredCheck own = ReadStoredCheck(fDB, aChildId);
+  return ChildStateWithOwnRow(fInitialChildState, own.found, own.chSt);
+}

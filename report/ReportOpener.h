@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// The opening sequence of a report without any window: probe, unpack in
+// place, version check, preparation. Callers show the messages themselves;
+// the texts are the viewer's own. One thread at a time per report file.
+namespace ReportOpener {
+
+// The viewer's messages about opening. The carriage return in the version
+// warning is its line break.
+inline constexpr const char* CanNotOpenText = "Can not open report file!";
+inline constexpr const char* VersionMismatchText =
+    "Mismatching between version of program and report. \rCompatibillity problems may occur.";
+
+// The report version this program is made for.
+inline constexpr qint64 ExpectedVersion = 1;
+
+// A packed report that could not be unpacked. what() is CanNotOpenText;
+// Reason() is the system's or the decompressor's reason (possibly empty).
+class EReportOpenError : public std::runtime_error {
+public:
+  explicit EReportOpenError(const QString& aReason) : std::runtime_error(CanNotOpenText), fReason(aReason) {}
+  const QString& Reason() const { return fReason; }
+
+private:
+  QString fReason;
+};
+
+// aProgress: input bytes read so far and the size of the packed file.
+using TInflateProgress = std::function<void(qint64 aRead, qint64 aTotal)>;
+
+// Inflates the packed report aSource into aDest (emptied first), in pieces.
+// Throws EUnpackError with the reason.
+void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress = {});
+
+// How UnpackInPlace inflates (source, destination); throws on failure. A
+// caller with a wait window runs InflateFile on a worker behind it.
+using TInflateStep = std::function<void(const QString& aSource, const QString& aDest)>;
+
+// Unpacks the packed report at aPath in place: inflates it into a new
+// temporary file beside it (aInflate, InflateFile when empty) and renames
+// that over aPath in one step. On any failure aPath is unchanged, no
+// temporary file is left, and EReportOpenError is thrown.
+void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate = {});
+
+// What readying a report found.
+struct TReadyReport {
+  bool unpacked = false;  // the file was packed and has been unpacked in place now
+  qint64 version = 0;     // the "version" item; 0 when there is none
+  bool VersionMatches() const { return version == ExpectedVersion; }
+};
+
+// Optional hooks into ReadyReport.
+struct TOpenSteps {
+  TInflateStep inflate;  // see UnpackInPlace
+  // Called after the version check and before the preparation, with the
+  // outcome so far (the viewer warns here when the version does not match).
+  std::function<void(const TReadyReport&)> versionChecked;
+  // Called with each preparation step number (ReportPreparer::StepText).
+  std::function<void(int)> preparing;
+};
+
+// Makes the report at aPath ready for a main connection: a file that does
+// not open as a report is taken as packed and unpacked in place; the version
+// is read; the indexes and the viewer's table are created (on a connection
+// of its own, closed again). Throws EReportOpenError when unpacking fails and
+// ESQLiteError with the engine's text when the file, unpacked, is still no
+// report or cannot be prepared.
+TReadyReport ReadyReport(const QString& aPath, const TOpenSteps& aSteps = {});
+
+}  // namespace ReportOpener

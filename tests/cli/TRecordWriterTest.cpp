@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sstream>
+
+#include "cli/TRecordWriter.h"
+
+TEST(TRecordWriter, TsvHasAHeaderAndOneLinePerRecord) {
+  std::ostringstream out;
+  TRecordWriter writer(out, TOutputFormat::Tsv, {"id", "flag", "name"});
+  EXPECT_EQ(out.str(), "id\tflag\tname\n");
+  writer.Write({qint64(-1), true, QStringLiteral("a\tb\nc\rd\\e")});
+  writer.Write({qint64(9223372036854775807LL), false, QString::fromUtf8("Фото 1.jpg")});
+  EXPECT_EQ(out.str(),
+            "id\tflag\tname\n"
+            "-1\tyes\ta\\tb\\nc\\rd\\\\e\n"
+            "9223372036854775807\tno\t\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE 1.jpg\n");
+}
+
+TEST(TRecordWriter, JsonPrintsOneObjectPerLineInColumnOrder) {
+  std::ostringstream out;
+  TRecordWriter writer(out, TOutputFormat::Json, {"name", "id", "deleted"});
+  EXPECT_EQ(out.str(), "");
+  const QString nasty = QStringLiteral("q\"b\\s/\t\n") + QChar(0x01) + QChar(0x1f) + QString::fromUtf8("ü");
+  writer.Write({nasty, qint64(42), false});
+  const std::string line = out.str();
+  ASSERT_EQ(line.back(), '\n');
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  EXPECT_EQ(line.rfind("{\"name\":", 0), 0u);
+  EXPECT_NE(line.find("\\u0001"), std::string::npos);
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QJsonObject object = document.object();
+  EXPECT_EQ(object.value("name").toString(), nasty);
+  EXPECT_EQ(object.value("id").toInteger(), 42);
+  EXPECT_TRUE(object.value("deleted").isBool());
+  EXPECT_FALSE(object.value("deleted").toBool());
+}
+
+TEST(TRecordWriter, RefusesARecordThatDoesNotMatchItsColumns) {
+  std::ostringstream out;
+  TRecordWriter writer(out, TOutputFormat::Tsv, {"a", "b"});
+  EXPECT_THROW(writer.Write({qint64(1)}), std::logic_error);
+}
