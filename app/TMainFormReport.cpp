@@ -11,14 +11,15 @@
 #include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
 #include "marks/CheckStore.h"
-#include "report/ReportFiles.h"
+#include "report/ReportInflate.h"
+#include "report/ReportOpener.h"
 #include "report/ReportProbe.h"
 #include "report/TDeCompressThread.h"
 #include "report/TLoadThread.h"
 #include "report/TSQLiteDatabase.h"
 
 namespace {
-const QString kCanNotOpen = QStringLiteral("Can not open report file!");
+const QString kCanNotOpen = QString::fromLatin1(ReportOpener::CanNotOpenText);
 
 }  // namespace
 
@@ -87,35 +88,29 @@ bool TMainForm::PrepareReportFile(const QString& aPath) {
     return false;
   }
   // An error here (the file is still no report) reaches the caller's error report.
-  if (ReportProbe::ReadReportVersion(workPath) != 1)
-    TMessages::Warning(this, QStringLiteral(
-                                 "Mismatching between version of program and report. \rCompatibillity problems may occur."));
+  if (ReportProbe::ReadReportVersion(workPath) != ReportOpener::ExpectedVersion)
+    TMessages::Warning(this, QString::fromLatin1(ReportOpener::VersionMismatchText));
   return true;
 }
 
 QString TMainForm::UnpackReport(const QString& aPath) {
-  QString error;
-  const QString temp = ReportFiles::CreateUnpackTempFile(aPath, error);
-  if (temp.isEmpty()) {
-    TMessages::Error(this, error);
-    return {};
-  }
-  fDeCompThrAb = false;
-  QString unpackError;
-  {
-    std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
-    wait->PrepareForWork(QStringLiteral("Extracting report."));
-    auto* worker = new TDeCompressThread(wait.get(), this, aPath, temp, &unpackError);
-    TWorkerThread::RunBehind(worker, [&wait] { wait->ShowModal(); });
-    // Its failure message, posted before its completion, is handled now.
-    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_UNPACK_FAILED);
-  }
-  if (fDeCompThrAb) {
-    QFile::remove(temp);
-    return {};
-  }
-  if (!ReportFiles::ReplaceFileAtomically(temp, aPath, error)) {
-    TMessages::Error(this, error);
+  bool inflating = false;
+  try {
+    ReportOpener::UnpackInPlace(aPath, [this, &inflating](const QString& aSource, const QString& aDest) {
+      inflating = true;
+      fDeCompThrAb = false;
+      QString unpackError;
+      std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
+      wait->PrepareForWork(QStringLiteral("Extracting report."));
+      auto* worker = new TDeCompressThread(wait.get(), this, aSource, aDest, &unpackError);
+      TWorkerThread::RunBehind(worker, [&wait] { wait->ShowModal(); });
+      // Its failure message, posted before its completion, is handled now.
+      QCoreApplication::sendPostedEvents(this, WorkMessages::WM_UNPACK_FAILED);
+      if (fDeCompThrAb) throw EUnpackError(unpackError.toStdString());
+    });
+  } catch (const ReportOpener::EReportOpenError& e) {
+    // The temporary file could not even be made: the system says why.
+    if (!inflating) TMessages::Error(this, e.Reason());
     return {};
   }
   return aPath;

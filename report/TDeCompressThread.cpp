@@ -1,10 +1,8 @@
 #include "report/TDeCompressThread.h"
 
-#include <QFile>
-
 #include "common/TWaitStatus.h"
 #include "common/WorkMessages.h"
-#include "report/ReportInflate.h"
+#include "report/ReportOpener.h"
 
 TDeCompressThread::TDeCompressThread(TWaitStatus* aWF, QObject* aMainFormHndl, const QString& aSour,
                                      const QString& aDest, QString* aError)
@@ -13,17 +11,9 @@ TDeCompressThread::TDeCompressThread(TWaitStatus* aWF, QObject* aMainFormHndl, c
 }
 
 void TDeCompressThread::Execute() {
-  QFile source(fSour);
-  if (!source.open(QIODevice::ReadOnly)) throw EUnpackError(source.errorString().toStdString());
-  QFile dest(fDest);
-  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EUnpackError(dest.errorString().toStdString());
-  const qint64 total = source.size();
-  InflateReport(source, dest, [&](qint64 aRead) {
-    if (WaitStatus()) WaitStatus()->SetProgress(aRead, total);
+  ReportOpener::InflateFile(fSour, fDest, [this](qint64 aRead, qint64 aTotal) {
+    if (WaitStatus()) WaitStatus()->SetProgress(aRead, aTotal);
   });
-  if (!dest.flush()) throw EUnpackError(dest.errorString().toStdString());
-  dest.close();
-  if (dest.error() != QFileDevice::NoError) throw EUnpackError(dest.errorString().toStdString());
   fFailed = false;
 }
 
