@@ -243,3 +243,16 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csCheckedNormal);
   EXPECT_EQ(RowOf(12), "1,1");
 }
+
+TEST_F(TBrowseFixture, ExpandingInTheViewLoadsTheFolder) {
+  Open();
+  TTreeView* folders = form->tv_FolderTree;
+  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr);
+  ASSERT_TRUE(docs.isValid());
+  folders->expand(docs);
+  QCoreApplication::processEvents();
+  ASSERT_NE(Top(1)->ChildrenIfAny(), nullptr);
+  EXPECT_EQ(Top(1)->ChildrenIfAny()->size(), 3u);
+  EXPECT_EQ(folders->Model().rowCount(docs), 1) << "only the subfolder is a row; files are hidden";
+  EXPECT_TRUE(FileNames().isEmpty()) << "expanding does not focus";
+}
