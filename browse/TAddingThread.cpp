@@ -1,12 +1,25 @@
 #include "browse/TAddingThread.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "browse/TDirectoryList.h"
 #include "common/TWaitStatus.h"
 #include "common/UiThread.h"
 #include "marks/CheckStore.h"
+#include "marks/TFolderMarks.h"
 #include "tree/TVirtualTree.h"
+
+namespace {
+// How many new nodes go to the UI thread at once, after aAdded went already:
+// growing batches, as in ThreadExpand, so that a long list is not copied over
+// and over as it grows, capped so that each UI call stays short.
+size_t BatchLimit(size_t aAdded) {
+  constexpr size_t kMaxBatch = 65536;
+  return std::clamp(aAdded / 4, size_t(TAddingThread::kBatchSize), kMaxBatch);
+}
+}  // namespace
 
 const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it can take some time.\rRemain: ";
 
@@ -20,20 +33,29 @@ void TAddingThread::Execute() {
   const TDirectoryChildren* children = fData->ChildrenIfAny();
   if (!children) return;
   const size_t count = children->size();
+  // One query for the stored ticks of all children; should it fail, each
+  // child is looked up on its own.
+  std::optional<TFolderMarks> marks;
+  try {
+    marks.emplace(fDB, fData->id, false);
+  } catch (const ESQLiteError&) {
+  }
   std::vector<TVirtualTree::TNewNode> batch;
   batch.reserve(kBatchSize);
+  size_t added = 0;
   auto flush = [&] {
     if (batch.empty()) return;
     RunOnUiThread([&] { fTv_FilesTree.AddChildren(nullptr, batch); });
+    added += batch.size();
     batch.clear();
   };
   for (size_t i = 0; i < count; ++i) {
     if (i % kBatchSize == 0 && WaitStatus())
       WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
     TDirectoryList* child = (*children)[i].get();
-    const TStoredCheck own = ReadStoredCheck(fDB, child->id);
+    const TStoredCheck own = marks ? marks->Stored(child->id) : ReadStoredCheck(fDB, child->id);
     batch.push_back({child, false, false, ChildStateWithOwnRow(initial, own.found, own.chSt)});
-    if (int(batch.size()) >= kBatchSize) flush();
+    if (batch.size() >= BatchLimit(added)) flush();
     if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
   }
   flush();

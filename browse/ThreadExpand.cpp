@@ -1,5 +1,7 @@
 #include "browse/ThreadExpand.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,8 +11,22 @@
 #include "common/UiThread.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
+#include "marks/TFolderMarks.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
+
+namespace {
+// How many new nodes go to the UI thread at once, after aAdded went already.
+// The tree grows a parent's child list by one batch at a time, so batches of
+// a fixed size would copy that list over and over for a folder of many
+// children; batches that grow with the children added so far keep the copying
+// in proportion to the folder, and the cap keeps each UI call to a few
+// milliseconds.
+size_t BatchLimit(size_t aAdded) {
+  constexpr size_t kMaxBatch = 65536;
+  return std::clamp(aAdded / 4, size_t(ThreadExpand::kBatchSize), kMaxBatch);
+}
+}  // namespace
 
 ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID)
     : TWorkerThread(aWF),
@@ -33,16 +49,26 @@ void ThreadExpand::Execute() {
   const TCheckState initial = InitialChildState(fOldState, folderRow);
 
   TSubfolderProbe probe(fDB);
-  TCommentReader comments(fDB);
+  // The children's stored ticks and comment flags come with one query for the
+  // whole folder; should it fail, each child is looked up on its own.
+  std::optional<TFolderMarks> marks;
+  try {
+    marks.emplace(fDB, fID);
+  } catch (const ESQLiteError&) {
+  }
+  std::optional<TCommentReader> comments;
+  if (!marks) comments.emplace(fDB);
   std::vector<TVirtualTree::TNewNode> batch;
   std::vector<std::pair<TDirectoryList*, TCheckState>> storedTicks;
   bool anyFolder = false;
+  size_t added = 0;
   auto flush = [&] {
     if (batch.empty()) return;
     RunOnUiThread([&] {
       const std::vector<TTreeNode*> nodes = fTree.AddChildren(fNode, batch);
       for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->NodeInFoldTr = nodes[i];
     });
+    added += batch.size();
     batch.clear();
   };
 
@@ -51,10 +77,16 @@ void ThreadExpand::Execute() {
     rows.BindInt64(1, fID);
     while (rows.Step()) {
       try {
-        std::unique_ptr<TDirectoryList> child = EntryFromRow(rows, &comments);
+        std::unique_ptr<TDirectoryList> child = EntryFromRow(rows, comments ? &*comments : nullptr);
         child->id_parent = fID;
+        TStoredCheck own;
+        if (marks) {
+          const TFolderMarks::TMarks* stored = marks->Find(child->id);
+          child->SetHasComment(stored && stored->hasComment);
+          own = TFolderMarks::Stored(stored);
+        }
         const bool hasSubfolders = child->isFolder && probe.HasSubfolders(child->id);
-        const TStoredCheck own = ReadStoredCheck(fDB, child->id);
+        if (!marks) own = ReadStoredCheck(fDB, child->id);
         anyFolder = anyFolder || child->isFolder;
         TDirectoryList* entry = fFolder->AdoptChild(std::move(child));
         batch.push_back({entry, !entry->isFolder, hasSubfolders, initial});
@@ -62,7 +94,7 @@ void ThreadExpand::Execute() {
       } catch (const ESQLiteError&) {
         continue;  // a row that cannot be read is left out
       }
-      if (int(batch.size()) >= kBatchSize) flush();
+      if (batch.size() >= BatchLimit(added)) flush();
     }
   }
   flush();

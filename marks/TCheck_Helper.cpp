@@ -96,9 +96,13 @@ void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
 
 void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) {
   // Iterative, with every row visited once: a damaged report whose rows form
-  // a cycle ends, and a deep one cannot overflow the stack.
-  TSQLiteStatement update(fDB, MarksSql::ToPositional(MarksSql::CascadeUpdate));
-  TSQLiteStatement children(fDB, MarksSql::qu_GetChildren);
+  // a cycle ends, and a deep one cannot overflow the stack. A row without rows
+  // below it is not visited at all: its update would change nothing and it
+  // has no children to walk, so a folder of many files costs one update and
+  // one walk query instead of two statements per file. Rows that hold the
+  // value already are not written again.
+  TSQLiteStatement update(fDB, MarksSql::CascadeUpdateChanged);
+  TSQLiteStatement children(fDB, MarksSql::ChildrenWithRows);
   const qint64 value = CheckStateToInt(aChSt);
   std::unordered_set<qint64> visited{aIdParent};
   std::vector<qint64> pending{aIdParent};
@@ -108,6 +112,7 @@ void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) 
     pending.pop_back();
     update.BindInt64(1, value);
     update.BindInt64(2, folder);
+    update.BindInt64(3, value);
     update.Run();
     update.Reset();
 

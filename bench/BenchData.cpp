@@ -1,0 +1,151 @@
+#include "bench/BenchData.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "bench/BenchSearch.h"
+#include "browse/BrowseSql.h"
+#include "marks/MarksSql.h"
+#include "report/ReportPreparer.h"
+#include "report/ReportSchema.h"
+#include "report/TSQLiteDatabase.h"
+#include "search/QuickSearch.h"
+#include "search/SearchSql.h"
+#include "tools/TReportWriter.h"
+
+namespace BenchData {
+namespace {
+
+// The head every baseline script starts with: the viewer's cache size, so
+// that both engines work with the same page cache.
+const char* const kScriptHead = "PRAGMA cache_size = 10000;\n";
+
+// A search statement turned into the count of its matches: its column list
+// replaced by count(*), the condition kept, the parameters bound as the
+// viewer binds them and written into the text as literals.
+QString CountStatement(const QString& aReportPath, const TSearchStatement& aSearch) {
+  QByteArray query = aSearch.query;
+  const qsizetype from = query.indexOf("FROM");
+  if (!query.startsWith("SELECT ") || from < 0) throw std::runtime_error("unexpected search statement");
+  query = "SELECT count(*) " + query.mid(from);
+  TSQLiteConnection db(aReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteStatement statement(db, query);
+  for (qsizetype k = 0; k < aSearch.parameters.size(); ++k) statement.BindText(int(k + 1), aSearch.parameters[k]);
+  char* expanded = sqlite3_expanded_sql(statement.Handle());
+  if (!expanded) throw std::runtime_error("sqlite3_expanded_sql failed");
+  const QString text = QString::fromUtf8(expanded);
+  sqlite3_free(expanded);
+  return text;
+}
+
+}  // namespace
+
+QString SqlLiteral(const QString& aText) {
+  QString quoted = aText;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+void MakeNames20Report(const QString& aPath, qint64 aFiles) {
+  TReportWriter writer(aPath);
+  writer.AddInformation(QStringLiteral("version"), qint64(1));
+  TReportRow big;
+  big.id = 1;
+  big.parent = -1;
+  big.isFolder = true;
+  big.name = QStringLiteral("big");
+  big.childrenSize = 0;
+  writer.AddEntry(big);
+  for (qint64 i = 0; i < aFiles; ++i) {
+    TReportRow file;
+    file.id = 100 + i;
+    file.parent = 1;
+    file.name = QStringLiteral("document_%1.txt").arg(i, 7, 10, QLatin1Char('0'));  // 20 characters
+    file.size = 1000 + i;
+    writer.AddEntry(file);
+  }
+  const char* others[] = {"Documents", "Photos", "Music"};
+  for (int k = 0; k < 3; ++k) {
+    TReportRow folder;
+    folder.id = 2 + k;
+    folder.parent = -1;
+    folder.isFolder = true;
+    folder.name = QString::fromLatin1(others[k]);
+    writer.AddEntry(folder);
+  }
+  writer.Finish();
+}
+
+void AddMarks(const QString& aPath, qint64 aFolderId) {
+  TSQLiteConnection db(aPath);
+  ReportPreparer::Prepare(db);
+  db.Exec("BEGIN;");
+  db.Exec(QByteArray("INSERT INTO check_and_comment_map (comment, checked, fileID, id_parent, checkForFolder) "
+                     "SELECT 'Checked and commented by the benchmark: ' || F_NAME, 1, ID_FILE, ID_PARENT, 1 "
+                     "FROM struct_drive_table WHERE ID_PARENT = ") +
+          QByteArray::number(aFolderId) + ";");
+  db.Exec(QByteArray("INSERT INTO check_and_comment_map (checked, fileID, id_parent, checkForFolder) "
+                     "SELECT 1, ID_FILE, ID_PARENT, 1 FROM struct_drive_table WHERE ID_FILE = ") +
+          QByteArray::number(aFolderId) + ";");
+  db.Exec("COMMIT;");
+}
+
+QString BaselineScript(const QString& aScenario, const QString& aReportPath, const QStringList& aArgs) {
+  QString script = QString::fromLatin1(kScriptHead);
+  auto timed = [&script](const QString& aStatements) {
+    script += QStringLiteral(".output /dev/null\n.timer on\n") + aStatements + QStringLiteral("\n.timer off\n");
+  };
+  if (aScenario == QLatin1String("prepare") || aScenario == QLatin1String("open")) {
+    // The load's statements, in one transaction as the viewer runs them.
+    QString statements = QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
+    for (const char* text : {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreateDelInd,
+                             ReportSchema::CreateFoldInd, ReportSchema::CreateSizeInd, ReportSchema::CreateCreateInd,
+                             ReportSchema::CreateUpdateInd, ReportSchema::CreatePIDAndIsFoldInd,
+                             ReportSchema::CreateCheckAndCommentMap, ReportSchema::CreateIdParAndCheckIndex,
+                             ReportSchema::CreateFileIdIndex})
+      statements += QString::fromLatin1(text) + QLatin1Char('\n');
+    statements += QStringLiteral("COMMIT;");
+    timed(statements);
+  } else if (aScenario == QLatin1String("focus") || aScenario == QLatin1String("sort") ||
+             aScenario == QLatin1String("memory")) {
+    // The folder's children query, every row handed to the program.
+    const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    script += QStringLiteral(".parameter set :pid %1\n").arg(folder);
+    timed(QString::fromLatin1(BrowseSql::FolderChildren) + QLatin1Char(';'));
+  } else if (aScenario == QLatin1String("quick")) {
+    const auto search = QuickSearch::BuildQuickSearch(aArgs.value(0, QStringLiteral("*photo*")));
+    if (!search) throw std::invalid_argument("empty quick search");
+    timed(CountStatement(aReportPath, *search));
+  } else if (aScenario == QLatin1String("extended")) {
+    timed(CountStatement(aReportPath, BenchSearch::ExtendedStatement()));
+  } else if (aScenario == QLatin1String("tick")) {
+    // The folder's own row and the one level below it, as the tick writes
+    // them (the folder is ticked: the click unticks it); not committed, like
+    // the viewer's running transaction.
+    const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    script += QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
+    timed(QString::fromLatin1(MarksSql::FillInts(MarksSql::SaveStateUpdate, {0, 0, folder})) + QLatin1Char('\n') +
+          QString::fromLatin1(MarksSql::FillInts(MarksSql::CascadeUpdate, {0, folder})));
+  } else if (aScenario == QLatin1String("export")) {
+    // Run on the new export file: the report is attached and its rows copied.
+    // Names are qualified: unqualified, DROP TABLE would also find the
+    // report's own table.
+    script += QStringLiteral("ATTACH %1 AS src;\n").arg(SqlLiteral(aReportPath));
+    timed(QStringLiteral("DROP TABLE IF EXISTS main.check_and_comment_map;\n"
+                         "CREATE TABLE IF NOT EXISTS main.information (field_Name TEXT, value);\n"
+                         "DELETE FROM main.information;\n") +
+          QString::fromLatin1(ReportSchema::CreateCheckAndCommentMap) +
+          QStringLiteral("\nBEGIN DEFERRED TRANSACTION;\n"
+                         "INSERT INTO main.check_and_comment_map (id, comment, checked, fileID, id_parent, flag, "
+                         "checkForFolder) SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder "
+                         "FROM src.check_and_comment_map;\n"
+                         "INSERT INTO main.information (field_Name, value) SELECT field_Name, value FROM "
+                         "src.information;\nCOMMIT;"));
+  } else {
+    throw std::invalid_argument("no baseline for this scenario");
+  }
+  return script;
+}
+
+}  // namespace BenchData

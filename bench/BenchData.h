@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The benchmark's own data steps and the statements of the raw-engine
+// baselines. Everything here is plain store code: no window.
+namespace BenchData {
+
+// Writes a plain report whose top-level folder "big" (ID 1) holds aFiles files
+// named with exactly 20 characters ("document_0000001.txt"), beside a few other
+// top-level folders, for the memory-per-entry measurement.
+void MakeNames20Report(const QString& aPath, qint64 aFiles);
+
+// Prepares aPath (the load's statements) and gives every child of aFolderId a
+// ticked row with a comment, and the folder a ticked row of its own, as a user
+// who ticked the folder and commented each file leaves them.
+void AddMarks(const QString& aPath, qint64 aFolderId);
+
+// A script for the sqlite3 program that runs the raw-engine equivalent of one
+// scenario with ".timer on" around the measured statements only (output of
+// rows goes to /dev/null). aArgs are the scenario's arguments after the report.
+QString BaselineScript(const QString& aScenario, const QString& aReportPath, const QStringList& aArgs);
+
+// The quoted SQL literal of a text.
+QString SqlLiteral(const QString& aText);
+
+}  // namespace BenchData

@@ -1,0 +1,327 @@
+#include "bench/BenchScenarios.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "bench/BenchSearch.h"
+#include "bench/TBenchMeter.h"
+#include "browse/BrowseSql.h"
+#include "browse/EntryPresentation.h"
+#include "browse/TDirectoryList.h"
+#include "report/ReportExport.h"
+#include "report/ReportInflate.h"
+#include "report/ReportPreparer.h"
+#include "report/ReportProbe.h"
+#include "report/TSQLiteDatabase.h"
+#include "search/QuickSearch.h"
+#include "search/TSearchForm.h"
+#include "tree/TTreeNode.h"
+
+namespace BenchScenarios {
+namespace {
+using namespace BenchMeter;
+
+constexpr int kWrongResult = 3;
+
+// Times one action: from its start until the event loop has nothing left to
+// do (the views laid out and painted), with the stall meter running.
+class TTimedAction {
+public:
+  void Begin() {
+    fPeakBefore = PeakRssKb();
+    fRssBefore = RssKb();
+    fStalls.Start();
+    fClock.start();
+  }
+  void End() {
+    Settle();
+    fSeconds = double(fClock.nsecsElapsed()) / 1e9;
+    fStalls.Stop();
+  }
+  void Run(const std::function<void()>& aAction) {
+    Begin();
+    aAction();
+    End();
+  }
+  // The common results of every scenario; the stalls only where the action
+  // runs through the window (aThroughWindow).
+  void PrintResults(bool aThroughWindow = true) const {
+    Print("time_s", fSeconds);
+    Print("maxrss_kb", PeakRssKb());
+    Print("peak_growth_kb", PeakRssKb() - qMax(fPeakBefore, fRssBefore));
+    if (!aThroughWindow) return;
+    Print("ui_stall_ms", fStalls.MaxStallMs());
+    Print("ui_unguarded_stall_ms", fStalls.MaxUnguardedStallMs());
+  }
+  double Seconds() const { return fSeconds; }
+
+private:
+  QElapsedTimer fClock;
+  TStallMeter fStalls;
+  qint64 fPeakBefore = 0;
+  qint64 fRssBefore = 0;
+  double fSeconds = 0;
+};
+
+int Wrong(const char* aWhat) {
+  std::fprintf(stderr, "kestrel-bench: wrong result: %s\n", aWhat);
+  return kWrongResult;
+}
+
+// The main window with aReport open as the command line opens it, shown.
+std::unique_ptr<TMainForm> OpenForm(const QString& aReport) {
+  TMessages::SetUnattended(true);
+  auto form = std::make_unique<TMainForm>(aReport);
+  form->resize(1200, 800);
+  form->show();
+  Settle();
+  if (!form->IsReportOpen()) throw std::runtime_error("the report did not open");
+  return form;
+}
+
+TDirectoryList* TopLevelEntry(TMainForm& aForm, const QString& aName) {
+  if (const TDirectoryChildren* children = aForm.RootEntry()->ChildrenIfAny())
+    for (const auto& child : *children)
+      if (child && child->name == aName) return child.get();
+  throw std::runtime_error("no top-level folder of that name");
+}
+
+qint64 CountRows(TSQLiteConnection& aDB, const QByteArray& aSql) {
+  TSQLiteStatement count(aDB, aSql);
+  return count.Step() ? count.ColumnInt64(0) : -1;
+}
+
+qint64 ChildCount(TSQLiteConnection& aDB, qint64 aFolder) {
+  return CountRows(aDB, QByteArray("SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = ") +
+                            QByteArray::number(aFolder));
+}
+
+// The number of matches of a search statement, counted by stepping it.
+qint64 Matches(TSQLiteConnection& aDB, const TSearchStatement& aSearch) {
+  TSQLiteStatement statement(aDB, aSearch.query);
+  for (qsizetype k = 0; k < aSearch.parameters.size(); ++k) statement.BindText(int(k + 1), aSearch.parameters[k]);
+  qint64 count = 0;
+  while (statement.Step()) ++count;
+  return count;
+}
+}  // namespace
+
+int Unpack(const QString& aPacked) {
+  TMessages::SetUnattended(true);
+  TMainForm form;
+  Settle();
+  TTimedAction action;
+  QString result;
+  action.Run([&] { result = form.UnpackReport(aPacked); });
+  if (result.isEmpty() || !ReportProbe::IsUnpackedReport(aPacked)) return Wrong("the report was not unpacked");
+  action.PrintResults();
+  Print("bytes", qint64(QFile(aPacked).size()));
+  return 0;
+}
+
+int Inflate(const QString& aPacked, const QString& aOut) {
+  TTimedAction action;
+  action.Run([&] {
+    QFile in(aPacked), out(aOut);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw std::runtime_error("cannot open the files");
+    InflateReport(in, out);
+  });
+  action.PrintResults(false);
+  return 0;
+}
+
+int Prepare(const QString& aReport) {
+  TSQLiteConnection db(aReport);
+  TTimedAction action;
+  action.Run([&] { ReportPreparer::Prepare(db); });
+  if (CountRows(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;") != 10)
+    return Wrong("the indexes are missing");
+  action.PrintResults(false);
+  return 0;
+}
+
+int Open(const QString& aReport) {
+  TMessages::SetUnattended(true);
+  TTimedAction action;
+  std::unique_ptr<TMainForm> form;
+  action.Run([&] {
+    form = std::make_unique<TMainForm>(aReport);
+    form->resize(1200, 800);
+    form->show();
+  });
+  if (!form->IsReportOpen() || form->FolderTree().NodeCount() < 2) return Wrong("the report did not open");
+  action.PrintResults();
+  return 0;
+}
+
+int Focus(const QString& aReport, const QString& aFolder) {
+  auto form = OpenForm(aReport);
+  TDirectoryList* folder = TopLevelEntry(*form, aFolder);
+  TTimedAction action;
+  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr); });
+  const qint64 expected = ChildCount(*form->ReportDB, folder->id);
+  if (qint64(form->FilesTree().Root()->ChildCount()) != expected) return Wrong("the file list is not filled");
+  action.PrintResults();
+  Print("rows", expected);
+  return 0;
+}
+
+int QuickSearch(const QString& aReport, const QString& aText) {
+  auto form = OpenForm(aReport);
+  TTimedAction action;
+  action.Run([&] {
+    form->edit_Search->setText(aText);
+    form->tb_FastSearchClick();
+  });
+  const qint64 expected = Matches(*form->ReportDB, *QuickSearch::BuildQuickSearch(aText));
+  if (form->lbl_FoundedCount->text().toLongLong() != expected) return Wrong("the match count differs");
+  TTreeNode* root = form->FilesTree().Root()->FirstChild();
+  if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPageLimit))
+    return Wrong("the first page is not shown");
+  action.PrintResults();
+  Print("matches", expected);
+  return 0;
+}
+
+int ExtendedSearch(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  TSearchForm window(form.get());
+  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  form->SetSearchForm(&window);
+  TTimedAction action;
+  // The time runs from the OK button, as the user waits from there.
+  QTimer::singleShot(0, &window, [&] {
+    BenchSearch::Fill(window);
+    action.Begin();
+    window.bb_OkBitBtn->click();
+  });
+  form->tb_FullSearchClick();
+  action.End();
+  const TSearchStatement expected = BenchSearch::ExtendedStatement();
+  if (window.query != expected.query || window.parameters != expected.parameters)
+    return Wrong("the window built another statement than the baseline counts");
+  const qint64 matches = Matches(*form->ReportDB, expected);
+  if (form->lbl_FoundedCount->text().toLongLong() != matches) return Wrong("the match count differs");
+  action.PrintResults();
+  Print("matches", matches);
+  return 0;
+}
+
+int Tick(const QString& aReport, bool aFocused) {
+  auto form = OpenForm(aReport);
+  TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
+  form->FocusFolderNode(folder->NodeInFoldTr);
+  if (!aFocused) form->FocusFolderNode(form->RootEntry()->NodeInFoldTr);
+  Settle();
+  TTreeNode* node = folder->NodeInFoldTr;
+  const TCheckState before = node->CheckState();
+  TTimedAction action;
+  action.Run([&] {
+    // What a mouse press on the folder's box does.
+    form->UserCheckInput = true;
+    form->ClickPending = true;
+    form->ClickedNode = nullptr;
+    form->FolderTree().ClickCheck(node);
+  });
+  const TCheckState after = TVirtualTree::ClickResult(before);
+  if (node->CheckState() != after) return Wrong("the folder's box did not change");
+  const qint64 rows = ChildCount(*form->ReportDB, folder->id);
+  const qint64 written =
+      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+                                     QByteArray::number(folder->id) + " AND checked = " +
+                                     QByteArray::number(CheckStateToInt(after)));
+  if (written != rows) return Wrong("the rows below the folder were not written");
+  for (TTreeNode* child : node->Children())
+    if (child->CheckState() != after) return Wrong("a node below the folder did not follow");
+  action.PrintResults();
+  Print("rows", rows);
+  return 0;
+}
+
+int Export(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  const QString exportPath = ReportExport::ExportPathFor(aReport);
+  QFile::remove(exportPath);
+  TTimedAction action;
+  action.Run([&] { form->tb_ExportBaseClick(); });
+  const qint64 rows = CountRows(*form->ReportDB, "SELECT COUNT(*) FROM check_and_comment_map;");
+  TSQLiteConnection exported(exportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+  if (CountRows(exported, "SELECT COUNT(*) FROM check_and_comment_map;") != rows) return Wrong("rows are missing");
+  action.PrintResults();
+  Print("rows", rows);
+  return 0;
+}
+
+int Sort(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
+  form->FocusFolderNode(folder->NodeInFoldTr);
+  Settle();
+  TTreeNode* list = form->FilesTree().Root();
+  double slowest = 0;
+  TTimedAction total;
+  total.Begin();
+  for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
+    for (const bool ascending : {true, false}) {
+      TTimedAction action;
+      action.Run([&] { form->tv_FilesTreeHeaderClick(column); });
+      slowest = qMax(slowest, action.Seconds());
+      std::printf("sort_col%d_%s_s=%.6f\n", column, ascending ? "asc" : "desc", action.Seconds());
+      for (quint32 i = 1; i < list->ChildCount(); ++i) {
+        const int order = EntryPresentation::CompareEntries(*list->Child(i - 1)->Entry(), *list->Child(i)->Entry(), column);
+        if (ascending ? order > 0 : order < 0) return Wrong("the list is not sorted");
+      }
+    }
+  }
+  total.End();
+  Print("time_s", slowest);
+  Print("maxrss_kb", PeakRssKb());
+  Print("rows", qint64(list->ChildCount()));
+  return 0;
+}
+
+int Memory(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
+  Settle();
+  // Heap in use less SQLite's own part (its page cache grows while it reads).
+  auto entryHeap = [] { return HeapInUse() - SqliteInUse(); };
+  const qint64 rss0 = RssKb(), heap0 = entryHeap(), sqlite0 = SqliteInUse();
+  // First the folder is loaded (entries and hidden nodes in the folder tree),
+  // then focused (nodes in the file list and the view's rows).
+  form->LoadFolderChildren(folder->NodeInFoldTr);
+  Settle();
+  const qint64 heapLoaded = entryHeap();
+  TTimedAction action;
+  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr); });
+  const qint64 rss1 = RssKb(), heap1 = entryHeap(), sqlite1 = SqliteInUse();
+  const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
+  if (entries != ChildCount(*form->ReportDB, folder->id)) return Wrong("the file list is not filled");
+  qint64 nameChars = 0;
+  for (const auto& child : *folder->ChildrenIfAny()) nameChars += child->name.size();
+  action.PrintResults();
+  const double n = double(entries);
+  Print("rows", entries);
+  Print("name_chars_avg", double(nameChars) / n);
+  Print("rss_growth_kb", rss1 - rss0);
+  Print("sqlite_growth_kb", (sqlite1 - sqlite0) / 1024);
+  Print("bytes_per_entry_rss", double(rss1 - rss0) * 1024.0 / n);
+  Print("bytes_per_entry_heap", double(heap1 - heap0) / n);
+  Print("bytes_per_entry_loaded", double(heapLoaded - heap0) / n);
+  Print("bytes_per_entry_listed", double(heap1 - heapLoaded) / n);
+  Print("sizeof_entry", qint64(sizeof(TDirectoryList)));
+  Print("sizeof_node", qint64(sizeof(TTreeNode)));
+  return 0;
+}
+
+}  // namespace BenchScenarios

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The benchmark scenarios: each runs one user action once through the
+// viewer's own code paths (the main window offscreen where the action
+// involves it), measures it with BenchMeter and prints the results. They need
+// a QApplication. Each returns the process exit code; a result that differs
+// from what the action must produce is an error (code 3).
+namespace BenchScenarios {
+
+int Unpack(const QString& aPacked);
+int Inflate(const QString& aPacked, const QString& aOut);
+int Prepare(const QString& aReport);
+int Open(const QString& aReport);
+int Focus(const QString& aReport, const QString& aFolder);
+int QuickSearch(const QString& aReport, const QString& aText);
+int ExtendedSearch(const QString& aReport);
+int Tick(const QString& aReport, bool aFocused);
+int Export(const QString& aReport);
+int Sort(const QString& aReport);
+int Memory(const QString& aReport);
+
+}  // namespace BenchScenarios
