@@ -102,8 +102,15 @@ void TMainForm::SetUpTrees() {
     TDirectoryList* entry = aNode->Entry();
     return entry && aColumn == colName ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
   });
-  files.SetOnCompareNodes([](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
-    return aLeft->Entry() && aRight->Entry() ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn) : 0;
+  files.SetOnCompareNodes([this](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
+    TDirectoryList* left = aLeft->Entry();
+    TDirectoryList* right = aRight->Entry();
+    if (!left || !right) return 0;
+    // Two files by type: the description is looked up once per extension key.
+    if (aColumn == colType && !left->isFolder && !right->isFolder)
+      return CompareNames(fIconCache.TypeName(GetImageIndex(*left, fIconCache)),
+                          fIconCache.TypeName(GetImageIndex(*right, fIconCache)));
+    return CompareEntries(*left, *right, aColumn);
   });
   files.SetOnFocusChanging(
       [this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });

@@ -12,13 +12,26 @@
 
 namespace ReportExport {
 namespace {
-constexpr const char* kSelectMarks =
-    "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM check_and_comment_map;";
-constexpr const char* kInsertMark =
-    "INSERT INTO check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) VALUES (:id, "
-    ":com, :ch, :fid, :pid, :flg, :chff);";
-constexpr const char* kSelectInformation = "SELECT field_Name, value FROM information;";
-constexpr const char* kInsertInformation = "INSERT INTO information (field_Name, value) VALUES (:fn, :val);";
+constexpr const char* kAttachSource = "ATTACH DATABASE ? AS source;";
+// Every row of the report's table with the same id; a NULL comment stays NULL,
+// any other comment is text; NULL numbers become 0 (the engine's conversion of
+// a value to an integer or a text, as reading and binding each column did).
+constexpr const char* kCopyMarks =
+    "INSERT INTO check_and_comment_map (id, comment, checked, fileID, id_parent, flag, checkForFolder) "
+    "SELECT id, CAST(comment AS TEXT), CAST(IFNULL(checked, 0) AS INTEGER), CAST(IFNULL(fileID, 0) AS INTEGER), "
+    "CAST(IFNULL(id_parent, 0) AS INTEGER), CAST(IFNULL(flag, 0) AS INTEGER), "
+    "CAST(IFNULL(checkForFolder, 0) AS INTEGER) FROM source.check_and_comment_map ORDER BY rowid;";
+// Every information item, both columns as text, NULL as empty text.
+constexpr const char* kCopyInformation =
+    "INSERT INTO information (field_Name, value) SELECT CAST(IFNULL(field_Name, '') AS TEXT), "
+    "CAST(IFNULL(value, '') AS TEXT) FROM source.information ORDER BY rowid;";
+
+// The file behind the source connection.
+QString SourcePath(TSQLiteConnection& aSource) {
+  const char* path = sqlite3_db_filename(aSource.Handle(), "main");
+  if (!path || !*path) throw std::runtime_error("The report has no file to export from");
+  return QString::fromUtf8(path);
+}
 constexpr const char* kCreateInformation = "CREATE TABLE IF NOT EXISTS information (field_Name TEXT, value);";
 }  // namespace
 
@@ -32,38 +45,23 @@ QString ExportPathFor(const QString& aReportPath) {
 
 QString ContainingFolder(const QString& aPath) { return QFileInfo(aPath).absolutePath(); }
 
-void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath) {
+void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath, const QString& aSourcePath) {
   aExport.Open(aPath);
   aExport.Exec("DROP TABLE IF EXISTS check_and_comment_map;");
   aExport.Exec(kCreateInformation);
   aExport.Exec("DELETE FROM information;");
   aExport.Exec(ReportSchema::CreateCheckAndCommentMap);
+  // The report is read through this connection, so that the rows are copied
+  // inside the engine (attaching is not possible within a transaction).
+  TSQLiteStatement attach = aExport.Prepare(kAttachSource);
+  attach.BindText(1, aSourcePath);
+  attach.Run();
   aExport.Exec("BEGIN DEFERRED TRANSACTION;");
 }
 
-void CopyMarksToExport(TSQLiteConnection& aExport, TSQLiteConnection& aSource) {
-  {
-    TSQLiteStatement rows = aSource.Prepare(kSelectMarks);
-    TSQLiteStatement insert = aExport.Prepare(kInsertMark);
-    while (rows.Step()) {
-      insert.Reset();
-      insert.BindInt64(1, rows.ColumnInt64(0));
-      if (rows.ColumnIsNull(1))
-        insert.BindNull(2);
-      else
-        insert.BindUtf8(2, rows.ColumnUtf8(1));
-      for (int column = 2; column <= 6; ++column) insert.BindInt64(column + 1, rows.ColumnInt64(column));
-      insert.Step();
-    }
-  }
-  TSQLiteStatement items = aSource.Prepare(kSelectInformation);
-  TSQLiteStatement insert = aExport.Prepare(kInsertInformation);
-  while (items.Step()) {
-    insert.Reset();
-    insert.BindUtf8(1, items.ColumnUtf8(0));
-    insert.BindUtf8(2, items.ColumnUtf8(1));
-    insert.Step();
-  }
+void CopyMarksToExport(TSQLiteConnection& aExport) {
+  aExport.Exec(kCopyMarks);
+  aExport.Exec(kCopyInformation);
 }
 
 void CloseExportBase(TSQLiteConnection& aExport) {
@@ -78,8 +76,8 @@ void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
   temp.close();
   try {
     TSQLiteConnection exportDB;
-    CreateExportBase(exportDB, tempPath);
-    CopyMarksToExport(exportDB, aSource);
+    CreateExportBase(exportDB, tempPath, SourcePath(aSource));
+    CopyMarksToExport(exportDB);
     CloseExportBase(exportDB);
   } catch (...) {
     QFile::remove(tempPath);

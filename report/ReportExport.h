@@ -22,8 +22,10 @@ QString ContainingFolder(const QString& aPath);
 void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource);
 
 // The steps of ExportMarks, on a connection of the new file.
-void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath);
-void CopyMarksToExport(TSQLiteConnection& aExport, TSQLiteConnection& aSource);
+// CreateExportBase attaches the report at aSourcePath as "source" before it
+// begins the transaction; CopyMarksToExport copies its rows inside the engine.
+void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath, const QString& aSourcePath);
+void CopyMarksToExport(TSQLiteConnection& aExport);
 void CloseExportBase(TSQLiteConnection& aExport);
 
 }  // namespace ReportExport

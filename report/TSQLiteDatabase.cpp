@@ -111,7 +111,9 @@ void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
   const int flags = aMode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(aPath.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // A connection is used by one thread at a time (the wait window's modal
+  // loop sees to it), so the engine need not lock it on every call.
+  const int rc = sqlite3_open_v2(aPath.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = messageOf(db, rc);
     sqlite3_close(db);

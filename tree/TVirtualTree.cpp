@@ -247,7 +247,10 @@ std::vector<TTreeNode*> TVirtualTree::AddChildren(TTreeNode* aParent, std::span<
   if (aNodes.empty()) return added;
   added.reserve(aNodes.size());
   TTreeNode::TChildList& list = parent->ChildList();
-  list.fAll.reserve(list.fAll.size() + aNodes.size());
+  // Grow geometrically: an exact reserve per batch would copy a big folder's
+  // list again for every batch.
+  const size_t needed = list.fAll.size() + aNodes.size();
+  if (needed > list.fAll.capacity()) list.fAll.reserve(std::max(needed, 2 * list.fAll.capacity()));
   bool anyVisible = false;
   for (const TNewNode& n : aNodes) {
     added.push_back(NewNode(parent, n));

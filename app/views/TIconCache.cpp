@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
+#include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
 
 namespace {
@@ -20,6 +21,8 @@ QIcon fileIconFor(const QString& aKey) {
 void TIconCache::BuildIconList() {
   fIndexOfKey.clear();
   fIcons.clear();
+  fKeys = {QStringLiteral("drive"), QStringLiteral("folder")};
+  fTypeNames.assign(2, std::nullopt);
   QFileIconProvider provider;
   QIcon drive = provider.icon(QFileIconProvider::Drive);
   if (drive.isNull()) drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
@@ -37,6 +40,8 @@ int TIconCache::IconIndexForKey(const QString& aKey) {
   const auto found = fIndexOfKey.constFind(key);
   if (found != fIndexOfKey.constEnd()) return *found;
   fIcons.push_back(fileIconFor(aKey));
+  fKeys.push_back(aKey);
+  fTypeNames.emplace_back();
   const int index = int(fIcons.size()) - 1;
   fIndexOfKey.insert(key, index);
   return index;
@@ -44,6 +49,14 @@ int TIconCache::IconIndexForKey(const QString& aKey) {
 
 QIcon TIconCache::Icon(int aIndex) const {
   return aIndex >= 0 && aIndex < int(fIcons.size()) ? fIcons[size_t(aIndex)] : QIcon();
+}
+
+const QString& TIconCache::TypeName(int aIndex) {
+  static const QString none;
+  if (aIndex < 0 || aIndex >= int(fKeys.size())) return none;
+  std::optional<QString>& name = fTypeNames[size_t(aIndex)];
+  if (!name) name = EntryPresentation::ShellTypeName(fKeys[size_t(aIndex)]);
+  return *name;
 }
 
 int GetImageIndex(TDirectoryList& aEntry, TIconCache& aIcons) {

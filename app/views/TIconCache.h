@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class TDirectoryList;
@@ -18,11 +19,16 @@ public:
   // The image index of a key, asking the desktop's icon theme the first time.
   int IconIndexForKey(const QString& aKey);
   QIcon Icon(int aIndex) const;
+  // The desktop's type description of image aIndex's key, asked once per key
+  // (sorting by type compares it for every pair).
+  const QString& TypeName(int aIndex);
   int Count() const { return int(fIcons.size()); }
 
 private:
   QHash<QString, int> fIndexOfKey;
   std::vector<QIcon> fIcons;
+  std::vector<QString> fKeys;
+  std::vector<std::optional<QString>> fTypeNames;
 };
 
 // The entry's image index, cached in the entry: 0 for the root and the
