@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -151,6 +152,8 @@ public:
   void tv_FilesTreeChecked(TTreeNode* aNode);
   void CheckAll(TTreeNode* aRootNode, TCheckState aNewState);
   void RefreshCheckPath(const std::vector<qint64>& aPathList);
+  // PropagateCheck on the report behind the wait window; fills the path list.
+  void StoreTick(qint64 aId, TCheckState aNewState);
   TTreeNode* ClickedNode = nullptr;
 
   // ---- searching (TMainFormSearch.cpp) ---------------------------------------
@@ -246,6 +249,9 @@ private:
   // Runs aWorker behind aWait (shown modally until the worker ends) and
   // closes the window afterwards, also when an error leaves.
   void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker);
+  // Runs aJob on a worker behind the shared wait window showing aText, and
+  // rethrows its error here. For store work that could take long.
+  void RunJobBehindWaitForm(const QString& aText, const std::function<void()>& aJob);
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();

@@ -23,6 +23,7 @@
 #include "browse/TAddingThread.h"
 #include "browse/TDirectoryList.h"
 #include "browse/ThreadExpand.h"
+#include "common/TJobThread.h"
 #include "marks/CheckStore.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TTreeModel.h"
@@ -146,6 +147,13 @@ void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker) {
     throw;
   }
   aWait->close();
+}
+
+void TMainForm::RunJobBehindWaitForm(const QString& aText, const std::function<void()>& aJob) {
+  TWaitForm* wait = PrepareWaitForm(aText);
+  std::exception_ptr error;
+  RunBehindWaitForm(wait, new TJobThread(wait, aJob, &error));
+  if (error) std::rethrow_exception(error);
 }
 
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }

@@ -84,9 +84,13 @@ void TMainForm::tb_FullSearchClick() {
 void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters,
                             bool aQuick) {
   for (int k = 0; k < aParameters.size(); ++k) aStatement->BindText(k + 1, aParameters[k]);
+  // Counting millions of matches takes a while: the wait window covers it.
   qint64 count = 0;
-  while (aStatement->Step()) ++count;
-  aStatement->Reset();  // back to the first row, bindings kept
+  TSQLiteStatement& statement = *aStatement;
+  RunJobBehindWaitForm(QStringLiteral("Search"), [&statement, &count] {
+    while (statement.Step()) ++count;
+    statement.Reset();  // back to the first row, bindings kept
+  });
   SearchRequest = std::move(aStatement);
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));

@@ -24,11 +24,18 @@ bool isMixed(TCheckState aState) {
 }
 }  // namespace
 
+void TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
+  // A folder with many stored rows takes a while: the wait window covers it.
+  RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
+                       [this, aId, aNewState] { PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+}
+
 void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
   if (!UserCheckInput || !ReportDB || !aNode || !aNode->Entry()) return;
   TPathListCleaner cleaner(fPathList);
   tb_SaveButtonClick();
-  PropagateCheck(*ReportDB, aNewState, fPathList, aNode->Entry()->id);
+  // A folder with many stored rows takes a while: the wait window covers it.
+  StoreTick(aNode->Entry()->id, aNewState);
   UserCheckInput = false;
   ReloadAfterCheck = true;
 }
@@ -58,7 +65,7 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
       if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
       return;
     }
-    PropagateCheck(*ReportDB, aNewState, fPathList, entry->id);
+    StoreTick(entry->id, aNewState);
     UserCheckInput = false;
     RefreshCheckPath(fPathList);
     return;
@@ -67,7 +74,7 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
   ClickedNode = entry->NodeInFoldTr;
   if (entry->NodeInFoldTr) fFolderNodes.SetCheckState(entry->NodeInFoldTr, aNewState);
   ReloadAfterCheck = false;
-  PropagateCheck(*ReportDB, aNewState, fPathList, entry->id);
+  StoreTick(entry->id, aNewState);
 }
 
 void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {

@@ -1,6 +1,8 @@
 #include "app/wait/TWaitForm.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -82,6 +84,15 @@ void TWaitForm::PrepareForWork(const QString& aText) {
 }
 
 void TWaitForm::ShowModal() {
+  // Short work ends before the window would show: wait for it a moment
+  // without taking the user's input, and show the window only if it goes on.
+  if (!fWorkFinished) {
+    QEventLoop early;
+    fEarlyLoop = &early;
+    QTimer::singleShot(kShowDelayMs, &early, &QEventLoop::quit);
+    early.exec(QEventLoop::ExcludeUserInputEvents);
+    fEarlyLoop = nullptr;
+  }
   if (fWorkFinished) return;
   exec();
 }
@@ -148,6 +159,7 @@ void TWaitForm::CompletionStep() {
   lock.try_lock_for(3000ms);
   fCanClose = true;
   fWorkFinished = true;
+  if (fEarlyLoop) fEarlyLoop->quit();
   try {
     done(QDialog::Accepted);
   } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "common/TWaitStatus.h"
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class TBusyPicture;
@@ -34,8 +35,10 @@ public:
   // Arms the close guard, takes the busy lock (waiting at most 10 s and going
   // on either way), sets the text and resets the progress to a busy indicator.
   void PrepareForWork(const QString& aText);
-  // Shows the window modally until the completion step has run.
+  // Waits until the completion step has run: quietly for the first
+  // kShowDelayMs (user input waits meanwhile), then with the window shown modally.
   void ShowModal();
+  static constexpr int kShowDelayMs = 150;
 
   // The busy lock: held from PrepareForWork until the completion step.
   std::recursive_timed_mutex& Mutex() { return fFrmIsBusy; }
@@ -64,6 +67,7 @@ private:
   std::recursive_timed_mutex fFrmIsBusy;
   int fBusyTaken = 0;
   bool fWorkFinished = false;
+  QEventLoop* fEarlyLoop = nullptr;  // the wait before the window shows
   std::atomic<qint64> fProgressValue{0};
   std::atomic<qint64> fProgressMaximum{0};
   std::atomic<bool> fRefreshPending{false};

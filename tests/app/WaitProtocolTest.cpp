@@ -17,16 +17,16 @@
 namespace {
 
 // A worker that runs the given job.
-class TJobThread : public TWorkerThread {
+class TScriptedWorker : public TWorkerThread {
 public:
-  TJobThread(TWaitStatus* aWait, std::function<void(TJobThread&)> aJob) : TWorkerThread(aWait), fJob(std::move(aJob)) {}
+  TScriptedWorker(TWaitStatus* aWait, std::function<void(TScriptedWorker&)> aJob) : TWorkerThread(aWait), fJob(std::move(aJob)) {}
   TWaitStatus* Status() const { return WaitStatus(); }
 
 protected:
   void Execute() override { fJob(*this); }
 
 private:
-  std::function<void(TJobThread&)> fJob;
+  std::function<void(TScriptedWorker&)> fJob;
 };
 
 // Counts the completion messages a window receives.
@@ -45,9 +45,9 @@ struct TWaitFixture : ::testing::Test {
   void SetUp() override { form->installEventFilter(&counter); }
 
   // Runs one operation as the main window does: prepare, start, show.
-  void Run(std::function<void(TJobThread&)> aJob, const QString& aText = "Working") {
+  void Run(std::function<void(TScriptedWorker&)> aJob, const QString& aText = "Working") {
     form->PrepareForWork(aText);
-    (new TJobThread(form.get(), std::move(aJob)))->Start();
+    (new TScriptedWorker(form.get(), std::move(aJob)))->Start();
     form->ShowModal();
     form->close();
   }
@@ -57,7 +57,7 @@ struct TWaitFixture : ::testing::Test {
 
 TEST_F(TWaitFixture, WorkerThatEndsBeforeTheModalLoopStillClosesTheWindow) {
   form->PrepareForWork("Working");
-  QPointer<TJobThread> worker = new TJobThread(form.get(), [](TJobThread&) {});
+  QPointer<TScriptedWorker> worker = new TScriptedWorker(form.get(), [](TScriptedWorker&) {});
   worker->Start();
   worker->wait();  // the completion is queued before the loop runs
   form->ShowModal();
@@ -66,25 +66,25 @@ TEST_F(TWaitFixture, WorkerThatEndsBeforeTheModalLoopStillClosesTheWindow) {
 }
 
 TEST_F(TWaitFixture, WorkerThatThrowsAtOnceStillClosesTheWindowOnce) {
-  Run([](TJobThread&) { throw std::runtime_error("broken"); });
+  Run([](TScriptedWorker&) { throw std::runtime_error("broken"); });
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(counter.count, 1);
   EXPECT_TRUE(form->CanClose());
 }
 
 TEST_F(TWaitFixture, SecondOperationRefusesTheUserUntilItsWorkerEnds) {
-  Run([](TJobThread&) {});
+  Run([](TScriptedWorker&) {});
   ASSERT_EQ(counter.count, 1);
 
   QSemaphore release;
   bool visibleAfterUserClose = false;
-  QTimer::singleShot(50, [&] {
+  QTimer::singleShot(TWaitForm::kShowDelayMs + 100, [&] {
     form->close();   // the user's attempt
     QTest::keyClick(form.get(), Qt::Key_Escape);
     visibleAfterUserClose = form->isVisible();
     release.release();
   });
-  Run([&](TJobThread&) { release.acquire(); });
+  Run([&](TScriptedWorker&) { release.acquire(); });
   EXPECT_TRUE(visibleAfterUserClose);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(counter.count, 2);
@@ -92,7 +92,7 @@ TEST_F(TWaitFixture, SecondOperationRefusesTheUserUntilItsWorkerEnds) {
 
 TEST_F(TWaitFixture, WorkerTextsAndProgressReachTheWindow) {
   QStringList seen;
-  Run([&](TJobThread& aSelf) {
+  Run([&](TScriptedWorker& aSelf) {
     aSelf.Status()->SetLabelText("Preparing report. Please wait. 50%");
     aSelf.Status()->SetProgress(4, 8);
     RunOnUiThread([&] {
@@ -122,4 +122,20 @@ TEST_F(TWaitFixture, LabelTopFollowsTheNumberOfLineBreaks) {
     QEvent finished(WorkMessages::eventType(WorkMessages::WM_WORK_FINISHED));
     QCoreApplication::sendEvent(form.get(), &finished);
   }
+}
+
+TEST_F(TWaitFixture, ShortWorkNeverShowsTheWindow) {
+  struct TShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* aEvent) override {
+      if (aEvent->type() == QEvent::Show) ++shows;
+      return false;
+    }
+  } showCounter;
+  form->installEventFilter(&showCounter);
+  Run([](TScriptedWorker&) {});
+  EXPECT_EQ(showCounter.shows, 0);
+  Run([](TScriptedWorker&) { QThread::msleep(TWaitForm::kShowDelayMs * 3); });
+  EXPECT_EQ(showCounter.shows, 1) << "longer work shows the window";
+  EXPECT_EQ(counter.count, 2);
 }
