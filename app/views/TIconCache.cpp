@@ -39,7 +39,7 @@ int TIconCache::IconIndexForKey(const QString& aKey) {
   const QString key = aKey.toLower();
   const auto found = fIndexOfKey.constFind(key);
   if (found != fIndexOfKey.constEnd()) return *found;
-  fIcons.push_back(fileIconFor(aKey));
+  fIcons.emplace_back();
   fKeys.push_back(aKey);
   fTypeNames.emplace_back();
   const int index = int(fIcons.size()) - 1;
@@ -47,8 +47,11 @@ int TIconCache::IconIndexForKey(const QString& aKey) {
   return index;
 }
 
-QIcon TIconCache::Icon(int aIndex) const {
-  return aIndex >= 0 && aIndex < int(fIcons.size()) ? fIcons[size_t(aIndex)] : QIcon();
+QIcon TIconCache::Icon(int aIndex) {
+  if (aIndex < 0 || aIndex >= int(fIcons.size())) return QIcon();
+  QIcon& icon = fIcons[size_t(aIndex)];
+  if (icon.isNull()) icon = fileIconFor(fKeys[size_t(aIndex)]);
+  return icon;
 }
 
 const QString& TIconCache::TypeName(int aIndex) {

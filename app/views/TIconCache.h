@@ -16,9 +16,10 @@ class TIconCache {
 public:
   // BuildIconList: starts anew with the drive and folder images.
   void BuildIconList();
-  // The image index of a key, asking the desktop's icon theme the first time.
+  // The image index of a key; a new key gets the next index. The picture
+  // itself is asked from the desktop's icon theme when it is first shown.
   int IconIndexForKey(const QString& aKey);
-  QIcon Icon(int aIndex) const;
+  QIcon Icon(int aIndex);
   // The desktop's type description of image aIndex's key, asked once per key
   // (sorting by type compares it for every pair).
   const QString& TypeName(int aIndex);
@@ -26,7 +27,7 @@ public:
 
 private:
   QHash<QString, int> fIndexOfKey;
-  std::vector<QIcon> fIcons;
+  std::vector<QIcon> fIcons;  // null until first shown
   std::vector<QString> fKeys;
   std::vector<std::optional<QString>> fTypeNames;
 };
