@@ -95,22 +95,30 @@ bool TMainForm::PrepareReportFile(const QString& aPath) {
 
 QString TMainForm::UnpackReport(const QString& aPath) {
   bool inflating = false;
+  bool inflated = false;
+  QString writeError;
   try {
-    ReportOpener::UnpackInPlace(aPath, [this, &inflating](const QString& aSource, const QString& aDest) {
+    ReportOpener::UnpackInPlace(aPath, [&](const QString& aSource, const QString& aDest) {
       inflating = true;
       fDeCompThrAb = false;
       QString unpackError;
       std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
       wait->PrepareForWork(QStringLiteral("Extracting report."));
-      auto* worker = new TDeCompressThread(wait.get(), this, aSource, aDest, &unpackError);
+      auto* worker = new TDeCompressThread(wait.get(), this, aSource, aDest, &unpackError, &writeError);
       TWorkerThread::RunBehind(worker, [&wait] { wait->ShowModal(); });
       // Its failure message, posted before its completion, is handled now.
       QCoreApplication::sendPostedEvents(this, WorkMessages::WM_UNPACK_FAILED);
       if (fDeCompThrAb) throw EUnpackError(unpackError.toStdString());
+      inflated = true;
     });
   } catch (const ReportOpener::EReportOpenError& e) {
-    // The temporary file could not even be made: the system says why.
-    if (!inflating) TMessages::Error(this, e.Reason());
+    // The temporary file could not be made, the disk filled up, or the
+    // unpacked report could not take the report's place: the system says
+    // why, since the user can mend it. A damaged report needs no more words.
+    if (!inflating || inflated)
+      TMessages::Error(this, e.Reason());
+    else if (!writeError.isEmpty())
+      TMessages::Error(this, writeError);
     return {};
   }
   return aPath;

@@ -4,7 +4,13 @@
 #include <exception>
 
 #include "common/TWaitStatus.h"
+#include "common/TsanAnnotations.h"
 #include "common/WorkMessages.h"
+
+namespace {
+// Ordering key of "a worker has ended": at most one runs at a time.
+char gWorkerEnded;
+}  // namespace
 
 TWorkerThread::TWorkerThread(TWaitStatus* aWaitStatus) : fWaitStatus(aWaitStatus) {
   connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -20,9 +26,11 @@ void TWorkerThread::RunBehind(TWorkerThread* aWorker, const std::function<void()
     aShowModal();
   } catch (...) {
     if (worker) worker->wait();
+    TsanAcquire(&gWorkerEnded);
     throw;
   }
   if (worker) worker->wait();
+  TsanAcquire(&gWorkerEnded);
 }
 
 void TWorkerThread::run() {
@@ -37,6 +45,7 @@ void TWorkerThread::run() {
     Finished();
   } catch (...) {
   }
+  TsanRelease(&gWorkerEnded);
   if (fWaitStatus) WorkMessages::post(fWaitStatus->EventTarget(), WorkMessages::WM_WORK_FINISHED);
   WorkMessages::post(fAlsoNotify, WorkMessages::WM_WORK_FINISHED);
 }

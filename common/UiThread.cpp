@@ -5,6 +5,7 @@
 #include <QThread>
 #include <exception>
 
+#include "common/TsanAnnotations.h"
 #include "common/WorkMessages.h"
 
 void RunOnUiThread(const std::function<void()>& aCall) {
@@ -14,16 +15,20 @@ void RunOnUiThread(const std::function<void()>& aCall) {
     return;
   }
   std::exception_ptr error;
+  TsanRelease(&aCall);
   QMetaObject::invokeMethod(
       app,
       [&] {
+        TsanAcquire(&aCall);
         try {
           aCall();
         } catch (...) {
           error = std::current_exception();
         }
+        TsanRelease(&aCall);
       },
       Qt::BlockingQueuedConnection);
+  TsanAcquire(&aCall);
   if (error) std::rethrow_exception(error);
 }
 

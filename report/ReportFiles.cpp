@@ -25,8 +25,12 @@ bool syncPath(const QString& aPath, int aFlags) {
 }  // namespace
 
 QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
+  // Beside the file the report really is: a report reached through a link in
+  // another folder (or on another disk) is replaced there, and a rename works
+  // only within one file system.
   const QFileInfo report(aReportPath);
-  QTemporaryFile temp(report.absoluteDir().filePath(QString::fromLatin1(kUnpackTempPrefix) + ".XXXXXX"));
+  const QFileInfo target(report.isSymLink() ? report.symLinkTarget() : report.absoluteFilePath());
+  QTemporaryFile temp(target.absoluteDir().filePath(QString::fromLatin1(kUnpackTempPrefix) + ".XXXXXX"));
   temp.setAutoRemove(false);
   if (!temp.open()) {
     aError = temp.errorString();

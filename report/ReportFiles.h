@@ -9,7 +9,8 @@ namespace ReportFiles {
 // Name prefix of the file an unpack writes before it replaces the report.
 inline constexpr const char* kUnpackTempPrefix = "tempOrcaBaseFile";
 
-// Creates a new, empty, uniquely named temporary file beside aReportPath and
+// Creates a new, empty, uniquely named temporary file beside aReportPath (beside
+// the file it links to, for a symbolic link) and
 // returns its path; on failure returns empty text and sets aError to the
 // system's reason.
 QString CreateUnpackTempFile(const QString& aReportPath, QString& aError);

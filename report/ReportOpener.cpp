@@ -9,6 +9,30 @@
 #include "report/TSQLiteDatabase.h"
 
 namespace ReportOpener {
+namespace {
+// Writes through to a file and retries a short write: the file sets its
+// error (a full disk) only when a write fails outright, and a write cut
+// short by a full disk succeeds partly first.
+class TWholeWriter : public QIODevice {
+public:
+  explicit TWholeWriter(QFile& aFile) : fFile(aFile) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* aData, qint64 aSize) override {
+    qint64 done = 0;
+    while (done < aSize) {
+      const qint64 written = fFile.write(aData + done, aSize - done);
+      if (written <= 0) return done > 0 ? done : -1;
+      done += written;
+    }
+    return done;
+  }
+
+private:
+  QFile& fFile;
+};
+}  // namespace
 
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress) {
   QFile source(aSource);
@@ -16,12 +40,18 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   QFile dest(aDest);
   if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EUnpackError(dest.errorString().toStdString());
   const qint64 total = source.size();
-  InflateReport(source, dest, [&](qint64 aRead) {
-    if (aProgress) aProgress(aRead, total);
-  });
-  if (!dest.flush()) throw EUnpackError(dest.errorString().toStdString());
-  dest.close();
-  if (dest.error() != QFileDevice::NoError) throw EUnpackError(dest.errorString().toStdString());
+  try {
+    TWholeWriter writer(dest);
+    InflateReport(source, writer, [&](qint64 aRead) {
+      if (aProgress) aProgress(aRead, total);
+    });
+    if (!dest.flush()) throw EUnpackError(dest.errorString().toStdString());
+    dest.close();
+    if (dest.error() != QFileDevice::NoError) throw EUnpackError(dest.errorString().toStdString());
+  } catch (const EUnpackError&) {
+    if (dest.error() == QFileDevice::NoError) throw;
+    throw EUnpackWriteError("The unpacked report could not be written: " + dest.errorString().toStdString());
+  }
 }
 
 void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "report/ReportInflate.h"
+
 // The opening sequence of a report without any window: probe, unpack in
 // place, version check, preparation. Callers show the messages themselves;
 // the texts are the viewer's own. One thread at a time per report file.
@@ -30,11 +32,19 @@ private:
   QString fReason;
 };
 
+// The unpacked report could not be written (a full disk, a device gone): not
+// a damaged report, but something the user can mend. what() carries the
+// system's reason.
+class EUnpackWriteError : public EUnpackError {
+public:
+  using EUnpackError::EUnpackError;
+};
+
 // aProgress: input bytes read so far and the size of the packed file.
 using TInflateProgress = std::function<void(qint64 aRead, qint64 aTotal)>;
 
 // Inflates the packed report aSource into aDest (emptied first), in pieces.
-// Throws EUnpackError with the reason.
+// Throws EUnpackError with the reason; EUnpackWriteError when writing aDest failed.
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress = {});
 
 // How UnpackInPlace inflates (source, destination); throws on failure. A

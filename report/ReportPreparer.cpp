@@ -37,6 +37,7 @@ QString StepText(int aStep) { return QString::fromLatin1(Steps().at(aStep).text)
 void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep) {
   aDB.Exec("BEGIN DEFERRED TRANSACTION;");
   try {
+    TSQLiteStatement(aDB, DriveTableColumnsProbe).Finalize();
     for (int i = 0; i < kStepCount; ++i) {
       if (aOnStep) aOnStep(i);
       for (const char* statement : Steps()[i].statements) aDB.Exec(statement);

@@ -11,8 +11,11 @@ bool IsUnpackedReport(const QString& aPath) {
     TSQLiteStatement query = db.Prepare(ReportSchema::ReportVersionQuery);
     query.Step();
     return true;
-  } catch (const ESQLiteError&) {
-    return false;
+  } catch (const ESQLiteError& e) {
+    // A database that another program holds locked is no packed report: the
+    // version query that follows then says "database is locked".
+    const int primary = e.Code() & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
   }
 }
 

@@ -7,7 +7,8 @@
 namespace ReportProbe {
 
 // True when aPath opens as a database whose version query runs (with or
-// without a row): an unpacked report. Any failure means it is taken as packed.
+// without a row): an unpacked report; also when the query finds the database
+// locked by another program. Any other failure means it is taken as packed.
 bool IsUnpackedReport(const QString& aPath);
 
 // The report version ("version" item of information as an integer, 0 when the

@@ -7,6 +7,14 @@ namespace ReportSchema {
 // column, so SQLite takes it as a text literal.
 inline constexpr const char* ReportVersionQuery = "SELECT value FROM information WHERE field_Name  = \"version\";";
 
+// Prepared, never run, before the preparation: a drive table that lacks a
+// column the viewer's queries read fails here with the engine's "no such
+// column" (or "no such table") text, so such a report is refused at once
+// instead of opening with empty folders and failing searches.
+inline constexpr const char* DriveTableColumnsProbe =
+    "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, F_FLAGS, "
+    "F_CHILDREN_SIZE FROM struct_drive_table LIMIT 0;";
+
 inline constexpr const char* CreateCheckAndCommentMap =
     "CREATE TABLE IF NOT EXISTS check_and_comment_map(id               INTEGER PRIMARY KEY, comment          TEXT,    "
     "checked          INTEGER, fileID           INTEGER, id_parent        INTEGER, flag             INTEGER, "

@@ -11,9 +11,11 @@ class TDeCompressThread : public TWorkerThread {
   Q_OBJECT
 public:
   // aError (owned by the caller, may be null) receives the reason of a
-  // failure before the failure message is posted.
+  // failure before the failure message is posted. aWriteError (likewise)
+  // receives it only when writing the unpacked report failed (a full disk):
+  // that the user can mend, unlike a damaged report.
   TDeCompressThread(TWaitStatus* aWF, QObject* aMainFormHndl, const QString& aSour, const QString& aDest,
-                    QString* aError = nullptr);
+                    QString* aError = nullptr, QString* aWriteError = nullptr);
 
 protected:
   void Execute() override;
@@ -24,5 +26,7 @@ private:
   QString fDest;
   QObject* fMainFormHndl;
   QString* fError;
+  QString* fWriteError;
+  QString fWriteErrorText;
   bool fFailed = true;
 };

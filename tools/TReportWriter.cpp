@@ -112,7 +112,8 @@ void TReportWriter::AddEntry(const TReportRow& r) {
     s.BindInt64(12, *r.childrenSize);
   else
     s.BindNull(12);
-  s.BindInt64(13, r.id * 8);
+  // A made-up first cluster; it wraps round for IDs near the ends of the range.
+  s.BindInt64(13, static_cast<qint64>(static_cast<quint64>(r.id) * 8u));
   s.Run();
   s.Reset();
 }

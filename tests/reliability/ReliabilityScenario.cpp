@@ -1,0 +1,129 @@
+#include "tests/reliability/ReliabilityScenario.h"
+
+#include <QLineEdit>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/reliability/ReliabilitySupport.h"
+#include "tree/TTreeNode.h"
+
+namespace {
+constexpr int kMaxFoldersVisited = 6;
+
+void run(TMainForm& aForm, const std::function<void()>& aStep) { TMessages::Handle(&aForm, aStep); }
+
+QString describe(const TDirectoryList* aEntry) {
+  return QStringLiteral("%1 (%2)").arg(aEntry->name.left(40)).arg(aEntry->id);
+}
+}  // namespace
+
+TDirectoryList* LoadedChild(TDirectoryList* aParent, qint64 aId) {
+  if (!aParent) return nullptr;
+  if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
+    for (const auto& child : *children)
+      if (child && child->id == aId) return child.get();
+  return nullptr;
+}
+
+void ShowFolder(TMainForm& aForm, TDirectoryList* aFolder) {
+  // A click on the node that has the focus already changes nothing: go by the root.
+  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr && aForm.RootEntry() != aFolder) {
+    aForm.ClickPending = true;
+    run(aForm, [&] { aForm.FocusFolderNode(aForm.RootEntry()->NodeInFoldTr); });
+  }
+  aForm.ClickPending = true;
+  run(aForm, [&] { aForm.FocusFolderNode(aFolder->NodeInFoldTr); });
+  aForm.ClickPending = false;
+}
+
+int StoredState(TMainForm& aForm, qint64 aId) {
+  TSQLiteStatement row = aForm.ReportDB->Prepare("SELECT checked FROM check_and_comment_map WHERE fileID = ?;");
+  row.BindInt64(1, aId);
+  return row.Step() ? int(row.ColumnInt64(0)) : -1;
+}
+
+QStringList ListedNames(TMainForm& aForm) {
+  QStringList names;
+  for (TTreeNode* node : aForm.FilesTree().Root()->Children())
+    if (node->Entry()) names << node->Entry()->name;
+  return names;
+}
+
+void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aResult) {
+  aResult.opened = aForm.IsReportOpen();
+  if (!aResult.opened || !aForm.RootEntry()) return;
+
+  // Browse: the top level, each top-level folder and its first subfolder.
+  std::vector<TTreeNode*> topFolders;
+  if (const TDirectoryChildren* top = aForm.RootEntry()->ChildrenIfAny())
+    for (const auto& entry : *top)
+      if (entry && entry->isFolder && entry->NodeInFoldTr && topFolders.size() < size_t(kMaxFoldersVisited))
+        topFolders.push_back(entry->NodeInFoldTr);
+  for (TTreeNode* node : topFolders) {
+    run(aForm, [&] { aForm.FocusFolderNode(node); });
+    if (aForm.CurrentEntry != node->Entry())
+      aResult.problems << QStringLiteral("focusing %1 did not make it current").arg(describe(node->Entry()));
+    if (!aForm.IsReportOpen()) return;
+    if (const TDirectoryChildren* children = node->Entry()->ChildrenIfAny())
+      for (const auto& child : *children)
+        if (child && child->isFolder && child->NodeInFoldTr) {
+          run(aForm, [&] { aForm.FolderTree().SetExpanded(child->NodeInFoldTr, true); });
+          break;
+        }
+  }
+
+  // A quick search and a tick on its first result.
+  aForm.edit_Search->setText(aSearch);
+  run(aForm, [&] { aForm.tb_FastSearchClick(); });
+  TTreeNode* searchRoot = aForm.FilesTree().Root()->FirstChild();
+  if (aForm.SearchShown && searchRoot && searchRoot->FirstChild()) {
+    TTreeNode* first = searchRoot->FirstChild();
+    const qint64 id = first->Entry()->id;
+    aForm.ClickPending = true;
+    run(aForm, [&] { aForm.FilesTree().ClickCheck(first); });
+    const int shown = CheckStateToInt(first->CheckState());
+    if (aForm.IsReportOpen() && StoredState(aForm, id) != shown)
+      aResult.problems << QStringLiteral("search result %1 shows %2, stores %3")
+                              .arg(describe(first->Entry()))
+                              .arg(shown)
+                              .arg(StoredState(aForm, id));
+    // "Select all" ticks the whole page through the tick-all worker.
+    aForm.ClickPending = true;
+    run(aForm, [&] { aForm.FilesTree().ClickCheck(searchRoot); });
+    for (TTreeNode* node : searchRoot->Children()) {
+      const int state = CheckStateToInt(node->CheckState());
+      if (aForm.IsReportOpen() && state != CheckStateToInt(searchRoot->CheckState()))
+        aResult.problems << QStringLiteral("after Select all, %1 shows %2").arg(describe(node->Entry())).arg(state);
+      if (aForm.IsReportOpen() && StoredState(aForm, node->Entry()->id) != state)
+        aResult.problems << QStringLiteral("after Select all, %1 shows %2, stores %3")
+                                .arg(describe(node->Entry()))
+                                .arg(state)
+                                .arg(StoredState(aForm, node->Entry()->id));
+    }
+  }
+
+  // A tick on the first top-level folder in the folder tree.
+  if (!topFolders.empty() && aForm.IsReportOpen()) {
+    TTreeNode* node = topFolders.front();
+    run(aForm, [&] { aForm.FocusFolderNode(node); });
+    aForm.UserCheckInput = true;
+    run(aForm, [&] { aForm.FolderTree().ClickCheck(node); });
+    aResult.tickedFolderId = node->Entry()->id;
+    aResult.tickedFolderState = CheckStateToInt(node->CheckState());
+    if (aForm.IsReportOpen() && StoredState(aForm, aResult.tickedFolderId) != aResult.tickedFolderState)
+      aResult.problems << QStringLiteral("folder %1 shows %2, stores %3")
+                              .arg(describe(node->Entry()))
+                              .arg(aResult.tickedFolderState)
+                              .arg(StoredState(aForm, aResult.tickedFolderId));
+  }
+
+  // The export.
+  const qsizetype before = TMessages::Log().size();
+  run(aForm, [&] { aForm.tb_ExportBaseClick(); });
+  for (qsizetype i = before; i < TMessages::Log().size(); ++i)
+    if (TMessages::Log().at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
+  // The export committed everything first: the report on disk holds what was exported.
+  if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath, kMarksAsExported);
+}
