@@ -81,6 +81,9 @@ public:
   void FillStatistic(TDirectoryList* aEntry);
   // Selects aNode in the folder tree and makes it the focused node.
   void FocusFolderNode(TTreeNode* aNode);
+  // Loads and focuses the folder at a path of names from the top level
+  // ("a/b"), as a user opening each folder would; false when a name is missing.
+  bool FocusFolderPath(const QString& aPath);
 
   TDirectoryList* CurrentEntry = nullptr;
   bool UserCheckInput = false;

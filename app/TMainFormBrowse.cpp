@@ -266,3 +266,26 @@ void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   if (aEntry->isFolder && ReportDB) size = GetChildrenSize(*ReportDB, aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
 }
+
+bool TMainForm::FocusFolderPath(const QString& aPath) {
+  if (!fRootEntry) return false;
+  TDirectoryList* current = fRootEntry.get();
+  for (const QString& name : aPath.split(QChar('/'), Qt::SkipEmptyParts)) {
+    LoadFolderChildren(current->NodeInFoldTr);
+    TDirectoryList* next = nullptr;
+    if (const TDirectoryChildren* children = current->ChildrenIfAny())
+      for (const auto& child : *children)
+        if (child->isFolder && child->name == name) {
+          next = child.get();
+          break;
+        }
+    if (!next || !next->NodeInFoldTr) return false;
+    current = next;
+  }
+  {
+    for (TTreeNode* up = current->NodeInFoldTr->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
+  }
+  ClickPending = true;
+  FocusFolderNode(current->NodeInFoldTr);
+  return fFolderNodes.FocusedNode() == current->NodeInFoldTr;
+}

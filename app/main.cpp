@@ -41,6 +41,11 @@ int main(int argc, char* argv[]) {
                                                "(0 when the report is open). Messages go to standard error."),
                                 QStringLiteral("FILE"));
   parser.addOption(screenshot);
+  QCommandLineOption focus(QStringLiteral("focus"),
+                           QStringLiteral("After opening REPORT, focus the folder at PATH (names from the top level "
+                                          "separated by \"/\")."),
+                           QStringLiteral("PATH"));
+  parser.addOption(focus);
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
   parser.process(app);
   const QStringList args = parser.positionalArguments();
@@ -61,6 +66,11 @@ int main(int argc, char* argv[]) {
   });
   mainForm.SetSearchForm(&searchForm);
 
+  bool focused = true;
+  if (parser.isSet(focus) && mainForm.IsReportOpen()) {
+    focused = mainForm.FocusFolderPath(parser.value(focus));
+    if (!focused) std::fprintf(stderr, "error: no folder %s in the report\n", qPrintable(parser.value(focus)));
+  }
   if (picture.isEmpty()) return app.exec();
 
   settle();
@@ -69,5 +79,5 @@ int main(int argc, char* argv[]) {
   const bool open = mainForm.IsReportOpen();
   mainForm.close();
   settle();
-  return saved && open ? 0 : 1;
+  return saved && open && focused ? 0 : 1;
 }

@@ -256,3 +256,12 @@ TEST_F(TBrowseFixture, ExpandingInTheViewLoadsTheFolder) {
   EXPECT_EQ(folders->Model().rowCount(docs), 1) << "only the subfolder is a row; files are hidden";
   EXPECT_TRUE(FileNames().isEmpty()) << "expanding does not focus";
 }
+
+TEST_F(TBrowseFixture, FocusFolderPathOpensEachFolderOnTheWay) {
+  Open();
+  EXPECT_TRUE(form->FocusFolderPath("Docs/Sub"));
+  EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
+  EXPECT_TRUE(Top(1)->NodeInFoldTr->IsExpanded());
+  EXPECT_FALSE(form->FocusFolderPath("Docs/none"));
+  EXPECT_FALSE(form->FocusFolderPath("Docs/a.txt")) << "a file is no folder to focus";
+}
