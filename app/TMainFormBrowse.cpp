@@ -107,11 +107,21 @@ void TMainForm::SetUpTrees() {
     TDirectoryList* left = aLeft->Entry();
     TDirectoryList* right = aRight->Entry();
     if (!left || !right) return 0;
-    // Two files by type: the description is looked up once per extension key.
-    if (aColumn == colType && !left->isFolder && !right->isFolder)
-      return CompareNames(fIconCache.TypeName(GetImageIndex(*left, fIconCache)),
-                          fIconCache.TypeName(GetImageIndex(*right, fIconCache)));
+    // Two files by type: the descriptions are looked up once per extension
+    // key and ranked before the sort (below).
+    if (aColumn == colType && !left->isFolder && !right->isFolder) {
+      const int leftImage = GetImageIndex(*left, fIconCache), rightImage = GetImageIndex(*right, fIconCache);
+      const int leftRank = fIconCache.TypeRank(leftImage), rightRank = fIconCache.TypeRank(rightImage);
+      if (leftRank >= 0 && rightRank >= 0) return leftRank < rightRank ? -1 : (leftRank > rightRank ? 1 : 0);
+      return CompareNames(fIconCache.TypeName(leftImage), fIconCache.TypeName(rightImage));
+    }
     return CompareEntries(*left, *right, aColumn);
+  });
+  files.SetOnBeforeSort([this](TTreeNode* aParent, int aColumn) {
+    if (aColumn != colType) return;
+    for (TTreeNode* child : aParent->Children())
+      if (TDirectoryList* entry = child->Entry()) GetImageIndex(*entry, fIconCache);
+    fIconCache.RankTypeNames();
   });
   files.SetOnFocusChanging(
       [this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });

@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 
 #include "browse/DateTimeValue.h"
+#include "browse/TMimeGlobIndex.h"
 #include "browse/TDirectoryList.h"
 
 namespace EntryPresentation {
@@ -58,10 +59,14 @@ QString ShellTypeName(const QString& aKey) {
   auto found = cache.constFind(key);
   if (found != cache.constEnd()) return *found;
   static const QMimeDatabase mimes;
+  static const TMimeGlobIndex globs = TMimeGlobIndex::FromSystem();
   // The MIME globs need a name before the extension: ".pdf" alone matches nothing.
   const QString probe = aKey.startsWith(QChar('.')) ? QStringLiteral("file") + aKey : aKey;
-  const QMimeType type = mimes.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
-  QString name = type.isDefault() ? QString() : type.comment().left(80);
+  QString name;
+  if (globs.MayMatch(probe)) {
+    const QMimeType type = mimes.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
+    if (!type.isDefault()) name = type.comment().left(80);
+  }
   cache.insert(key, name);
   return name;
 }

@@ -619,6 +619,7 @@ void TVirtualTree::ApplyOrder(TTreeNode* aParent, std::vector<TTreeNode*> aOrder
 void TVirtualTree::SortParents(const std::vector<TTreeNode*>& aParents, int aColumn, TSortDirection aDirection) {
   if (aColumn < 0 || !fOnCompareNodes) return;
   const TCompareNodesEvent compare = fOnCompareNodes;
+  const TBeforeSortEvent beforeSort = fOnBeforeSort;
   const bool descending = aDirection == TSortDirection::sdDescending;
 
   // Every new order is computed before anything changes, so a compare event
@@ -626,6 +627,7 @@ void TVirtualTree::SortParents(const std::vector<TTreeNode*>& aParents, int aCol
   std::vector<std::pair<TTreeNode*, std::vector<TTreeNode*>>> changed;
   for (TTreeNode* parent : aParents) {
     if (!parent->fChildren || parent->fChildren->fAll.size() < 2) continue;
+    if (beforeSort) beforeSort(parent, aColumn);
     std::vector<TTreeNode*> order = parent->fChildren->fAll;
     if (descending)
       std::stable_sort(order.begin(), order.end(),

@@ -56,6 +56,10 @@ public:
   using TGetImageEvent = std::function<QIcon(TTreeNode* aNode, int aColumn)>;
   // Negative: aNode1 comes first in ascending order.
   using TCompareNodesEvent = std::function<int(TTreeNode* aNode1, TTreeNode* aNode2, int aColumn)>;
+  // Runs once before a parent's children are sorted, so that the compare
+  // event can work out its sort keys for all of them at once; top-level
+  // nodes come with Root().
+  using TBeforeSortEvent = std::function<void(TTreeNode* aParent, int aColumn)>;
   using TCheckingEvent = std::function<void(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed)>;
   using TCheckedEvent = std::function<void(TTreeNode* aNode)>;
   // Runs before a node is expanded (from code or from the view): the place to
@@ -226,6 +230,7 @@ public:
   void SetOnGetText(TGetTextEvent aEvent) { fOnGetText = std::move(aEvent); }
   void SetOnGetImage(TGetImageEvent aEvent) { fOnGetImage = std::move(aEvent); }
   void SetOnCompareNodes(TCompareNodesEvent aEvent) { fOnCompareNodes = std::move(aEvent); }
+  void SetOnBeforeSort(TBeforeSortEvent aEvent) { fOnBeforeSort = std::move(aEvent); }
   void SetOnChecking(TCheckingEvent aEvent) { fOnChecking = std::move(aEvent); }
   void SetOnChecked(TCheckedEvent aEvent) { fOnChecked = std::move(aEvent); }
   void SetOnExpanding(TExpandingEvent aEvent) { fOnExpanding = std::move(aEvent); }
@@ -311,6 +316,7 @@ private:
   TGetTextEvent fOnGetText;
   TGetImageEvent fOnGetImage;
   TCompareNodesEvent fOnCompareNodes;
+  TBeforeSortEvent fOnBeforeSort;
   TCheckingEvent fOnChecking;
   TCheckedEvent fOnChecked;
   TExpandingEvent fOnExpanding;

@@ -4,6 +4,8 @@
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <algorithm>
+#include <numeric>
 
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
@@ -23,6 +25,7 @@ void TIconCache::BuildIconList() {
   fIcons.clear();
   fKeys = {QStringLiteral("drive"), QStringLiteral("folder")};
   fTypeNames.assign(2, std::nullopt);
+  fTypeRanks.clear();
   QFileIconProvider provider;
   QIcon drive = provider.icon(QFileIconProvider::Drive);
   if (drive.isNull()) drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
@@ -60,6 +63,22 @@ const QString& TIconCache::TypeName(int aIndex) {
   std::optional<QString>& name = fTypeNames[size_t(aIndex)];
   if (!name) name = EntryPresentation::ShellTypeName(fKeys[size_t(aIndex)]);
   return *name;
+}
+
+void TIconCache::RankTypeNames() {
+  if (fTypeRanks.size() == fKeys.size()) return;
+  std::vector<int> order(fKeys.size());
+  std::iota(order.begin(), order.end(), 0);
+  for (int index : order) TypeName(index);
+  std::sort(order.begin(), order.end(), [this](int aLeft, int aRight) {
+    return EntryPresentation::CompareNames(*fTypeNames[size_t(aLeft)], *fTypeNames[size_t(aRight)]) < 0;
+  });
+  fTypeRanks.assign(fKeys.size(), 0);
+  int rank = 0;
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (EntryPresentation::CompareNames(*fTypeNames[size_t(order[i - 1])], *fTypeNames[size_t(order[i])]) != 0) ++rank;
+    fTypeRanks[size_t(order[i])] = rank;
+  }
 }
 
 int GetImageIndex(TDirectoryList& aEntry, TIconCache& aIcons) {

@@ -23,6 +23,15 @@ public:
   // The desktop's type description of image aIndex's key, asked once per key
   // (sorting by type compares it for every pair).
   const QString& TypeName(int aIndex);
+  // Ranks the descriptions of every key known so far, in the order of
+  // EntryPresentation::CompareNames (equal descriptions, equal ranks), so that
+  // a sort by type compares two numbers instead of two texts.
+  void RankTypeNames();
+  // The rank of image aIndex's description; -1 for a key that came after the
+  // last ranking.
+  int TypeRank(int aIndex) const {
+    return aIndex >= 0 && size_t(aIndex) < fTypeRanks.size() ? fTypeRanks[size_t(aIndex)] : -1;
+  }
   int Count() const { return int(fIcons.size()); }
 
 private:
@@ -30,6 +39,7 @@ private:
   std::vector<QIcon> fIcons;  // null until first shown
   std::vector<QString> fKeys;
   std::vector<std::optional<QString>> fTypeNames;
+  std::vector<int> fTypeRanks;
 };
 
 // The entry's image index, cached in the entry: 0 for the root and the

@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "browse/EntryPresentation.h"
 #include "browse/TAddingThread.h"
 #include "browse/TDirectoryList.h"
 #include "common/TWaitStatus.h"
@@ -161,6 +162,32 @@ TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
   form->FocusFolderNode(Top(2)->NodeInFoldTr);
   form->FocusFolderNode(Top(1)->NodeInFoldTr);
   EXPECT_EQ(FileNames(), QStringList({"a.txt", "B.txt", "Sub"}));
+}
+
+// Sorting by type compares ranks worked out before the sort; the order must
+// be the one the descriptions themselves give (stable, folders last).
+TEST_F(TBrowseFixture, SortByTypeFollowsTheDescriptions) {
+  std::vector<TReportRow> rows = {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), Folder(2, -1, "Music")};
+  const char* names[] = {"b.txt", "data 12", "photo.JPG", "a.pdf", "Makefile", "x.x123", "song.mp3", "c.TXT",
+                         "archive.tar.gz", "d.jpeg", "notes~", "plain", "e.pdf", "f.gz"};
+  qint64 id = 100;
+  for (const char* name : names) rows.push_back(File(id++, 1, name));
+  WriteReport(path, rows);
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  for (const bool ascending : {true, false}) {
+    std::vector<TDirectoryList*> expected;
+    for (const QString& name : FileNames()) expected.push_back(FileNode(name)->Entry());
+    std::stable_sort(expected.begin(), expected.end(), [&](TDirectoryList* aLeft, TDirectoryList* aRight) {
+      const int order = EntryPresentation::CompareEntries(*aLeft, *aRight, EntryPresentation::colType);
+      return ascending ? order < 0 : order > 0;
+    });
+    QStringList expectedNames;
+    for (TDirectoryList* entry : expected) expectedNames << entry->name;
+    form->tv_FilesTreeHeaderClick(EntryPresentation::colType);
+    EXPECT_EQ(FileNames(), expectedNames) << (ascending ? "ascending" : "descending");
+    EXPECT_EQ(ascending ? FileNames().last() : FileNames().first(), "Sub") << "folders after the files";
+  }
 }
 
 TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {

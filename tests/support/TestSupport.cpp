@@ -9,6 +9,10 @@ TTestDir::TTestDir() { EXPECT_TRUE(fDir.isValid()); }
 QString TTestDir::Path(const QString& aName) const { return fDir.filePath(aName); }
 
 void WriteReport(const QString& aPath, std::initializer_list<TReportRow> aRows, const QString& aVersion) {
+  WriteReport(aPath, std::vector<TReportRow>(aRows), aVersion);
+}
+
+void WriteReport(const QString& aPath, const std::vector<TReportRow>& aRows, const QString& aVersion) {
   TReportWriter writer(aPath);
   if (!aVersion.isEmpty()) writer.AddInformation(QStringLiteral("version"), aVersion);
   writer.AddInformation(QStringLiteral("source"), QStringLiteral("test drive"));

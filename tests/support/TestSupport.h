@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <vector>
 
 #include "tools/TReportWriter.h"
 
@@ -21,6 +22,8 @@ private:
 // Writes a small plain report with the given rows and "version" aVersion
 // (no information item at all when aVersion is empty).
 void WriteReport(const QString& aPath, std::initializer_list<TReportRow> aRows,
+                 const QString& aVersion = QStringLiteral("1"));
+void WriteReport(const QString& aPath, const std::vector<TReportRow>& aRows,
                  const QString& aVersion = QStringLiteral("1"));
 
 // Convenience constructors for rows.

@@ -118,6 +118,30 @@ TEST_F(TreeSort, RecursiveSortReachesEveryLevel) {
   EXPECT_EQ(Order(), "b d f a c e");
 }
 
+// The before-sort event lets the compare event prepare its keys: it runs
+// once for every parent that has something to sort, before that parent's
+// first comparison.
+TEST_F(TreeSort, BeforeSortRunsOncePerParentBeforeItsComparisons) {
+  fNamed.Add("a", "a-z", false, 9);
+  fNamed.Add("a", "a-y", false, 8);
+  fNamed.Add("b", "only", false, 1);
+  std::vector<const TTreeNode*> prepared;
+  Tree().SetOnBeforeSort([&](TTreeNode* aParent, int aColumn) {
+    EXPECT_EQ(aColumn, 1);
+    prepared.push_back(aParent);
+  });
+  const TVirtualTree::TCompareNodesEvent compare = [&](TTreeNode* aLeft, TTreeNode* aRight, int) {
+    EXPECT_FALSE(prepared.empty());
+    const TTreeNode* parent = aLeft->Parent() ? aLeft->Parent() : Tree().Root();
+    if (!prepared.empty()) EXPECT_EQ(prepared.back(), parent) << "compared before its parent was prepared";
+    return fNamed.KeyOf(aLeft) - fNamed.KeyOf(aRight);
+  };
+  Tree().SetOnCompareNodes(compare);
+  Tree().SortChildren(nullptr, 1, TSortDirection::sdAscending, true);
+  EXPECT_EQ(prepared, (std::vector<const TTreeNode*>{Tree().Root(), fNamed["a"]})) << "b has one child: nothing to sort";
+  EXPECT_EQ(Order(fNamed["a"]), "a-y a-z");
+}
+
 TEST_F(TreeSort, FailingCompareLeavesTheOrder) {
   int calls = 0;
   Tree().SetOnCompareNodes([&](TTreeNode*, TTreeNode*, int) -> int {
