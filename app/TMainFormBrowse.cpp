@@ -53,7 +53,7 @@ void TMainForm::SetUpTrees() {
   folders.AttachView(tv_FolderTree);
   folders.SetOnGetText([](TTreeNode* aNode, int) {
     TDirectoryList* entry = aNode->Entry();
-    return entry ? entry->name : QStringLiteral("Error");
+    return entry ? entry->Name() : QStringLiteral("Error");
   });
   folders.SetOnGetImage([this](TTreeNode* aNode, int) {
     TDirectoryList* entry = aNode->Entry();
@@ -173,7 +173,7 @@ void TMainForm::CreateRoot() {
   try {
     TVirtualTree::TUpdateGuard updating(fFolderNodes);
     const double now = CurrentDateTimeValue();
-    fRootEntry = std::make_unique<TDirectoryList>(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
+    fRootEntry = TDirectoryList::Make(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
                                                   false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
     fRootEntry->NodeInFoldTr = node;
@@ -285,7 +285,7 @@ bool TMainForm::FocusFolderPath(const QString& aPath) {
     TDirectoryList* next = nullptr;
     if (const TDirectoryChildren* children = current->ChildrenIfAny())
       for (const auto& child : *children)
-        if (child->isFolder && child->name == name) {
+        if (child->isFolder && child->Name() == name) {
           next = child.get();
           break;
         }

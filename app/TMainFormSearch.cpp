@@ -69,7 +69,7 @@ void TMainForm::tb_FullSearchClick() {
   std::optional<QString> folderName;
   qint64 folderId = -1;
   if (TTreeNode* focused = fFolderNodes.FocusedNode(); focused && focused->Entry()) {
-    folderName = focused->Entry()->name;
+    folderName = focused->Entry()->Name();
     folderId = focused->Entry()->id;
   }
   if (!fSearchForm->Execute(folderId, folderName, ReportDB.get())) return;
@@ -116,7 +116,7 @@ void TMainForm::mi_MoreResultsClick() {
     SomeResultChecked = false;
     SomeResultUnchecked = false;
     const double now = CurrentDateTimeValue();
-    fSearchRoot = std::make_unique<TDirectoryList>(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0,
+    fSearchRoot = TDirectoryList::Make(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0,
                                                    false, false, 0, now, now, now);
     root = fFileNodes.AddChild(nullptr, fSearchRoot.get());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);

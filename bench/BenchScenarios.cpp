@@ -91,7 +91,7 @@ std::unique_ptr<TMainForm> OpenForm(const QString& aReport) {
 TDirectoryList* TopLevelEntry(TMainForm& aForm, const QString& aName) {
   if (const TDirectoryChildren* children = aForm.RootEntry()->ChildrenIfAny())
     for (const auto& child : *children)
-      if (child && child->name == aName) return child.get();
+      if (child && child->Name() == aName) return child.get();
   throw std::runtime_error("no top-level folder of that name");
 }
 
@@ -308,7 +308,7 @@ int Memory(const QString& aReport) {
   const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
   if (entries != ChildCount(*form->ReportDB, folder->id)) return Wrong("the file list is not filled");
   qint64 nameChars = 0;
-  for (const auto& child : *folder->ChildrenIfAny()) nameChars += child->name.size();
+  for (const auto& child : *folder->ChildrenIfAny()) nameChars += child->Name().size();
   action.PrintResults();
   const double n = double(entries);
   Print("rows", entries);

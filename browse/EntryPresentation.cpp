@@ -74,7 +74,7 @@ QString ShellTypeName(const QString& aKey) {
 QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
   switch (aColumn) {
     case colName:
-      return aEntry.name;
+      return aEntry.Name();
     case colSize:
       return SizeInKBText(aEntry.size);
     case colCreate:
@@ -85,16 +85,16 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
       return text.isEmpty() ? QStringLiteral("Error") : text;
     }
     case colType:
-      return aEntry.isFolder ? QStringLiteral("Folder") : ShellTypeName(ExtractExt(aEntry.name));
+      return aEntry.isFolder ? QStringLiteral("Folder") : ShellTypeName(ExtractExt(aEntry.NameView()));
     default:
       return QString();
   }
 }
 
-int CompareNames(const QString& aLeft, const QString& aRight) {
+int CompareNames(QStringView aLeft, QStringView aRight) {
   const qsizetype common = qMin(aLeft.size(), aRight.size());
-  const char16_t* left = reinterpret_cast<const char16_t*>(aLeft.constData());
-  const char16_t* right = reinterpret_cast<const char16_t*>(aRight.constData());
+  const char16_t* left = aLeft.utf16();
+  const char16_t* right = aRight.utf16();
   for (qsizetype i = 0; i < common; ++i) {
     const char16_t a = foldLatin(left[i]);
     const char16_t b = foldLatin(right[i]);
@@ -106,7 +106,7 @@ int CompareNames(const QString& aLeft, const QString& aRight) {
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn) {
   switch (aColumn) {
     case colName:
-      return CompareNames(aLeft.name, aRight.name);
+      return CompareNames(aLeft.NameView(), aRight.NameView());
     case colSize:
       return sign(aLeft.size, aRight.size);
     case colCreate:
@@ -119,7 +119,7 @@ int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, in
       if (aLeft.isFolder && aRight.isFolder) return 0;
       if (aLeft.isFolder) return 1000;
       if (aRight.isFolder) return -1000;
-      return CompareNames(ShellTypeName(ExtractExt(aLeft.name)), ShellTypeName(ExtractExt(aRight.name)));
+      return CompareNames(ShellTypeName(ExtractExt(aLeft.NameView())), ShellTypeName(ExtractExt(aRight.NameView())));
     default:
       return 0;
   }

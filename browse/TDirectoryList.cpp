@@ -1,15 +1,28 @@
 #include "browse/TDirectoryList.h"
 
 #include <QStringView>
+#include <cstring>
+#include <new>
 
 #include "browse/DateTimeValue.h"
 #include "marks/CommentStore.h"
 #include "marks/TCommentReader.h"
 
-TDirectoryList::TDirectoryList(const QString& aName, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder,
-                               bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate, double aAccess)
-    : name(aName),
-      id(aId),
+std::unique_ptr<TDirectoryList> TDirectoryList::Make(QStringView aName, qint64 aId, qint64 aIdParent, qint64 aSize,
+                                                     bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate,
+                                                     double aUpdate, double aAccess) {
+  static_assert(sizeof(TDirectoryList) % alignof(char16_t) == 0);
+  const std::size_t nameBytes = sizeof(char16_t) * std::size_t(aName.size());
+  void* block = ::operator new(sizeof(TDirectoryList) + nameBytes);
+  auto* entry = ::new (block) TDirectoryList(quint32(aName.size()), aId, aIdParent, aSize, aIsFolder, aIsDeleted,
+                                             aAttr, aCreate, aUpdate, aAccess);
+  if (nameBytes) std::memcpy(static_cast<void*>(entry + 1), aName.utf16(), nameBytes);
+  return std::unique_ptr<TDirectoryList>(entry);
+}
+
+TDirectoryList::TDirectoryList(quint32 aNameLength, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder,
+                               bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept
+    : id(aId),
       id_parent(aIdParent),
       size(aSize),
       f_create(aCreate),
@@ -18,7 +31,8 @@ TDirectoryList::TDirectoryList(const QString& aName, qint64 aId, qint64 aIdParen
       f_attr(aAttr),
       f_im_ind(aId == RootEntryID || aId == GetSearchID() ? 0 : -1),
       isFolder(aIsFolder),
-      isDeleted(aIsDeleted) {}
+      isDeleted(aIsDeleted),
+      fNameLength(aNameLength) {}
 
 TDirectoryList::~TDirectoryList() { DeleteChildren(); }
 
@@ -89,7 +103,7 @@ qint64 KilobytesRoundedUp(qint64 aSize) { return aSize / 1024 + (aSize % 1024 > 
 QString TDirectoryList::GetValueByFieldName(const QString& aName, const QString& aPrefix,
                                             const QString& aPostfix) const {
   auto is = [&](QStringView aField) { return NameIs(aName, aPrefix, aField, aPostfix); };
-  if (is(u"name")) return name;
+  if (is(u"name")) return Name();
   if (is(u"id")) return QString::number(id);
   if (is(u"id_parent")) return QString::number(id_parent);
   if (is(u"size")) return QString::number(KilobytesRoundedUp(size));
@@ -120,7 +134,7 @@ double DateColumn(const TSQLiteStatement& aRow, int aColumn) {
 
 std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TCommentReader* aComments,
                                              int aChildrenSizeColumn) {
-  auto entry = std::make_unique<TDirectoryList>(
+  auto entry = TDirectoryList::Make(
       aRow.ColumnText(4), aRow.ColumnInt64(0), aRow.ColumnInt64(1), aRow.ColumnInt64(5), FlagColumn(aRow, 2),
       FlagColumn(aRow, 3), static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(aRow.ColumnInt64(6)))),
       DateColumn(aRow, 7), DateColumn(aRow, 8), DateColumn(aRow, 9));
@@ -130,7 +144,7 @@ std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TComm
   return entry;
 }
 
-QString ExtractExt(const QString& aName) {
+QString ExtractExt(QStringView aName) {
   const qsizetype dot = aName.lastIndexOf(u'.');
-  return dot < 0 ? aName : aName.sliced(dot);
+  return (dot < 0 ? aName : aName.sliced(dot)).toString();
 }

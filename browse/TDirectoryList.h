@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -22,9 +23,10 @@ inline constexpr qint64 RootEntryID = -1;
 
 // One folder or file of the report in memory, with its children
 // once its folder was loaded. Entries exist once per loaded row, possibly
-// millions: the class has no virtuals, holds no statement and no connection,
-// keeps its children in a container allocated only when a folder is loaded,
-// and packs its small fields at the end.
+// millions, so each is one compact block: the fixed fields, then the name's
+// UTF-16 characters right behind them (no separate string block). The class
+// has no virtuals, holds no statement and no connection, and keeps its
+// children in a container allocated only when a folder is loaded.
 //
 // Ownership: an entry owns its children; destroying it destroys them (without
 // recursion, so a damaged deep chain cannot overflow the stack). Tree nodes
@@ -33,16 +35,27 @@ inline constexpr qint64 RootEntryID = -1;
 // UI thread uses them afterwards (one thread at a time).
 class TDirectoryList {
 public:
-  // Create: stores the values; f_im_ind starts at 0 (the "drive" image) for the
-  // root and the search entry, else at -1; the comment flag starts unknown.
-  // The Part's Create also reads the comment flag at once: EntryFromRow does
-  // that when it is given a comment reader; GetHasComment does it on demand.
-  TDirectoryList(const QString& aName, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
-                 qint32 aAttr, double aCreate, double aUpdate, double aAccess);
+  // Create: a new entry with a copy of aName; f_im_ind starts at 0 (the
+  // "drive" image) for the root and the search entry, else at -1; the comment
+  // flag starts unknown. The Part's Create also reads the comment flag at
+  // once: EntryFromRow does that when it is given a comment reader;
+  // GetHasComment does it on demand.
+  static std::unique_ptr<TDirectoryList> Make(QStringView aName, qint64 aId, qint64 aIdParent, qint64 aSize,
+                                              bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate,
+                                              double aUpdate, double aAccess);
   // Destroy: destroys the children (DeleteChildren).
   ~TDirectoryList();
   TDirectoryList(const TDirectoryList&) = delete;
   TDirectoryList& operator=(const TDirectoryList&) = delete;
+  // Entries come from Make only; deleting one frees its whole block.
+  static void* operator new(std::size_t) = delete;
+  static void operator delete(void* aBlock) { ::operator delete(aBlock); }
+
+  // The name: a view for comparing and searching without a copy, and a copy.
+  QStringView NameView() const {
+    return QStringView(reinterpret_cast<const char16_t*>(this + 1), qsizetype(fNameLength));
+  }
+  QString Name() const { return NameView().toString(); }
 
   // Destroys every child in list order (each with its own children), then
   // the list itself; GetChildren makes a new empty one.
@@ -75,7 +88,6 @@ public:
 
   // The row's values, public: loaders, views and
   // the information tab read them directly.
-  QString name;
   qint64 id;
   qint64 id_parent;
   qint64 size;
@@ -85,6 +97,11 @@ public:
   // The entry's node in the folder tree; none for file-list-only entries.
   // Set by the tree layer (AddChild, later); the entry never owns it.
   TTreeNode* NodeInFoldTr = nullptr;
+
+private:
+  std::unique_ptr<TDirectoryChildren> fChildren;
+
+public:
   qint32 f_attr;
   // Cached image index of the icon; -1 not chosen yet (GetImageIndex, later).
   qint32 f_im_ind;
@@ -92,8 +109,11 @@ public:
   bool isDeleted;
 
 private:
+  TDirectoryList(quint32 aNameLength, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
+                 qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept;
+
   qint8 fHasComment = -1;  // -1 unknown, 0 no, 1 yes
-  std::unique_ptr<TDirectoryChildren> fChildren;
+  quint32 fNameLength;     // UTF-16 units behind the fixed fields
 };
 
 // A new entry from one row of the drive-table query of the folder loader or the search pages, whose
@@ -111,4 +131,4 @@ std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TComm
 
 // The extension key of a name: from the last "." to the end, the dot
 // included; a name without "." is its own key.
-QString ExtractExt(const QString& aName);
+QString ExtractExt(QStringView aName);

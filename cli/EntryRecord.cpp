@@ -24,7 +24,7 @@ std::vector<TFieldValue> ListValues(const TDirectoryList& aEntry, TCheckState aT
           DateText(aEntry.f_access),
           StateText(aTick),
           aHasComment,
-          aEntry.name};
+          aEntry.Name()};
 }
 
 std::vector<TFieldValue> SearchValues(qint64 aPosition, const TDirectoryList& aEntry, TCheckState aTick,

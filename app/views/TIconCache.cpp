@@ -83,6 +83,6 @@ void TIconCache::RankTypeNames() {
 
 int GetImageIndex(TDirectoryList& aEntry, TIconCache& aIcons) {
   if (aEntry.f_im_ind >= 0) return aEntry.f_im_ind;
-  aEntry.f_im_ind = aEntry.isFolder ? 1 : aIcons.IconIndexForKey(ExtractExt(aEntry.name));
+  aEntry.f_im_ind = aEntry.isFolder ? 1 : aIcons.IconIndexForKey(ExtractExt(aEntry.NameView()));
   return aEntry.f_im_ind;
 }

@@ -52,13 +52,13 @@ struct TBrowseFixture : ::testing::Test {
   QStringList FileNames() {
     QStringList names;
     TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->name;
+    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->Name();
     return names;
   }
   TTreeNode* FileNode(const QString& aName) {
     TTreeNode* root = form->FilesTree().Root();
     for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry()->name == aName) return root->Child(i);
+      if (root->Child(i)->Entry()->Name() == aName) return root->Child(i);
     return nullptr;
   }
   QString RowOf(qint64 aId) {
@@ -183,7 +183,7 @@ TEST_F(TBrowseFixture, SortByTypeFollowsTheDescriptions) {
       return ascending ? order < 0 : order > 0;
     });
     QStringList expectedNames;
-    for (TDirectoryList* entry : expected) expectedNames << entry->name;
+    for (TDirectoryList* entry : expected) expectedNames << entry->Name();
     form->tv_FilesTreeHeaderClick(EntryPresentation::colType);
     EXPECT_EQ(FileNames(), expectedNames) << (ascending ? "ascending" : "descending");
     EXPECT_EQ(ascending ? FileNames().last() : FileNames().first(), "Sub") << "folders after the files";
@@ -233,9 +233,10 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
   }
   TSQLiteConnection db(path);
   ReportPreparer::Prepare(db);
-  TDirectoryList folder("big", 1, -1, 0, true, false, 0, 0, 0, 0);
+  const auto bigFolder = TDirectoryList::Make(u"big", 1, -1, 0, true, false, 0, 0, 0, 0);
+  TDirectoryList& folder = *bigFolder;
   for (int i = 0; i < 1200; ++i)
-    folder.AdoptChild(std::make_unique<TDirectoryList>(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
+    folder.AdoptChild(TDirectoryList::Make(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
   TVirtualTree files(1);
   TRecordingStatus status;
   (new TAddingThread(db, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();

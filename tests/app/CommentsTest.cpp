@@ -73,7 +73,7 @@ struct TCommentsFixture : ::testing::Test {
   TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
     if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
       for (const auto& c : *children)
-        if (c->name == aName) return c.get();
+        if (c->Name() == aName) return c.get();
     return nullptr;
   }
   TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
@@ -86,7 +86,7 @@ struct TCommentsFixture : ::testing::Test {
   TTreeNode* FileNode(const QString& aName) {
     TTreeNode* root = form->FilesTree().Root();
     for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->name == aName) return root->Child(i);
+      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
     return nullptr;
   }
 

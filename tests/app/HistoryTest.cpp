@@ -56,7 +56,7 @@ struct THistoryFixture : ::testing::Test {
   TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
     if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
       for (const auto& c : *children)
-        if (c->name == aName) return c.get();
+        if (c->Name() == aName) return c.get();
     return nullptr;
   }
   TTreeNode* FolderNode(const QString& aName) {
@@ -65,11 +65,11 @@ struct THistoryFixture : ::testing::Test {
   }
   TTreeNode* RootNode() { return form->RootEntry()->NodeInFoldTr; }
   TTreeNode* Focused() { return form->FolderTree().FocusedNode(); }
-  QString FocusedName() { return Focused() && Focused()->Entry() ? Focused()->Entry()->name : QString("none"); }
+  QString FocusedName() { return Focused() && Focused()->Entry() ? Focused()->Entry()->Name() : QString("none"); }
   TTreeNode* FileNode(const QString& aName) {
     TTreeNode* root = form->FilesTree().Root();
     for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->name == aName) return root->Child(i);
+      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
     return nullptr;
   }
   void Focus(const QString& aName) {

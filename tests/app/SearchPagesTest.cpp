@@ -43,7 +43,7 @@ struct TSearchFixture : ::testing::Test {
   }
   QStringList ResultNames() {
     QStringList names;
-    for (TTreeNode* n : SearchRoot()->Children()) names << n->Entry()->name;
+    for (TTreeNode* n : SearchRoot()->Children()) names << n->Entry()->Name();
     names.sort();
     return names;
   }
@@ -54,7 +54,7 @@ TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
   Open(2500);
   Quick("photo*");
   EXPECT_EQ(form->lbl_FoundedCount->text(), "2500");
-  EXPECT_EQ(SearchRoot()->Entry()->name, "Select all");
+  EXPECT_EQ(SearchRoot()->Entry()->Name(), "Select all");
   EXPECT_EQ(SearchRoot()->Entry()->id, 4294963199LL);
   EXPECT_TRUE(SearchRoot()->IsExpanded());
   EXPECT_EQ(Shown(), "1 - 1000");

@@ -1,29 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "browse/DateTimeValue.h"
 #include "browse/TDirectoryList.h"
 
 namespace {
+std::atomic<long> gLiveBlocks{0};
 
 std::unique_ptr<TDirectoryList> Entry(qint64 aId, bool aIsFolder = false, qint64 aSize = 0,
                                       const QString& aName = QStringLiteral("name")) {
   const double when = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(10, 20, 30));
-  return std::make_unique<TDirectoryList>(aName, aId, 1, aSize, aIsFolder, false, 32, when, when, when);
+  return TDirectoryList::Make(aName, aId, 1, aSize, aIsFolder, false, 32, when, when, when);
 }
 
 TEST(DirectoryList, StaysCompact) {
   RecordProperty("sizeof_TDirectoryList", int(sizeof(TDirectoryList)));
   std::printf("sizeof(TDirectoryList) = %zu\n", sizeof(TDirectoryList));
-  EXPECT_LE(sizeof(TDirectoryList), 104u);
+  EXPECT_LE(sizeof(TDirectoryList), 80u) << "the fixed part; the name follows in the same block";
+}
+
+// The name lives behind the fixed fields: every length and character must
+// come back as given, and the neighbours' names must not run into each other.
+TEST(DirectoryList, NamesAreKeptWhole) {
+  const QString names[] = {QString(), QStringLiteral("a"), QStringLiteral("Fotos \u00fc.jpg"),
+                           QString::fromUtf8("\xF0\x9F\x93\xB7 \xE5\x86\x99\xE7\x9C\x9F.jpg"), QString(5000, QChar(u'x')),
+                           QStringLiteral("with\0nul").append(QChar(0))};
+  std::vector<std::unique_ptr<TDirectoryList>> entries;
+  for (const QString& name : names) entries.push_back(TDirectoryList::Make(name, 1, 2, 3, false, false, 0, 0, 0, 0));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i]->Name(), names[i]) << i;
+    EXPECT_EQ(entries[i]->NameView().size(), names[i].size()) << i;
+    EXPECT_EQ(entries[i]->id_parent, 2) << "the fixed fields stay as given";
+  }
 }
 
 TEST(DirectoryList, CreateStoresTheValuesAndStartsTheCaches) {
   const double create = 1.5, update = 2.25, access = -1.25;
-  TDirectoryList e(QStringLiteral("report.orcarep"), 7, 3, 1234, true, true, -5, create, update, access);
-  EXPECT_EQ(e.name, QStringLiteral("report.orcarep"));
+  const auto made = TDirectoryList::Make(QStringLiteral("report.orcarep"), 7, 3, 1234, true, true, -5, create, update, access);
+  const TDirectoryList& e = *made;
+  EXPECT_EQ(e.Name(), QStringLiteral("report.orcarep"));
   EXPECT_EQ(e.id, 7);
   EXPECT_EQ(e.id_parent, 3);
   EXPECT_EQ(e.size, 1234);
@@ -91,32 +111,31 @@ TEST(DirectoryList, OwnsItsChildrenInLoadOrder) {
   root->DeleteChildren();
 }
 
-// Every entry's name shares one text; once all entries are gone the text is
-// no longer shared, which shows that every entry was destroyed.
+// Blocks from the global allocator still in use: every entry, name and
+// child list is one, so the count coming back shows that all of them went.
 TEST(DirectoryList, DestroyingTheRootDestroysEveryLoadedEntry) {
-  QString marker = QString::fromLatin1("shared name");
-  marker.detach();
-  ASSERT_TRUE(marker.isDetached());
+  const long before = gLiveBlocks;
   {
-    auto root = Entry(-1, true, 0, marker);
+    auto root = Entry(-1, true);
     for (int i = 0; i < 5; ++i) {
-      TDirectoryList* folder = root->AdoptChild(Entry(i + 1, true, 0, marker));
-      for (int k = 0; k < 5; ++k) folder->AdoptChild(Entry(100 * (i + 1) + k, false, 0, marker));
-      folder->AdoptChild(Entry(1000 + i, true, 0, marker))->GetChildren();  // a loaded, empty folder
+      TDirectoryList* folder = root->AdoptChild(Entry(i + 1, true));
+      for (int k = 0; k < 5; ++k) folder->AdoptChild(Entry(100 * (i + 1) + k, false));
+      folder->AdoptChild(Entry(1000 + i, true))->GetChildren();  // a loaded, empty folder
     }
-    EXPECT_FALSE(marker.isDetached());
+    EXPECT_GE(gLiveBlocks - before, 36) << "36 entries are alive";
   }
-  EXPECT_TRUE(marker.isDetached());
+  EXPECT_EQ(gLiveBlocks, before);
 
   {
-    auto root = Entry(-1, true, 0, marker);
-    root->AdoptChild(Entry(1, true, 0, marker))->AdoptChild(Entry(2, false, 0, marker));
+    auto root = Entry(-1, true);
+    root->AdoptChild(Entry(1, true))->AdoptChild(Entry(2, false));
     root->DeleteChildren();
-    auto alone = Entry(3, false, 0, marker);
+    EXPECT_EQ(gLiveBlocks - before, 1) << "the root alone: its child list is made again only when asked for";
+    auto alone = Entry(3, false);
     alone.reset();
     root.reset();
   }
-  EXPECT_TRUE(marker.isDetached());
+  EXPECT_EQ(gLiveBlocks, before);
 }
 
 TEST(DirectoryList, AVeryDeepChainIsDestroyedWithoutRecursion) {
@@ -151,8 +170,9 @@ protected:
 TEST_F(ValueByFieldName, GivesEachFieldAsText) {
   const double created = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(10, 20, 30));
   const double midnight = EncodeDateTimeValue(QDate(2001, 2, 3));
-  TDirectoryList e(QStringLiteral("Fotos \u00fc.jpg"), 4294967296LL, -1, 1025, false, true, -2, created, midnight,
-                   DefaultDateTimeValue);
+  const auto made = TDirectoryList::Make(QStringLiteral("Fotos \u00fc.jpg"), 4294967296LL, -1, 1025, false, true, -2,
+                                        created, midnight, DefaultDateTimeValue);
+  const TDirectoryList& e = *made;
   const struct {
     const char* field;
     const char* text;
@@ -213,3 +233,17 @@ TEST_F(ValueByFieldName, UnknownNamesGiveEmptyText) {
             QString());
 }
 }  // namespace
+
+// The counting allocator of the destruction test.
+void* operator new(std::size_t aSize) {
+  void* block = std::malloc(aSize ? aSize : 1);
+  if (!block) throw std::bad_alloc();
+  ++gLiveBlocks;
+  return block;
+}
+void operator delete(void* aBlock) noexcept {
+  if (!aBlock) return;
+  --gLiveBlocks;
+  std::free(aBlock);
+}
+void operator delete(void* aBlock, std::size_t) noexcept { operator delete(aBlock); }

@@ -87,7 +87,7 @@ TEST(EntryFromRow, ReadsTheColumnsAsPart21Says) {
     EXPECT_EQ(e->id_parent, c.parent);
     EXPECT_EQ(e->isFolder, c.isFolder);
     EXPECT_EQ(e->isDeleted, c.isDeleted);
-    EXPECT_EQ(e->name, c.name);
+    EXPECT_EQ(e->Name(), c.name);
     EXPECT_EQ(e->size, c.size);
     EXPECT_EQ(e->f_attr, c.attr);
     EXPECT_NEAR(e->f_create, c.create, 1e-9);
@@ -103,14 +103,14 @@ TEST(EntryFromRow, ServesThePart22ChildrenQuery) {
   TMarksTestDb db(StandardDrive());
   TSQLiteStatement children = db.DB().Prepare(kChildrenQuery);
   children.BindInt64(1, 1);
-  auto folder = std::make_unique<TDirectoryList>(QStringLiteral("A"), 1, -1, 0, true, false, 0, 0.0, 0.0, 0.0);
+  auto folder = TDirectoryList::Make(QStringLiteral("A"), 1, -1, 0, true, false, 0, 0.0, 0.0, 0.0);
   while (children.Step()) folder->AdoptChild(EntryFromRow(children));
   const TDirectoryChildren& list = folder->GetChildren();
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0]->name, QStringLiteral("A3"));  // folders first
+  EXPECT_EQ(list[0]->Name(), QStringLiteral("A3"));  // folders first
   EXPECT_TRUE(list[0]->isFolder);
-  EXPECT_EQ(list[1]->name, QStringLiteral("a1.txt"));
-  EXPECT_EQ(list[2]->name, QStringLiteral("a2.txt"));
+  EXPECT_EQ(list[1]->Name(), QStringLiteral("a1.txt"));
+  EXPECT_EQ(list[2]->Name(), QStringLiteral("a2.txt"));
   for (const auto& child : list) EXPECT_EQ(child->id_parent, 1);
 }
 
@@ -155,7 +155,7 @@ TEST(EntryFromRow, ACommentReadErrorReachesTheLoader) {
   TSQLiteStatement children = db.DB().Prepare(kChildrenQuery);
   children.BindInt64(1, 1);
   ASSERT_TRUE(children.Step());
-  auto spare = std::make_unique<TDirectoryList>(QStringLiteral("x"), 5, 1, 0, false, false, 0, 0.0, 0.0, 0.0);
+  auto spare = TDirectoryList::Make(QStringLiteral("x"), 5, 1, 0, false, false, 0, 0.0, 0.0, 0.0);
   children.Reset();
   db.DB().Exec("DROP TABLE check_and_comment_map;");
   children.BindInt64(1, 1);

@@ -11,7 +11,7 @@ using namespace EntryPresentation;
 namespace {
 std::unique_ptr<TDirectoryList> entry(const QString& aName, qint64 aSize, bool aFolder = false,
                                       double aCreate = DefaultDateTimeValue) {
-  return std::make_unique<TDirectoryList>(aName, 1, -1, aSize, aFolder, false, 0, aCreate, aCreate, aCreate);
+  return TDirectoryList::Make(aName, 1, -1, aSize, aFolder, false, 0, aCreate, aCreate, aCreate);
 }
 }  // namespace
 
@@ -53,10 +53,10 @@ TEST(EntryPresentation, CellTexts) {
 }
 
 TEST(EntryPresentation, Comparisons) {
-  EXPECT_LT(CompareNames("abc", "ABD"), 0);
-  EXPECT_EQ(CompareNames("Readme", "README"), 0);
-  EXPECT_LT(CompareNames("abc", "abcd"), 0) << "a name that begins the other comes first";
-  EXPECT_GT(CompareNames(QString::fromUtf8("\xC3\xA4"), "z"), 0) << "non-Latin letters compare by code";
+  EXPECT_LT(CompareNames(u"abc", u"ABD"), 0);
+  EXPECT_EQ(CompareNames(u"Readme", u"README"), 0);
+  EXPECT_LT(CompareNames(u"abc", u"abcd"), 0) << "a name that begins the other comes first";
+  EXPECT_GT(CompareNames(QString::fromUtf8("\xC3\xA4"), u"z"), 0) << "non-Latin letters compare by code";
 
   auto small = entry("a", 1024);
   auto big = entry("b", 3LL * 1024 * 1024 * 1024);

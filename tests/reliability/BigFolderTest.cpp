@@ -50,7 +50,7 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   step("load and list the folder");
   EXPECT_EQ(big->ChildrenIfAny() ? big->ChildrenIfAny()->size() : 0u, size_t(kChildren));
   EXPECT_EQ(form.FilesTree().Root()->ChildCount(), quint32(kChildren));
-  EXPECT_EQ(form.FilesTree().Root()->FirstChild()->Entry()->name, "a subfolder") << "folders first";
+  EXPECT_EQ(form.FilesTree().Root()->FirstChild()->Entry()->Name(), "a subfolder") << "folders first";
 
   form.edit_Search->setText("file 99999*");
   TMessages::Handle(&form, [&] { form.tb_FastSearchClick(); });

@@ -46,7 +46,7 @@ int runScript(const QString& aReport, int aTicks) {
   TDirectoryList* folder = nullptr;
   if (const TDirectoryChildren* top = form.RootEntry()->ChildrenIfAny())
     for (const auto& entry : *top)
-      if (entry->name == QStringLiteral("ticks")) folder = entry.get();
+      if (entry->Name() == QStringLiteral("ticks")) folder = entry.get();
   if (!folder) return 5;
   form.ClickPending = true;
   form.FocusFolderNode(folder->NodeInFoldTr);
@@ -59,7 +59,7 @@ int runScript(const QString& aReport, int aTicks) {
     TTreeNode* node = files[size_t(k)];
     form.FilesTree().SetFocusedNode(node);
     form.mem_CommentsEnter();
-    form.mem_Comments->setPlainText(QStringLiteral("comment on %1").arg(node->Entry()->name));
+    form.mem_Comments->setPlainText(QStringLiteral("comment on %1").arg(node->Entry()->Name()));
     form.mem_CommentsExit();
     // Ticked, also when a run before this one got that far already.
     if (node->CheckState() != TCheckState::csCheckedNormal) form.FilesTree().ClickCheck(node);

@@ -15,7 +15,7 @@ constexpr int kMaxFoldersVisited = 6;
 void run(TMainForm& aForm, const std::function<void()>& aStep) { TMessages::Handle(&aForm, aStep); }
 
 QString describe(const TDirectoryList* aEntry) {
-  return QStringLiteral("%1 (%2)").arg(aEntry->name.left(40)).arg(aEntry->id);
+  return QStringLiteral("%1 (%2)").arg(aEntry->Name().left(40)).arg(aEntry->id);
 }
 }  // namespace
 
@@ -47,7 +47,7 @@ int StoredState(TMainForm& aForm, qint64 aId) {
 QStringList ListedNames(TMainForm& aForm) {
   QStringList names;
   for (TTreeNode* node : aForm.FilesTree().Root()->Children())
-    if (node->Entry()) names << node->Entry()->name;
+    if (node->Entry()) names << node->Entry()->Name();
   return names;
 }
 

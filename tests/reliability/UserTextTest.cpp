@@ -78,7 +78,7 @@ struct TUserTextTest : ::testing::Test {
     QStringList names;
     TTreeNode* root = aForm.FilesTree().Root()->FirstChild();
     if (aForm.SearchShown && root)
-      for (TTreeNode* node : root->Children()) names << node->Entry()->name;
+      for (TTreeNode* node : root->Children()) names << node->Entry()->Name();
     names.sort();
     return names;
   }
