@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <type_traits>
 
 #include "browse/DateTimeValue.h"
 #include "browse/TMimeGlobIndex.h"
@@ -21,6 +22,18 @@ char16_t foldLatin(char16_t aChar) { return (aChar >= u'a' && aChar <= u'z') ? c
 template <typename T>
 int sign(T aLeft, T aRight) {
   return aLeft < aRight ? -1 : (aRight < aLeft ? 1 : 0);
+}
+
+// CompareNames for two Latin-1 or UTF-16 views.
+template <typename L, typename R>
+int compareFolded(L aLeft, R aRight) {
+  const qsizetype common = qMin(aLeft.size(), aRight.size());
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t a = foldLatin(TextUnit(aLeft[i]));
+    const char16_t b = foldLatin(TextUnit(aRight[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return sign(aLeft.size(), aRight.size());
 }
 }  // namespace
 
@@ -91,16 +104,19 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
   }
 }
 
-int CompareNames(QStringView aLeft, QStringView aRight) {
-  const qsizetype common = qMin(aLeft.size(), aRight.size());
-  const char16_t* left = aLeft.utf16();
-  const char16_t* right = aRight.utf16();
-  for (qsizetype i = 0; i < common; ++i) {
-    const char16_t a = foldLatin(left[i]);
-    const char16_t b = foldLatin(right[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return sign(aLeft.size(), aRight.size());
+int CompareNames(QAnyStringView aLeft, QAnyStringView aRight) {
+  return aLeft.visit([&](auto aLeftText) {
+    if constexpr (std::is_same_v<decltype(aLeftText), QUtf8StringView>) {
+      return CompareNames(aLeftText.toString(), aRight);
+    } else {
+      return aRight.visit([&](auto aRightText) {
+        if constexpr (std::is_same_v<decltype(aRightText), QUtf8StringView>)
+          return compareFolded(aLeftText, QStringView(aRightText.toString()));
+        else
+          return compareFolded(aLeftText, aRightText);
+      });
+    }
+  });
 }
 
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn) {

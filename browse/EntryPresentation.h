@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 
 class TDirectoryList;
@@ -30,7 +31,7 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn);
 
 // Names compare ignoring the case of a-z only; other characters by their
 // UTF-16 code; a name that begins the other comes first.
-int CompareNames(QStringView aLeft, QStringView aRight);
+int CompareNames(QAnyStringView aLeft, QAnyStringView aRight);
 // Ascending order of two entries by a column: negative puts aLeft first. By
 // type, folders come after files (+/-1000); unknown columns compare equal.
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn);

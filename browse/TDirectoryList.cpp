@@ -1,6 +1,7 @@
 #include "browse/TDirectoryList.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -12,16 +13,24 @@ std::unique_ptr<TDirectoryList> TDirectoryList::Make(QStringView aName, qint64 a
                                                      bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate,
                                                      double aUpdate, double aAccess) {
   static_assert(sizeof(TDirectoryList) % alignof(char16_t) == 0);
-  const std::size_t nameBytes = sizeof(char16_t) * std::size_t(aName.size());
+  const bool latin1 = std::all_of(aName.begin(), aName.end(), [](QChar aChar) { return aChar.unicode() < 0x100; });
+  const std::size_t nameBytes = std::size_t(aName.size()) * (latin1 ? 1 : sizeof(char16_t));
   void* block = ::operator new(sizeof(TDirectoryList) + nameBytes);
-  auto* entry = ::new (block) TDirectoryList(quint32(aName.size()), aId, aIdParent, aSize, aIsFolder, aIsDeleted,
-                                             aAttr, aCreate, aUpdate, aAccess);
-  if (nameBytes) std::memcpy(static_cast<void*>(entry + 1), aName.utf16(), nameBytes);
+  auto* entry = ::new (block) TDirectoryList(quint32(aName.size()), latin1, aId, aIdParent, aSize, aIsFolder,
+                                             aIsDeleted, aAttr, aCreate, aUpdate, aAccess);
+  void* text = entry + 1;
+  if (latin1) {
+    auto* bytes = static_cast<uchar*>(text);
+    for (const QChar c : aName) *bytes++ = uchar(c.unicode());
+  } else {
+    std::memcpy(text, aName.utf16(), nameBytes);
+  }
   return std::unique_ptr<TDirectoryList>(entry);
 }
 
-TDirectoryList::TDirectoryList(quint32 aNameLength, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder,
-                               bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept
+TDirectoryList::TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize,
+                               bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate,
+                               double aAccess) noexcept
     : id(aId),
       id_parent(aIdParent),
       size(aSize),
@@ -32,6 +41,7 @@ TDirectoryList::TDirectoryList(quint32 aNameLength, qint64 aId, qint64 aIdParent
       f_im_ind(aId == RootEntryID || aId == GetSearchID() ? 0 : -1),
       isFolder(aIsFolder),
       isDeleted(aIsDeleted),
+      fNameIsLatin1(aNameIsLatin1),
       fNameLength(aNameLength) {}
 
 TDirectoryList::~TDirectoryList() { DeleteChildren(); }
@@ -144,7 +154,10 @@ std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TComm
   return entry;
 }
 
-QString ExtractExt(QStringView aName) {
-  const qsizetype dot = aName.lastIndexOf(u'.');
-  return (dot < 0 ? aName : aName.sliced(dot)).toString();
+QString ExtractExt(QAnyStringView aName) {
+  return aName.visit([](auto aText) {
+    for (qsizetype i = aText.size(); i-- > 0;)
+      if (TextUnit(aText[i]) == u'.') return aText.sliced(i).toString();
+    return aText.toString();
+  });
 }

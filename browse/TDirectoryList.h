@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QAnyStringView>
 #include <QStringView>
 #include <QtGlobal>
 #include <memory>
@@ -51,9 +52,13 @@ public:
   static void* operator new(std::size_t) = delete;
   static void operator delete(void* aBlock) { ::operator delete(aBlock); }
 
-  // The name: a view for comparing and searching without a copy, and a copy.
-  QStringView NameView() const {
-    return QStringView(reinterpret_cast<const char16_t*>(this + 1), qsizetype(fNameLength));
+  // The name: a view for comparing without a copy, and a copy. Names of
+  // Latin-1 characters alone (most names) are kept one byte a character,
+  // others as UTF-16.
+  QAnyStringView NameView() const {
+    const void* text = this + 1;
+    if (fNameIsLatin1) return QLatin1StringView(static_cast<const char*>(text), qsizetype(fNameLength));
+    return QStringView(static_cast<const char16_t*>(text), qsizetype(fNameLength));
   }
   QString Name() const { return NameView().toString(); }
 
@@ -109,11 +114,12 @@ public:
   bool isDeleted;
 
 private:
-  TDirectoryList(quint32 aNameLength, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
+  TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
                  qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept;
 
-  qint8 fHasComment = -1;  // -1 unknown, 0 no, 1 yes
-  quint32 fNameLength;     // UTF-16 units behind the fixed fields
+  qint8 fHasComment = -1;      // -1 unknown, 0 no, 1 yes
+  bool fNameIsLatin1;          // how the name behind the fixed fields is kept
+  quint32 fNameLength;         // its characters
 };
 
 // A new entry from one row of the drive-table query of the folder loader or the search pages, whose
@@ -131,4 +137,10 @@ std::unique_ptr<TDirectoryList> EntryFromRow(const TSQLiteStatement& aRow, TComm
 
 // The extension key of a name: from the last "." to the end, the dot
 // included; a name without "." is its own key.
-QString ExtractExt(QStringView aName);
+QString ExtractExt(QAnyStringView aName);
+
+// One character of a Latin-1, UTF-16 or UTF-8 view (a byte, for UTF-8) as a
+// UTF-16 unit, for code that walks names of any of the three.
+constexpr char16_t TextUnit(char aByte) { return char16_t(uchar(aByte)); }
+constexpr char16_t TextUnit(QLatin1Char aChar) { return aChar.unicode(); }
+constexpr char16_t TextUnit(QChar aChar) { return aChar.unicode(); }

@@ -58,6 +58,26 @@ TEST(EntryPresentation, Comparisons) {
   EXPECT_LT(CompareNames(u"abc", u"abcd"), 0) << "a name that begins the other comes first";
   EXPECT_GT(CompareNames(QString::fromUtf8("\xC3\xA4"), u"z"), 0) << "non-Latin letters compare by code";
 
+  // Entries keep Latin-1 names one byte a character and others as UTF-16:
+  // comparing entries must give what comparing their names as texts gives,
+  // whichever way each side is kept (and for UTF-8 arguments too).
+  const char* names[] = {"abc", "ABD", "\xC3\xA4bc", "\xC3\x84BC", "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\x86\x99",
+                         "z", "", "abc\xE5\x86\x99", "ABC\xC3\xBF", "\xF0\x9F\x93\xB7", "\xEF\xBD\x81"};
+  for (const char* left : names) {
+    for (const char* right : names) {
+      const QString l = QString::fromUtf8(left), r = QString::fromUtf8(right);
+      const int expected = CompareNames(l, r);
+      EXPECT_EQ(CompareEntries(*entry(l, 0), *entry(r, 0), colName), expected) << left << " / " << right;
+      EXPECT_EQ(CompareNames(QUtf8StringView(left), r), expected) << left << " / " << right;
+      EXPECT_EQ(CompareNames(l, QUtf8StringView(right)), expected) << left << " / " << right;
+      EXPECT_EQ(expected, -CompareNames(r, l)) << left << " / " << right;
+    }
+  }
+  EXPECT_LT(CompareNames(u"\u00e4", u"\u5199"), 0) << "a Latin-1 letter against a UTF-16 one, by code";
+  EXPECT_EQ(ExtractExt(entry(QString::fromUtf8("\xE5\x86\x99.JPG"), 0)->NameView()), QStringLiteral(".JPG"));
+  EXPECT_EQ(ExtractExt(entry(QStringLiteral("caf\u00e9.t\u00e9"), 0)->NameView()), QStringLiteral(".t\u00e9"));
+  EXPECT_EQ(ExtractExt(QUtf8StringView("\xE5\x86\x99")), QString::fromUtf8("\xE5\x86\x99"));
+
   auto small = entry("a", 1024);
   auto big = entry("b", 3LL * 1024 * 1024 * 1024);
   EXPECT_LT(CompareEntries(*small, *big, colSize), 0);
