@@ -29,6 +29,7 @@
 #include "app/wait/TWaitForm.h"
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
+#include "search/TSearchRows.h"
 #include "tree/TTreeView.h"
 
 #ifndef KESTREL_VERSION

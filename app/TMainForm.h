@@ -29,6 +29,7 @@ class QTreeView;
 class TDirectoryList;
 class TSQLiteConnection;
 class TSQLiteStatement;
+class TSearchRows;
 class TTreeNode;
 class TTreeView;
 class TSearchForm;
@@ -166,6 +167,8 @@ public:
   void btn_MoreResultsClick();
   static constexpr qint64 GetSearchID() { return 4294963199LL; }
   std::unique_ptr<TSQLiteStatement> SearchRequest;
+  // The pages' rows of SearchRequest: the first page is kept from the count.
+  std::unique_ptr<TSearchRows> fSearchRows;
   bool SomeResultChecked = false;
   bool SomeResultUnchecked = false;
 

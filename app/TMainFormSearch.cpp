@@ -17,6 +17,7 @@
 #include "search/QuickSearch.h"
 #include "search/TEditKeysFilter.h"
 #include "search/TSearchForm.h"
+#include "search/TSearchRows.h"
 #include "search/TThread_ContinueSearch.h"
 #include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
@@ -39,7 +40,10 @@ void TMainForm::SetUpSearch() {
   });
 }
 
-void TMainForm::ReleaseSearchRequest() { SearchRequest.reset(); }
+void TMainForm::ReleaseSearchRequest() {
+  fSearchRows.reset();
+  SearchRequest.reset();
+}
 
 void TMainForm::ReleaseSearchPage() {
   if (CurrentEntry && (CurrentEntry == fSearchRoot.get() ||
@@ -85,13 +89,13 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
                             bool aQuick) {
   for (int k = 0; k < aParameters.size(); ++k) aStatement->BindText(k + 1, aParameters[k]);
   // Counting millions of matches takes a while: the wait window covers it.
+  // The first page's rows are kept from the count, not read again.
   qint64 count = 0;
-  TSQLiteStatement& statement = *aStatement;
-  RunJobBehindWaitForm(QStringLiteral("Search"), [&statement, &count] {
-    while (statement.Step()) ++count;
-    statement.Reset();  // back to the first row, bindings kept
-  });
+  auto rows = std::make_unique<TSearchRows>(*aStatement);
+  RunJobBehindWaitForm(QStringLiteral("Search"),
+                       [&rows, &count, keep = SearchPageLimit] { count = rows->CountKeeping(keep); });
   SearchRequest = std::move(aStatement);
+  fSearchRows = std::move(rows);
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));
   if (!aQuick && count == 0) TMessages::Information(this, QStringLiteral("Files with current parameters were not found"));
@@ -121,7 +125,7 @@ void TMainForm::mi_MoreResultsClick() {
     root = fFileNodes.AddChild(nullptr, fSearchRoot.get());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
     mi_MoreResults->setEnabled(true);
-    auto* worker = new TThread_ContinueSearch(*ReportDB, *SearchRequest, fFileNodes, root, SearchPageLimit, wait,
+    auto* worker = new TThread_ContinueSearch(*ReportDB, *fSearchRows, fFileNodes, root, SearchPageLimit, wait,
                                               this, &fSearchEntries);
     RunBehindWaitForm(wait, worker);
     // The worker's notices are handled before the page is finished.

@@ -6,17 +6,14 @@
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
 #include "report/TSQLiteDatabase.h"
+#include "search/TSearchRows.h"
 #include "tree/TVirtualTree.h"
 
-namespace {
-constexpr int kChildrenSizeColumn = 11;
-}
-
-TThread_ContinueSearch::TThread_ContinueSearch(TSQLiteConnection& aDB, TSQLiteStatement& aRes, TVirtualTree& aTree,
+TThread_ContinueSearch::TThread_ContinueSearch(TSQLiteConnection& aDB, TSearchRows& aRows, TVirtualTree& aTree,
                                                TTreeNode* aParent, int aLimit, TWaitStatus* aWF, QObject* aMainForm,
                                                std::vector<std::unique_ptr<TDirectoryList>>* aEntries)
     : TWorkerThread(aWF),
-      fRes(aRes),
+      fRows(aRows),
       fLimit(aLimit),
       fTree(aTree),
       fParent(aParent),
@@ -58,10 +55,11 @@ void TThread_ContinueSearch::Execute() {
     TCommentReader comments(fDB);
     int delivered = 0;
     while (fLimit > delivered) {
-      exhausted = !fRes.Step();
+      std::unique_ptr<TDirectoryList> entry = fRows.Next();
+      exhausted = !entry;
       if (exhausted) break;
       try {
-        std::unique_ptr<TDirectoryList> entry = EntryFromRow(fRes, &comments, kChildrenSizeColumn);
+        entry->GetHasComment(comments);
         TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
         const bool found = ReadInheritedCheckState(fDB, state, forFolder, entry->id);
         fEntries->push_back(std::move(entry));

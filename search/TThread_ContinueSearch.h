@@ -7,12 +7,12 @@
 
 class TDirectoryList;
 class TSQLiteConnection;
-class TSQLiteStatement;
+class TSearchRows;
 class TTreeNode;
 class TVirtualTree;
 
-// Fills one page of search results: steps the search statement further by at
-// most fLimit rows, makes an entry of each row and hands the nodes to the UI
+// Fills one page of search results: takes at most fLimit further rows of the
+// search (read while counting, or stepped now), makes an entry of each row and hands the nodes to the UI
 // thread under the search root, each with the tick it shows (own or
 // inherited). Posts WM_RESULT_TICKED / WM_RESULT_UNTICKED per result and
 // WM_RESULTS_EXHAUSTED when the statement has no rows left, all before its
@@ -23,7 +23,7 @@ class TThread_ContinueSearch : public TWorkerThread {
 public:
   // aEntries (owned by the caller) receives the page's result entries: the
   // page owns them, not any folder.
-  TThread_ContinueSearch(TSQLiteConnection& aDB, TSQLiteStatement& aRes, TVirtualTree& aTree, TTreeNode* aParent,
+  TThread_ContinueSearch(TSQLiteConnection& aDB, TSearchRows& aRows, TVirtualTree& aTree, TTreeNode* aParent,
                          int aLimit, TWaitStatus* aWF, QObject* aMainForm,
                          std::vector<std::unique_ptr<TDirectoryList>>* aEntries);
 
@@ -33,7 +33,7 @@ protected:
   void Execute() override;
 
 private:
-  TSQLiteStatement& fRes;
+  TSearchRows& fRows;
   int fLimit;
   TVirtualTree& fTree;
   TTreeNode* fParent;
