@@ -122,23 +122,54 @@ void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aP
   }
 }
 
-bool ReadInheritedCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
-  const bool found = ReadCheckState(aDB, aChSt, aChStFF, aId);
-  if (found || aId == -1) return found;
+namespace {
+// The inherited-state walk over two lookups: aReadRow(id) gives the stored
+// tick as ReadStoredCheck does, aReadParent(id) the parent as ReadParentID.
+template <typename TReadRow, typename TReadParent>
+bool readInherited(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId, TReadRow&& aReadRow,
+                   TReadParent&& aReadParent) {
+  TStoredCheck row = aReadRow(aId);
+  aChSt = row.chSt;
+  aChStFF = row.chStFF;
+  if (row.found || aId == -1) return row.found;
   // Up to the nearest ancestor with a row, or -1; a cyclic chain without rows
   // ends where it meets itself, with both states unchecked from the last read.
   TVisited visited{aId};
   qint64 id = aId;
   for (;;) {
-    id = ReadParentID(aDB, id);
+    id = aReadParent(id);
     if (!visited.insert(id).second) break;
-    if (ReadCheckState(aDB, aChSt, aChStFF, id) || id == -1) break;
+    row = aReadRow(id);
+    aChSt = row.chSt;
+    aChStFF = row.chStFF;
+    if (row.found || id == -1) break;
   }
   if (aChStFF == TCheckState::csCheckedNormal) {
     aChSt = TCheckState::csCheckedNormal;
     return true;
   }
   return false;
+}
+}  // namespace
+
+bool ReadInheritedCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
+  return readInherited(
+      aChSt, aChStFF, aId, [&](qint64 aRowId) { return ReadStoredCheck(aDB, aRowId); },
+      [&](qint64 aChildId) { return ReadParentID(aDB, aChildId); });
+}
+
+bool TInheritedCheckReader::Read(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
+  const auto readRow = [this](qint64 aRowId) {
+    auto found = fRows.find(aRowId);
+    if (found == fRows.end()) found = fRows.emplace(aRowId, ReadStoredCheck(fDB, aRowId)).first;
+    return found->second;
+  };
+  const auto readParent = [this](qint64 aChildId) {
+    auto found = fParents.find(aChildId);
+    if (found == fParents.end()) found = fParents.emplace(aChildId, ReadParentID(fDB, aChildId)).first;
+    return found->second;
+  };
+  return readInherited(aChSt, aChStFF, aId, readRow, readParent);
 }
 
 void CollectParentIDs(TSQLiteConnection& aDB, TPathList& aPathList, qint64 aId) {

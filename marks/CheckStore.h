@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "common/TCheckState.h"
@@ -64,6 +65,22 @@ struct TStoredCheck {
   TCheckState chStFF = TCheckState::csUncheckedNormal;
 };
 TStoredCheck ReadStoredCheck(TSQLiteConnection& aDB, qint64 aId);
+
+// ReadInheritedCheckState for many items in a row while nothing is stored
+// (the results of a search page): each stored tick and each parent link is
+// read once, as the items share most of their ancestors. A read that fails
+// counts as "no row" for the rest of the reader's life. UI-agnostic; one
+// thread at a time.
+class TInheritedCheckReader {
+public:
+  explicit TInheritedCheckReader(TSQLiteConnection& aDB) : fDB(aDB) {}
+  bool Read(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
+
+private:
+  TSQLiteConnection& fDB;
+  std::unordered_map<qint64, TStoredCheck> fRows;
+  std::unordered_map<qint64, qint64> fParents;
+};
 
 // The state a child node starts with: checked when the folder's node is
 // checked, or when it is mixed and the folder's row says its untouched

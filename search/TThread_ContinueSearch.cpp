@@ -53,6 +53,7 @@ void TThread_ContinueSearch::Execute() {
   bool exhausted = true;
   try {
     TCommentReader comments(fDB);
+    TInheritedCheckReader ticks(fDB);
     int delivered = 0;
     while (fLimit > delivered) {
       std::unique_ptr<TDirectoryList> entry = fRows.Next();
@@ -61,7 +62,7 @@ void TThread_ContinueSearch::Execute() {
       try {
         entry->GetHasComment(comments);
         TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
-        const bool found = ReadInheritedCheckState(fDB, state, forFolder, entry->id);
+        const bool found = ticks.Read(state, forFolder, entry->id);
         fEntries->push_back(std::move(entry));
         batch.push_back({fEntries->back().get(), found, state});
         if (!found || state == TCheckState::csUncheckedNormal)

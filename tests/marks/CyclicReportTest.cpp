@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
@@ -171,3 +174,38 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
   RecordProperty("milliseconds", int(timer.elapsed()));
 }
 }  // namespace
+
+// The search pages' reader keeps every tick and parent it read; for any
+// order of items it must answer what the plain walk answers, on sound and on
+// cyclic chains alike.
+TEST(CyclicReport, InheritedCheckReaderAnswersAsThePlainWalk) {
+  const std::vector<std::vector<std::array<qint64, 4>>> rowSets = {
+      {},
+      {{1, 2, 1, -1}},
+      {{1, 1, 0, -1}, {132, 1, 1, 13}},
+      {{-1, 1, 1, -1}, {13, 0, 0, 1}},
+      {{61, 1, 1, 60}, {50, 2, 1, 50}},
+      {{60, 1, 0, 61}, {1321, 0, 0, 132}},
+  };
+  const std::vector<qint64> ids = {1, 11, 12, 13, 131, 132, 1321, 2, 21, 3, 50, 51, 60, 61, 62, -1, 999};
+  for (size_t set = 0; set < rowSets.size(); ++set) {
+    SCOPED_TRACE(set);
+    TMarksTestDb db({Folder(1, -1, "A"), File(11, 1, "a1.txt"), File(12, 1, "a2.txt"), Folder(13, 1, "A3"),
+                     File(131, 13, "x"), Folder(132, 13, "deep"), File(1321, 132, "y"), Folder(2, -1, "B"),
+                     File(21, 2, "b.txt"), File(3, -1, "c.txt"), Folder(50, 50, "self"), File(51, 50, "in self"),
+                     Folder(60, 61, "ping"), Folder(61, 60, "pong"), File(62, 60, "in ping")});
+    for (const auto& r : rowSets[set]) db.Put(r[0], r[1], r[2], r[3]);
+    TInheritedCheckReader reader(db.DB());
+    std::vector<qint64> order = ids;
+    for (int round = 0; round < 3; ++round) {
+      for (const qint64 id : order) {
+        S plainSt = kMix, plainFF = kMix, readSt = kMix, readFF = kMix;
+        const bool plain = ReadInheritedCheckState(db.DB(), plainSt, plainFF, id);
+        EXPECT_EQ(reader.Read(readSt, readFF, id), plain) << id;
+        EXPECT_EQ(readSt, plainSt) << id;
+        EXPECT_EQ(readFF, plainFF) << id;
+      }
+      std::reverse(order.begin(), order.end());
+    }
+  }
+}
