@@ -25,7 +25,7 @@ bool DecodeDateTimeValue(double aValue, QDate& aDate, QTime& aTime);
 
 // Reads a stored date text: YYYY-MM-DD HH:MM:SS or
 // DD.MM.YYYY HH:MM:SS, the time optional (midnight), or a bare time H:MM or
-// H:MM:SS on day zero. Fields are taken by position as the Part says (the
+// H:MM:SS on day zero. Fields are taken by position (the
 // separators between them are not looked at, nor anything after position 18);
 // every field must be all digits and valid. Anything else gives
 // DefaultDateTimeValue. Safe for any bytes: never throws.

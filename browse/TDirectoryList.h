@@ -38,9 +38,8 @@ class TDirectoryList {
 public:
   // Create: a new entry with a copy of aName; f_im_ind starts at 0 (the
   // "drive" image) for the root and the search entry, else at -1; the comment
-  // flag starts unknown. The Part's Create also reads the comment flag at
-  // once: EntryFromRow does that when it is given a comment reader;
-  // GetHasComment does it on demand.
+  // flag starts unknown: EntryFromRow reads it at once when it is given a
+  // comment reader; GetHasComment reads it on demand.
   static std::unique_ptr<TDirectoryList> Make(QStringView aName, qint64 aId, qint64 aIdParent, qint64 aSize,
                                               bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate,
                                               double aUpdate, double aAccess);
@@ -127,7 +126,7 @@ private:
 // 5 F_SIZE, 6 F_ATTR, 7 F_CREATE, 8 F_UPDATE, 9 F_ACCESS, 10 F_CHILDREN_SIZE.
 // NULL columns read as 0 or empty text; IS_FOLDER and IS_DELETED count when
 // their low 32 bits equal 1; a folder with F_CHILDREN_SIZE takes it as its
-// size. With aComments the comment flag is read at once (the Part's Create);
+// size. With aComments the comment flag is read at once;
 // without it the flag stays unknown for the caller to set or read later.
 // Throws ESQLiteError only from the comment read.
 // Search rows carry F_FLAGS at 10 and F_CHILDREN_SIZE at 11: they pass

@@ -114,7 +114,7 @@ TEST(EntryFromRow, ServesThePart22ChildrenQuery) {
   for (const auto& child : list) EXPECT_EQ(child->id_parent, 1);
 }
 
-// The comment flag: read at once with a reader (the Part's Create), or on
+// The comment flag: read at once with a reader, or on
 // demand, once, then cached; a loader may set it.
 TEST(EntryFromRow, CommentFlagIsReadOnceAndCached) {
   TMarksTestDb db(StandardDrive());

@@ -16,7 +16,7 @@ constexpr S kMix = S::csMixedNormal;
 TEST(CheckHelperTexts, AreQuotedExactly) {
   using namespace MarksSql;
   // with "AND fileID <> -1" added to the two probes so the root's own row is left out. Each text is
-  // one literal, copied from the Part, so that it can be compared with the Part by eye.
+  // one literal, written out in full, so that it can be compared by eye.
   EXPECT_STREQ(query_unCh,
                "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0 AND fileID <> -1) LIMIT 1;");
   EXPECT_STREQ(query_Ch,

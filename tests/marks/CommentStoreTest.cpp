@@ -63,7 +63,7 @@ TEST(ReadComment, CommentHasTextTrimsBlanksAndControlCharacters) {
   EXPECT_FALSE(CommentHasText(QStringLiteral("   ")));
   EXPECT_FALSE(CommentHasText(QStringLiteral("\r\n\t\x01 ")));
   EXPECT_TRUE(CommentHasText(QStringLiteral(" x ")));
-  EXPECT_TRUE(CommentHasText(QString(QChar(0x2003))));  // em space counts as text, as in the Part's trim
+  EXPECT_TRUE(CommentHasText(QString(QChar(0x2003))));  // em space counts as text: only codes up to U+0020 are trimmed
 }
 
 TEST(SaveComment, CreatesTheRowInItsInheritedStateFirst) {

@@ -7,7 +7,7 @@
 #include "tests/marks/MarksTestDb.h"
 
 // PropagateCheck on real reports: the propagation table, the
-// virtual root row, the path list and the edge cases the Part lists.
+// virtual root row, the path list and the edge cases that matter.
 namespace {
 using S = TCheckState;
 constexpr S kUn = S::csUncheckedNormal;
