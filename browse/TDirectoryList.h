@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QAnyStringView>
+#include <QString>
 #include <QStringView>
 #include <QtGlobal>
 #include <memory>
@@ -25,7 +25,7 @@ inline constexpr qint64 RootEntryID = -1;
 // One folder or file of the report in memory, with its children
 // once its folder was loaded. Entries exist once per loaded row, possibly
 // millions, so each is one compact block: the fixed fields, then the name's
-// UTF-16 characters right behind them (no separate string block). The class
+// characters right behind them (no separate string block). The class
 // has no virtuals, holds no statement and no connection, and keeps its
 // children in a container allocated only when a folder is loaded.
 //
@@ -101,11 +101,6 @@ public:
   // The entry's node in the folder tree; none for file-list-only entries.
   // Set by the tree layer (AddChild, later); the entry never owns it.
   TTreeNode* NodeInFoldTr = nullptr;
-
-private:
-  std::unique_ptr<TDirectoryChildren> fChildren;
-
-public:
   qint32 f_attr;
   // Cached image index of the icon; -1 not chosen yet (GetImageIndex, later).
   qint32 f_im_ind;
@@ -113,12 +108,14 @@ public:
   bool isDeleted;
 
 private:
-  TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder, bool aIsDeleted,
-                 qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept;
+  TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize,
+                 bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate,
+                 double aAccess) noexcept;
 
-  qint8 fHasComment = -1;      // -1 unknown, 0 no, 1 yes
-  bool fNameIsLatin1;          // how the name behind the fixed fields is kept
-  quint32 fNameLength;         // its characters
+  qint8 fHasComment = -1;  // -1 unknown, 0 no, 1 yes
+  bool fNameIsLatin1;      // how the name behind the fixed fields is kept
+  quint32 fNameLength;     // its characters
+  std::unique_ptr<TDirectoryChildren> fChildren;
 };
 
 // A new entry from one row of the drive-table query of the folder loader or the search pages, whose

@@ -126,7 +126,7 @@ TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   form->UserCheckInput = true;
   ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr));
   EXPECT_EQ(RowOf(1), "1,1");
-  for (const QString& name : {"Sub", "a.txt", "B.txt"})
+  for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
   // The change is in the open transaction; the earlier state was committed first.
   EXPECT_TRUE(form->ReportDB->InTransaction());

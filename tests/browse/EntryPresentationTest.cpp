@@ -61,7 +61,7 @@ TEST(EntryPresentation, Comparisons) {
   // Entries keep Latin-1 names one byte a character and others as UTF-16:
   // comparing entries must give what comparing their names as texts gives,
   // whichever way each side is kept (and for UTF-8 arguments too).
-  const char* names[] = {"abc", "ABD", "\xC3\xA4bc", "\xC3\x84BC", "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\x86\x99",
+  const char* names[] = {"abc", "ABD", "\xC3\xA4" "bc", "\xC3\x84" "BC", "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\x86\x99",
                          "z", "", "abc\xE5\x86\x99", "ABC\xC3\xBF", "\xF0\x9F\x93\xB7", "\xEF\xBD\x81"};
   for (const char* left : names) {
     for (const char* right : names) {
