@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "app/TMainForm.h"
@@ -116,6 +118,16 @@ void TMainForm::SetUpTrees() {
       return CompareNames(fIconCache.TypeName(leftImage), fIconCache.TypeName(rightImage));
     }
     return CompareEntries(*left, *right, aColumn);
+  });
+  // Sizes, dates and (ranked) types sort as numbers, without visiting the
+  // entries again for every comparison.
+  files.SetOnSortKey([this](TTreeNode* aNode, int aColumn) -> std::optional<qint64> {
+    const TDirectoryList* entry = aNode->Entry();
+    if (!entry) return std::nullopt;
+    if (aColumn != colType) return NumericSortKey(*entry, aColumn);
+    if (entry->isFolder) return std::numeric_limits<qint64>::max();  // after every file
+    const int rank = fIconCache.TypeRank(entry->f_im_ind);
+    return rank >= 0 ? std::optional<qint64>(rank) : std::nullopt;
   });
   files.SetOnBeforeSort([this](TTreeNode* aParent, int aColumn) {
     if (aColumn != colType) return;

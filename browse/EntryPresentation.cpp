@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <bit>
+#include <cmath>
 #include <type_traits>
 
 #include "browse/DateTimeValue.h"
@@ -138,6 +140,28 @@ int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, in
       return CompareNames(ShellTypeName(ExtractExt(aLeft.NameView())), ShellTypeName(ExtractExt(aRight.NameView())));
     default:
       return 0;
+  }
+}
+
+std::optional<qint64> NumericSortKey(const TDirectoryList& aEntry, int aColumn) {
+  // A date's bits, turned so that integers order as the dates do: negative
+  // values count down from -1 instead of up; -0 is 0, as the dates compare.
+  const auto dateKey = [](double aValue) -> std::optional<qint64> {
+    if (std::isnan(aValue)) return std::nullopt;  // compares equal to anything: no order to keep
+    const qint64 bits = std::bit_cast<qint64>(aValue == 0 ? 0.0 : aValue);
+    return bits < 0 ? qint64(bits ^ 0x7FFFFFFFFFFFFFFFLL) : bits;
+  };
+  switch (aColumn) {
+    case colSize:
+      return aEntry.size;
+    case colCreate:
+      return dateKey(aEntry.f_create);
+    case colUpdate:
+      return dateKey(aEntry.f_update);
+    case colAccess:
+      return dateKey(aEntry.f_access);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAnyStringView>
 #include <QString>
+#include <optional>
 
 class TDirectoryList;
 
@@ -35,5 +36,8 @@ int CompareNames(QAnyStringView aLeft, QAnyStringView aRight);
 // Ascending order of two entries by a column: negative puts aLeft first. By
 // type, folders come after files (+/-1000); unknown columns compare equal.
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn);
+// A number whose order is CompareEntries' order in the size and date columns
+// (equal numbers where it compares equal); none for the other columns.
+std::optional<qint64> NumericSortKey(const TDirectoryList& aEntry, int aColumn);
 
 }  // namespace EntryPresentation

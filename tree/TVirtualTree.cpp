@@ -629,12 +629,14 @@ void TVirtualTree::SortParents(const std::vector<TTreeNode*>& aParents, int aCol
     if (!parent->fChildren || parent->fChildren->fAll.size() < 2) continue;
     if (beforeSort) beforeSort(parent, aColumn);
     std::vector<TTreeNode*> order = parent->fChildren->fAll;
-    if (descending)
-      std::stable_sort(order.begin(), order.end(),
-                       [&](TTreeNode* a, TTreeNode* b) { return compare(a, b, aColumn) > 0; });
-    else
-      std::stable_sort(order.begin(), order.end(),
-                       [&](TTreeNode* a, TTreeNode* b) { return compare(a, b, aColumn) < 0; });
+    if (!SortByKeys(order, aColumn, descending)) {
+      if (descending)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](TTreeNode* a, TTreeNode* b) { return compare(a, b, aColumn) > 0; });
+      else
+        std::stable_sort(order.begin(), order.end(),
+                         [&](TTreeNode* a, TTreeNode* b) { return compare(a, b, aColumn) < 0; });
+    }
     if (order != parent->fChildren->fAll) changed.emplace_back(parent, std::move(order));
   }
   if (changed.empty()) return;
@@ -659,6 +661,24 @@ void TVirtualTree::SortParents(const std::vector<TTreeNode*>& aParents, int aCol
   for (auto& [parent, order] : shownOrders) ApplyOrder(parent, std::move(order));
   Notify([&](TTreeObserver& o) { o.LayoutChanged(shown); });
   --fStructureChanging;
+}
+
+bool TVirtualTree::SortByKeys(std::vector<TTreeNode*>& aOrder, int aColumn, bool aDescending) const {
+  if (!fOnSortKey) return false;
+  const TSortKeyEvent sortKey = fOnSortKey;
+  std::vector<std::pair<qint64, TTreeNode*>> keyed;
+  keyed.reserve(aOrder.size());
+  for (TTreeNode* node : aOrder) {
+    const std::optional<qint64> key = sortKey(node, aColumn);
+    if (!key) return false;
+    keyed.emplace_back(*key, node);
+  }
+  if (aDescending)
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  else
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) aOrder[i] = keyed[i].second;
+  return true;
 }
 
 void TVirtualTree::SortChildren(TTreeNode* aParent, int aColumn, TSortDirection aDirection, bool aRecursive) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -60,6 +61,12 @@ public:
   // event can work out its sort keys for all of them at once; top-level
   // nodes come with Root().
   using TBeforeSortEvent = std::function<void(TTreeNode* aParent, int aColumn)>;
+  // A number for a node whose order is the compare event's order in that
+  // column (equal numbers where it answers 0), or none where the column has
+  // no such number. With numbers for every child of a parent the sort orders
+  // those instead of calling the compare event: far fewer visits to the nodes
+  // and their data, which is what a sort of a million rows waits for.
+  using TSortKeyEvent = std::function<std::optional<qint64>(TTreeNode* aNode, int aColumn)>;
   using TCheckingEvent = std::function<void(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed)>;
   using TCheckedEvent = std::function<void(TTreeNode* aNode)>;
   // Runs before a node is expanded (from code or from the view): the place to
@@ -231,6 +238,7 @@ public:
   void SetOnGetImage(TGetImageEvent aEvent) { fOnGetImage = std::move(aEvent); }
   void SetOnCompareNodes(TCompareNodesEvent aEvent) { fOnCompareNodes = std::move(aEvent); }
   void SetOnBeforeSort(TBeforeSortEvent aEvent) { fOnBeforeSort = std::move(aEvent); }
+  void SetOnSortKey(TSortKeyEvent aEvent) { fOnSortKey = std::move(aEvent); }
   void SetOnChecking(TCheckingEvent aEvent) { fOnChecking = std::move(aEvent); }
   void SetOnChecked(TCheckedEvent aEvent) { fOnChecked = std::move(aEvent); }
   void SetOnExpanding(TExpandingEvent aEvent) { fOnExpanding = std::move(aEvent); }
@@ -285,6 +293,9 @@ private:
   void EndRemove();
   bool ContainsNode(const TTreeNode* aAncestor, const TTreeNode* aNode) const;
   void SortParents(const std::vector<TTreeNode*>& aParents, int aColumn, TSortDirection aDirection);
+  // Orders aOrder by the sort-key event; false (aOrder untouched) when there
+  // is no such event or a node has no key in aColumn.
+  bool SortByKeys(std::vector<TTreeNode*>& aOrder, int aColumn, bool aDescending) const;
 
   template <typename F>
   void Notify(F&& aCall);
@@ -317,6 +328,7 @@ private:
   TGetImageEvent fOnGetImage;
   TCompareNodesEvent fOnCompareNodes;
   TBeforeSortEvent fOnBeforeSort;
+  TSortKeyEvent fOnSortKey;
   TCheckingEvent fOnChecking;
   TCheckedEvent fOnChecked;
   TExpandingEvent fOnExpanding;

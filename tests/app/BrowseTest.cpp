@@ -164,30 +164,45 @@ TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
   EXPECT_EQ(FileNames(), QStringList({"a.txt", "B.txt", "Sub"}));
 }
 
-// Sorting by type compares ranks worked out before the sort; the order must
-// be the one the descriptions themselves give (stable, folders last).
-TEST_F(TBrowseFixture, SortByTypeFollowsTheDescriptions) {
+// Sizes, dates and types sort as numbers worked out before the sort (types
+// as ranks of their descriptions); every column must give exactly the order
+// that comparing the entries gives: stable, ties kept, folders last by type.
+TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
   std::vector<TReportRow> rows = {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), Folder(2, -1, "Music")};
   const char* names[] = {"b.txt", "data 12", "photo.JPG", "a.pdf", "Makefile", "x.x123", "song.mp3", "c.TXT",
                          "archive.tar.gz", "d.jpeg", "notes~", "plain", "e.pdf", "f.gz"};
-  qint64 id = 100;
-  for (const char* name : names) rows.push_back(File(id++, 1, name));
+  const qint64 sizes[] = {5, 0, 5, -5, 4096, 1LL << 40, 5, 0, 7, 7, 1, 2, 3, 5};
+  const char* dates[] = {"2015-05-12 10:20:30", "1850-01-01 00:00:00", "1899-12-30 00:00:00", "1899-12-29 12:00:00",
+                         "not a date",          "2015-05-12 10:20:30", "1899-12-30 12:00:00", "1700-06-01 08:00:00",
+                         "2015-05-12 10:20:31", "1850-01-01 00:00:00", "",                    "2100-01-01 00:00:00",
+                         "1899-12-29 12:00:00", "1899-12-30 00:00:00"};
+  for (int i = 0; i < 14; ++i) {
+    TReportRow row = File(100 + i, 1, names[i], sizes[i]);
+    row.created = dates[i];
+    row.updated = dates[(i + 3) % 14];
+    row.accessed = dates[(i + 7) % 14];
+    rows.push_back(row);
+  }
   WriteReport(path, rows);
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr);
-  for (const bool ascending : {true, false}) {
-    std::vector<TDirectoryList*> expected;
-    for (const QString& name : FileNames()) expected.push_back(FileNode(name)->Entry());
-    std::stable_sort(expected.begin(), expected.end(), [&](TDirectoryList* aLeft, TDirectoryList* aRight) {
-      const int order = EntryPresentation::CompareEntries(*aLeft, *aRight, EntryPresentation::colType);
-      return ascending ? order < 0 : order > 0;
-    });
-    QStringList expectedNames;
-    for (TDirectoryList* entry : expected) expectedNames << entry->Name();
-    form->tv_FilesTreeHeaderClick(EntryPresentation::colType);
-    EXPECT_EQ(FileNames(), expectedNames) << (ascending ? "ascending" : "descending");
-    EXPECT_EQ(ascending ? FileNames().last() : FileNames().first(), "Sub") << "folders after the files";
+  for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
+    for (const bool ascending : {true, false}) {
+      std::vector<TDirectoryList*> expected;
+      for (const QString& name : FileNames()) expected.push_back(FileNode(name)->Entry());
+      std::stable_sort(expected.begin(), expected.end(), [&](TDirectoryList* aLeft, TDirectoryList* aRight) {
+        const int order = EntryPresentation::CompareEntries(*aLeft, *aRight, column);
+        return ascending ? order < 0 : order > 0;
+      });
+      QStringList expectedNames;
+      for (TDirectoryList* entry : expected) expectedNames << entry->Name();
+      form->tv_FilesTreeHeaderClick(column);
+      EXPECT_EQ(FileNames(), expectedNames) << "column " << column << (ascending ? " ascending" : " descending");
+    }
+    form->tv_FilesTreeHeaderClick(column);  // the third click: no sort column, the order stays
   }
+  form->tv_FilesTreeHeaderClick(EntryPresentation::colType);
+  EXPECT_EQ(FileNames().last(), "Sub") << "folders after the files";
 }
 
 TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 
+#include <optional>
 #include <stdexcept>
 
 #include "TNamedTree.h"
@@ -133,13 +134,42 @@ TEST_F(TreeSort, BeforeSortRunsOncePerParentBeforeItsComparisons) {
   const TVirtualTree::TCompareNodesEvent compare = [&](TTreeNode* aLeft, TTreeNode* aRight, int) {
     EXPECT_FALSE(prepared.empty());
     const TTreeNode* parent = aLeft->Parent() ? aLeft->Parent() : Tree().Root();
-    if (!prepared.empty()) EXPECT_EQ(prepared.back(), parent) << "compared before its parent was prepared";
+    if (!prepared.empty()) {
+      EXPECT_EQ(prepared.back(), parent) << "compared before its parent was prepared";
+    }
     return fNamed.KeyOf(aLeft) - fNamed.KeyOf(aRight);
   };
   Tree().SetOnCompareNodes(compare);
   Tree().SortChildren(nullptr, 1, TSortDirection::sdAscending, true);
   EXPECT_EQ(prepared, (std::vector<const TTreeNode*>{Tree().Root(), fNamed["a"]})) << "b has one child: nothing to sort";
   EXPECT_EQ(Order(fNamed["a"]), "a-y a-z");
+}
+
+// Sort keys stand in for the compare event when every child has one, and give
+// the same stable order; one child without a key sends the sort back to the
+// compare event.
+TEST_F(TreeSort, SortKeysGiveTheCompareOrder) {
+  int compares = 0;
+  Tree().SetOnCompareNodes([&](TTreeNode* aLeft, TTreeNode* aRight, int) {
+    ++compares;
+    return fNamed.KeyOf(aLeft) - fNamed.KeyOf(aRight);
+  });
+  const TTreeNode* withoutKey = nullptr;
+  Tree().SetOnSortKey([&](TTreeNode* aNode, int aColumn) -> std::optional<qint64> {
+    EXPECT_EQ(aColumn, 1);
+    if (aNode == withoutKey) return std::nullopt;
+    return fNamed.KeyOf(aNode);
+  });
+  Tree().SortChildren(nullptr, 1, TSortDirection::sdAscending);
+  EXPECT_EQ(Order(), "b d f a c e");
+  Tree().SortChildren(nullptr, 1, TSortDirection::sdDescending);
+  EXPECT_EQ(Order(), "e a c b d f");
+  EXPECT_EQ(compares, 0) << "keys for every child: no comparisons";
+
+  withoutKey = fNamed["c"];
+  Tree().SortChildren(nullptr, 1, TSortDirection::sdAscending);
+  EXPECT_EQ(Order(), "b d f a c e");
+  EXPECT_GT(compares, 0);
 }
 
 TEST_F(TreeSort, FailingCompareLeavesTheOrder) {
