@@ -109,14 +109,11 @@ void TMainForm::SetUpTrees() {
     TDirectoryList* left = aLeft->Entry();
     TDirectoryList* right = aRight->Entry();
     if (!left || !right) return 0;
-    // Two files by type: the descriptions are looked up once per extension
-    // key and ranked before the sort (below).
-    if (aColumn == colType && !left->isFolder && !right->isFolder) {
-      const int leftImage = GetImageIndex(*left, fIconCache), rightImage = GetImageIndex(*right, fIconCache);
-      const int leftRank = fIconCache.TypeRank(leftImage), rightRank = fIconCache.TypeRank(rightImage);
-      if (leftRank >= 0 && rightRank >= 0) return leftRank < rightRank ? -1 : (leftRank > rightRank ? 1 : 0);
-      return CompareNames(fIconCache.TypeName(leftImage), fIconCache.TypeName(rightImage));
-    }
+    // Two files by type: the description is looked up once per extension key
+    // (a whole list sorts by the ranks of the sort-key event below).
+    if (aColumn == colType && !left->isFolder && !right->isFolder)
+      return CompareNames(fIconCache.TypeName(GetImageIndex(*left, fIconCache)),
+                          fIconCache.TypeName(GetImageIndex(*right, fIconCache)));
     return CompareEntries(*left, *right, aColumn);
   });
   // Sizes, dates and (ranked) types sort as numbers, without visiting the
