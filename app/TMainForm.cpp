@@ -30,6 +30,7 @@
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
 #include "search/TSearchRows.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 #ifndef KESTREL_VERSION
@@ -184,10 +185,8 @@ void TMainForm::BuildLayout() {
   tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
   filesLayout->addWidget(tbar_FolderToolBar);
 
-  tv_FilesTree = new TTreeView(fFileNodes, gb_ViewFiles);
+  tv_FilesTree = new TListView(fFileNodes, gb_ViewFiles);
   tv_FilesTree->setObjectName("tv_FilesTree");
-  tv_FilesTree->setRootIsDecorated(false);
-  tv_FilesTree->setIndentation(0);
   tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -31,7 +31,10 @@ class TSQLiteConnection;
 class TSQLiteStatement;
 class TSearchRows;
 class TTreeNode;
+class TTreeModel;
 class TTreeView;
+class TListView;
+class QAbstractItemView;
 class TSearchForm;
 class TWaitForm;
 class TWorkerThread;
@@ -147,7 +150,7 @@ public:
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
   // The selected rows of the file list as text (tab-separated) for the clipboard.
-  void CopySelectionToClipboard(TTreeView* aView);
+  void CopySelectionToClipboard(QAbstractItemView* aView, TTreeModel& aModel);
 
   // ---- ticks (TMainFormTicks.cpp) ---------------------------------------------
   void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
@@ -210,7 +213,7 @@ public:
   QLineEdit* edit_Search = nullptr;
   QToolButton* tb_FastSearch = nullptr;
   QToolButton* tb_FullSearch = nullptr;
-  TTreeView* tv_FilesTree = nullptr;
+  TListView* tv_FilesTree = nullptr;
   QGroupBox* gb_MoreResults = nullptr;
   QLabel* lbl_Founded = nullptr;
   QLabel* lbl_FoundedCount = nullptr;

@@ -29,6 +29,7 @@
 #include "marks/CheckStore.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TTreeModel.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -79,7 +80,7 @@ void TMainForm::SetUpTrees() {
   });
   tv_FolderTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
     if (aEvent->key() == Qt::Key_Space) UserCheckInput = true;
-    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FolderTree);
+    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FolderTree, tv_FolderTree->Model());
   });
 
   // ---- file list
@@ -151,9 +152,9 @@ void TMainForm::SetUpTrees() {
     if (aEvent->button() == Qt::RightButton && aNode) FilesPopupPoint = aEvent->position().toPoint();
   });
   tv_FilesTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
-    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FilesTree);
+    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FilesTree, tv_FilesTree->Model());
   });
-  connect(tv_FilesTree, &QTreeView::doubleClicked, this,
+  connect(tv_FilesTree, &QAbstractItemView::doubleClicked, this,
           [this] { TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); }); });
   connect(mi_GoToFolder, &QAction::triggered, this, [this] { TMessages::Handle(this, [this] { GoToEntryFolder(); }); });
 }

@@ -8,6 +8,7 @@
 #include "browse/TDirectoryList.h"
 #include "marks/CommentStore.h"
 #include "report/TSQLiteDatabase.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 namespace {

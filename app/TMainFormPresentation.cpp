@@ -12,7 +12,7 @@
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
 #include "tree/TTreeModel.h"
-#include "tree/TTreeView.h"
+#include <QAbstractItemView>
 
 void TMainForm::PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool) {
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
@@ -56,15 +56,16 @@ void TMainForm::tv_FilesTreeHeaderClick(int aColumn) {
   fFileNodes.SortTree();
 }
 
-void TMainForm::CopySelectionToClipboard(TTreeView* aView) {
-  TVirtualTree* tree = aView->Tree();
+void TMainForm::CopySelectionToClipboard(QAbstractItemView* aView, TTreeModel& aModel) {
+  TVirtualTree* tree = aModel.Tree();
+  if (!tree) return;
   QModelIndexList rows = aView->selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
     return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
   });
   QStringList lines, htmlRows;
   for (const QModelIndex& index : rows) {
-    TTreeNode* node = aView->Model().NodeOf(index);
+    TTreeNode* node = aModel.NodeOf(index);
     if (!node) continue;
     QStringList cells, htmlCells;
     for (int column = 0; column < tree->ColumnCount(); ++column) {

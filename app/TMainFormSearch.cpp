@@ -20,6 +20,7 @@
 #include "search/TSearchRows.h"
 #include "search/TThread_ContinueSearch.h"
 #include "tree/TTreeModel.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 void TMainForm::SetUpSearch() {
@@ -33,11 +34,6 @@ void TMainForm::SetUpSearch() {
           [this] { TMessages::Handle(this, [this] { btn_MoreResultsClick(); }); });
   connect(mi_MoreResults, &QAction::triggered, this,
           [this] { TMessages::Handle(this, [this] { mi_MoreResultsClick(); }); });
-  // The search root stays expanded whatever the user does.
-  connect(tv_FilesTree, &QTreeView::collapsed, this, [this](const QModelIndex& aIndex) {
-    TTreeNode* node = tv_FilesTree->Model().NodeOf(aIndex);
-    if (node && node->Entry() && node->Entry()->id == GetSearchID()) tv_FilesTree->expand(aIndex);
-  });
 }
 
 void TMainForm::ReleaseSearchRequest() {

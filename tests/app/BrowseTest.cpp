@@ -19,6 +19,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
 #include "tree/TTreeModel.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -274,7 +275,7 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
 
   // A click on a file's check box stores the tick.
-  TTreeView* files = form->tv_FilesTree;
+  TListView* files = form->tv_FilesTree;
   const QModelIndex a = files->Model().IndexOf(FileNode("a.txt"));
   ASSERT_TRUE(a.isValid());
   QStyleOptionViewItem option;

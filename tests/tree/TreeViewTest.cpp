@@ -13,6 +13,7 @@
 
 #include "TNamedTree.h"
 #include "tree/TTreeModel.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -56,6 +57,12 @@ protected:
   TNamedTree fNamed;
   std::vector<std::string> fLog;
 };
+
+// What every view of a tree does, whether it is a tree or a flat list.
+template <class TView>
+class AnyTreeView : public TreeView {};
+using TViews = ::testing::Types<TTreeView, TListView>;
+TYPED_TEST_SUITE(AnyTreeView, TViews);
 
 struct TClickCase {
   char Before;
@@ -102,52 +109,52 @@ TEST_F(TreeView, SpaceOnTheCurrentRowOfAPlainView) {
   EXPECT_EQ(fNamed["d"]->CheckState(), TCheckState::csUncheckedNormal);
 }
 
-TEST_F(TreeView, HelperTogglesWithSpaceInAnyColumnAfterItsKeyHook) {
-  Tree().SetColumns({{"Name"}, {"Key"}, {"Other"}});
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, HelperTogglesWithSpaceInAnyColumnAfterItsKeyHook) {
+  this->Tree().SetColumns({{"Name"}, {"Key"}, {"Other"}});
+  TProbe<TypeParam> view(this->Tree());
   view.setSelectionBehavior(QAbstractItemView::SelectRows);
   view.ShowAndWait();
-  view.SetOnKeyDown([&](QKeyEvent* aEvent) { fLog.push_back("key " + std::to_string(aEvent->key())); });
-  view.setCurrentIndex(view.Model().IndexOf(fNamed["E"], 2));
+  view.SetOnKeyDown([&](QKeyEvent* aEvent) { this->fLog.push_back("key " + std::to_string(aEvent->key())); });
+  view.setCurrentIndex(view.Model().IndexOf(this->fNamed["E"], 2));
   QTest::keyClick(&view, Qt::Key_Space);
-  EXPECT_EQ(fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
-  EXPECT_EQ(fLog, (std::vector<std::string>{"key 32", "checking E"}));
+  EXPECT_EQ(this->fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
+  EXPECT_EQ(this->fLog, (std::vector<std::string>{"key 32", "checking E"}));
 }
 
-TEST_F(TreeView, MouseDownHookRunsBeforeTheCheckChange) {
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, MouseDownHookRunsBeforeTheCheckChange) {
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
-  view.SetOnMouseDown([&](QMouseEvent*, TTreeNode* aNode) { fLog.push_back("down " + fNamed.NameOf(aNode).toStdString()); });
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(view.Model().IndexOf(fNamed["E"])));
-  EXPECT_EQ(fLog, (std::vector<std::string>{"down E", "checking E"}));
-  EXPECT_EQ(fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
+  view.SetOnMouseDown([&](QMouseEvent*, TTreeNode* aNode) { this->fLog.push_back("down " + this->fNamed.NameOf(aNode).toStdString()); });
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(view.Model().IndexOf(this->fNamed["E"])));
+  EXPECT_EQ(this->fLog, (std::vector<std::string>{"down E", "checking E"}));
+  EXPECT_EQ(this->fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
 }
 
-TEST_F(TreeView, FocusFollowsBothWays) {
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, FocusFollowsBothWays) {
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
   std::vector<TTreeNode*> focused;
-  Tree().SetOnFocusChanged([&](TTreeNode* aNode) { focused.push_back(aNode); });
+  this->Tree().SetOnFocusChanged([&](TTreeNode* aNode) { focused.push_back(aNode); });
 
-  Tree().SetFocusedNode(fNamed["E"]);
-  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), fNamed["E"]);
+  this->Tree().SetFocusedNode(this->fNamed["E"]);
+  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), this->fNamed["E"]);
 
-  const QRect pRow = view.visualRect(view.Model().IndexOf(fNamed["P"]));
+  const QRect pRow = view.visualRect(view.Model().IndexOf(this->fNamed["P"]));
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(pRow.right() - 5, pRow.center().y()));
-  EXPECT_EQ(Tree().FocusedNode(), fNamed["P"]);
-  EXPECT_EQ(focused, (std::vector<TTreeNode*>{fNamed["E"], fNamed["P"]}));
-  EXPECT_TRUE(fLog.empty());  // a click beside the box does not tick
+  EXPECT_EQ(this->Tree().FocusedNode(), this->fNamed["P"]);
+  EXPECT_EQ(focused, (std::vector<TTreeNode*>{this->fNamed["E"], this->fNamed["P"]}));
+  EXPECT_TRUE(this->fLog.empty());  // a click beside the box does not tick
 }
 
-TEST_F(TreeView, RefusedFocusChangePutsTheCurrentRowBack) {
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, RefusedFocusChangePutsTheCurrentRowBack) {
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
-  Tree().SetFocusedNode(fNamed["E"]);
-  Tree().SetOnFocusChanging([](TTreeNode*, TTreeNode*, bool& aAllowed) { aAllowed = false; });
-  view.setCurrentIndex(view.Model().IndexOf(fNamed["P"]));
+  this->Tree().SetFocusedNode(this->fNamed["E"]);
+  this->Tree().SetOnFocusChanging([](TTreeNode*, TTreeNode*, bool& aAllowed) { aAllowed = false; });
+  view.setCurrentIndex(view.Model().IndexOf(this->fNamed["P"]));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Tree().FocusedNode(), fNamed["E"]);
-  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), fNamed["E"]);
+  EXPECT_EQ(this->Tree().FocusedNode(), this->fNamed["E"]);
+  EXPECT_EQ(view.Model().NodeOf(view.currentIndex()), this->fNamed["E"]);
 }
 
 TEST_F(TreeView, ExpansionFollowsBothWays) {
@@ -199,11 +206,11 @@ TEST_F(TreeView, RefusedExpansionCollapsesTheRowAgain) {
   EXPECT_FALSE(fNamed["E"]->IsExpanded());
 }
 
-TEST_F(TreeView, HeaderClickHookAndSortIndicator) {
-  Tree().SetColumns({{"Name", 120}, {"Key", 90}});
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, HeaderClickHookAndSortIndicator) {
+  this->Tree().SetColumns({{"Name", 120}, {"Key", 90}});
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
-  EXPECT_FALSE(view.isHeaderHidden());
+  EXPECT_FALSE(view.header()->isHidden());
   EXPECT_EQ(view.header()->sectionSize(0), 120);
   std::vector<int> clicked;
   view.SetOnHeaderClick([&](int aColumn) { clicked.push_back(aColumn); });
@@ -212,13 +219,13 @@ TEST_F(TreeView, HeaderClickHookAndSortIndicator) {
                     QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
   EXPECT_EQ(clicked, std::vector<int>{1});
   // The header does not sort by itself.
-  EXPECT_EQ(Tree().SortColumn(), -1);
+  EXPECT_EQ(this->Tree().SortColumn(), -1);
 
-  Tree().SetSortState(1, TSortDirection::sdDescending);
+  this->Tree().SetSortState(1, TSortDirection::sdDescending);
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorSection(), 1);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-  Tree().SetSortState(-1, TSortDirection::sdAscending);
+  this->Tree().SetSortState(-1, TSortDirection::sdAscending);
   EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
@@ -229,37 +236,37 @@ TEST_F(TreeView, FolderTreeHasNoHeader) {
   EXPECT_FALSE(view.isSortingEnabled());
 }
 
-TEST_F(TreeView, UpdateModeStopsTheHelpersRepaint) {
-  TTreeView view(Tree());
+TYPED_TEST(AnyTreeView, UpdateModeStopsTheHelpersRepaint) {
+  TypeParam view(this->Tree());
   {
-    TVirtualTree::TUpdateGuard update(Tree());
+    TVirtualTree::TUpdateGuard update(this->Tree());
     EXPECT_FALSE(view.updatesEnabled());
   }
   EXPECT_TRUE(view.updatesEnabled());
 }
 
-TEST_F(TreeView, MarksArePaintedAfterTheRow) {
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, MarksArePaintedAfterTheRow) {
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
   std::vector<TTreeNode*> painted;
-  Tree().SetOnAfterItemPaint([&](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) {
+  this->Tree().SetOnAfterItemPaint([&](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) {
     painted.push_back(aNode);
     aPainter.fillRect(aRect.left(), aRect.top(), 2, 2, Qt::red);
   });
   view.grab();
-  EXPECT_NE(std::find(painted.begin(), painted.end(), fNamed["E"]), painted.end());
-  EXPECT_NE(std::find(painted.begin(), painted.end(), fNamed["P"]), painted.end());
+  EXPECT_NE(std::find(painted.begin(), painted.end(), this->fNamed["E"]), painted.end());
+  EXPECT_NE(std::find(painted.begin(), painted.end(), this->fNamed["P"]), painted.end());
 }
 
-TEST_F(TreeView, RemovingTheFocusedRowLeavesNoCurrentRow) {
-  TProbe<TTreeView> view(Tree());
+TYPED_TEST(AnyTreeView, RemovingTheFocusedRowLeavesNoCurrentRow) {
+  TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
-  Tree().SetExpanded(fNamed["P"], true);
-  Tree().SetFocusedNode(fNamed["c"]);
+  this->Tree().SetExpanded(this->fNamed["P"], true);
+  this->Tree().SetFocusedNode(this->fNamed["c"]);
   int focusEvents = 0;
-  Tree().SetOnFocusChanging([&](TTreeNode*, TTreeNode*, bool&) { ++focusEvents; });
-  Tree().DeleteNode(fNamed["c"]);
-  EXPECT_EQ(Tree().FocusedNode(), nullptr);
+  this->Tree().SetOnFocusChanging([&](TTreeNode*, TTreeNode*, bool&) { ++focusEvents; });
+  this->Tree().DeleteNode(this->fNamed["c"]);
+  EXPECT_EQ(this->Tree().FocusedNode(), nullptr);
   EXPECT_FALSE(view.currentIndex().isValid());
   EXPECT_EQ(focusEvents, 0);
 }
