@@ -261,8 +261,10 @@ void TMainForm::GoToEntryFolder() {
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
   CollectParentIDs(*ReportDB, path, clicked->Entry()->id);
+  // The path runs from the top down to the item itself; the item's folder is
+  // the last folder on the way (the item may be a file, which has no node).
   TDirectoryList* current = fRootEntry.get();
-  TTreeNode* target = nullptr;
+  TDirectoryList* folder = nullptr;
   for (auto id = path.rbegin(); id != path.rend(); ++id) {
     TDirectoryList* next = nullptr;
     if (const TDirectoryChildren* children = current->ChildrenIfAny())
@@ -271,13 +273,16 @@ void TMainForm::GoToEntryFolder() {
           next = child.get();
           break;
         }
-    if (!next || !next->NodeInFoldTr) throw std::runtime_error("The folder of this item cannot be found in the report.");
-    current = next;
-    target = next->NodeInFoldTr;
-    LoadFolderChildren(target);
+    const bool isItem = std::next(id) == path.rend();
+    if (!next || (!isItem && !next->NodeInFoldTr))
+      throw std::runtime_error("The folder of this item cannot be found in the report.");
+    if (isItem) break;
+    folder = current = next;
+    LoadFolderChildren(next->NodeInFoldTr);
   }
-  if (!target || !target->Parent()) return;
-  FocusFolderNode(target->Parent());
+  if (!folder) folder = fRootEntry.get();  // a top-level item
+  if (!folder->NodeInFoldTr) return;
+  FocusFolderNode(folder->NodeInFoldTr);
 }
 
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {

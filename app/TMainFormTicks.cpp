@@ -72,7 +72,13 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
   }
   TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
   ClickedNode = entry->NodeInFoldTr;
-  if (entry->NodeInFoldTr) fFolderNodes.SetCheckState(entry->NodeInFoldTr, aNewState);
+  if (entry->NodeInFoldTr) {
+    fFolderNodes.SetCheckState(entry->NodeInFoldTr, aNewState);
+  } else if (TTreeNode* folder = fFolderNodes.FocusedNode(); folder && folder->Entry() &&
+                                                               folder->Entry()->id == entry->id_parent) {
+    // A file is a leaf of the listed folder's node in the folder tree.
+    fFolderNodes.ChangeLeafState(folder, aNode->CheckState(), aNewState);
+  }
   ReloadAfterCheck = false;
   StoreTick(entry->id, aNewState);
 }

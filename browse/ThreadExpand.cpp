@@ -58,18 +58,25 @@ void ThreadExpand::Execute() {
   }
   std::optional<TCommentReader> comments;
   if (!marks) comments.emplace(fDB);
+  // Subfolders become nodes of the tree; files only count for the folder's
+  // state (leaves): the tree never shows them, and a node for each would
+  // cost a folder of a million files tens of megabytes.
   std::vector<TVirtualTree::TNewNode> batch;
+  quint32 leaves = 0;
   std::vector<std::pair<TDirectoryList*, TCheckState>> storedTicks;
+  std::vector<TCheckState> storedLeafTicks;
   bool anyFolder = false;
   size_t added = 0;
   auto flush = [&] {
-    if (batch.empty()) return;
+    if (batch.empty() && leaves == 0) return;
     RunOnUiThread([&] {
       const std::vector<TTreeNode*> nodes = fTree.AddChildren(fNode, batch);
       for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->NodeInFoldTr = nodes[i];
+      fTree.AddLeaves(fNode, leaves, initial);
     });
-    added += batch.size();
+    added += batch.size() + leaves;
     batch.clear();
+    leaves = 0;
   };
 
   {
@@ -89,12 +96,17 @@ void ThreadExpand::Execute() {
         if (!marks) own = ReadStoredCheck(fDB, child->id);
         anyFolder = anyFolder || child->isFolder;
         TDirectoryList* entry = fFolder->AdoptChild(std::move(child));
-        batch.push_back({entry, !entry->isFolder, hasSubfolders, initial});
-        if (own.found) storedTicks.emplace_back(entry, own.chSt);
+        if (entry->isFolder) {
+          batch.push_back({entry, false, hasSubfolders, initial});
+          if (own.found) storedTicks.emplace_back(entry, own.chSt);
+        } else {
+          ++leaves;
+          if (own.found) storedLeafTicks.push_back(own.chSt);
+        }
       } catch (const ESQLiteError&) {
         continue;  // a row that cannot be read is left out
       }
-      if (batch.size() >= BatchLimit(added)) flush();
+      if (batch.size() + leaves >= BatchLimit(added)) flush();
     }
   }
   flush();
@@ -109,6 +121,13 @@ void ThreadExpand::Execute() {
         } catch (...) {
         }
       }
+    });
+  }
+
+  for (size_t first = 0; first < storedLeafTicks.size(); first += kBatchSize) {
+    const size_t last = qMin(storedLeafTicks.size(), first + kBatchSize);
+    RunOnUiThread([&] {
+      for (size_t i = first; i < last; ++i) fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]);
     });
   }
 

@@ -11,9 +11,10 @@ class TVirtualTree;
 // Loads the children of one folder of the folder tree: reads the rows,
 // builds the entries and hands the new nodes to the UI thread in batches.
 // Folders get visible nodes (with an expand button when they hold
-// subfolders), files hidden ones. Stored ticks of the children are then set
-// through the tree, so its tracking updates the folder; a folder whose own
-// state changed by that is stored again. Rows that fail are skipped.
+// subfolders); files count as leaves of the folder's node, with no node of
+// their own. Stored ticks of the children are then set through the tree, so
+// its tracking updates the folder; a folder whose own state changed by that
+// is stored again. Rows that fail are skipped.
 //
 // Created on the UI thread (which reads the node there) and run while the UI
 // thread waits in the wait window; the connection is used by this thread only

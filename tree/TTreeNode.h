@@ -70,6 +70,11 @@ private:
     // is recomputed without scanning its children.
     quint32 fChecked = 0;
     quint32 fMixed = 0;
+    // Leaves: children that count for the parent's state but have no node
+    // (see TVirtualTree::AddLeaves), and how many of them are checked or mixed.
+    quint32 fLeaves = 0;
+    quint32 fLeavesChecked = 0;
+    quint32 fLeavesMixed = 0;
     // Visible children already announced to the model; the rows behind them
     // are appends still pending in update mode.
     quint32 fRows = 0;

@@ -492,21 +492,70 @@ void TVirtualTree::PushStateDown(TTreeNode* aNode, TCheckState aState) {
     }
     list.fChecked = checked ? quint32(list.fAll.size()) : 0;
     list.fMixed = 0;
+    list.fLeavesChecked = checked ? list.fLeaves : 0;
+    list.fLeavesMixed = 0;
     const quint32 visible = node->VisibleChildCount();
     if (visible > 0) MarkRowsChanged(node, 0, visible - 1);
   }
 }
 
-void TVirtualTree::RecomputeAncestors(TTreeNode* aNode) {
-  for (TTreeNode* node = aNode->fParent; node && !node->IsRoot(); node = node->fParent) {
+void TVirtualTree::RecomputeFrom(TTreeNode* aFirst) {
+  for (TTreeNode* node = aFirst; node && !node->IsRoot(); node = node->fParent) {
+    if (!node->fChildren) continue;
     const TTreeNode::TChildList& list = *node->fChildren;
+    const quint64 count = list.fAll.size() + quint64(list.fLeaves);
+    const quint64 checked = quint64(list.fChecked) + list.fLeavesChecked;
+    if (count == 0) continue;
     TCheckState state = TCheckState::csMixedNormal;
-    if (list.fChecked == list.fAll.size())
+    if (checked == count)
       state = TCheckState::csCheckedNormal;
-    else if (list.fChecked == 0 && list.fMixed == 0)
+    else if (checked == 0 && list.fMixed == 0 && list.fLeavesMixed == 0)
       state = TCheckState::csUncheckedNormal;
     ApplyState(node, state);
   }
+}
+
+void TVirtualTree::AddLeaves(TTreeNode* aParent, quint32 aCount, TCheckState aState) {
+  AssertUiThread();
+  TTreeNode::TChildList& list = ParentOrRoot(aParent)->ChildList();
+  list.fLeaves += aCount;
+  switch (GroupOf(aState)) {
+    case TGroup::Checked: list.fLeavesChecked += aCount; break;
+    case TGroup::Mixed: list.fLeavesMixed += aCount; break;
+    case TGroup::Unchecked: break;
+  }
+}
+
+void TVirtualTree::ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheckState aTo) {
+  AssertUiThread();
+  TTreeNode* parent = ParentOrRoot(aParent);
+  if (!parent->fChildren || GroupOf(aFrom) == GroupOf(aTo)) return;
+  TTreeNode::TChildList& list = *parent->fChildren;
+  const auto take = [](quint32& aGroup) {
+    if (aGroup == 0) return false;
+    --aGroup;
+    return true;
+  };
+  const quint32 unchecked = list.fLeaves - list.fLeavesChecked - list.fLeavesMixed;
+  switch (GroupOf(aFrom)) {
+    case TGroup::Checked: if (!take(list.fLeavesChecked)) return; break;
+    case TGroup::Mixed: if (!take(list.fLeavesMixed)) return; break;
+    case TGroup::Unchecked: if (unchecked == 0) return; break;
+  }
+  switch (GroupOf(aTo)) {
+    case TGroup::Checked: ++list.fLeavesChecked; break;
+    case TGroup::Mixed: ++list.fLeavesMixed; break;
+    case TGroup::Unchecked: break;
+  }
+  if (fTracking) RecomputeFrom(parent);
+  if (fUpdateCount == 0) FlushStateChanges();
+}
+
+TVirtualTree::TLeafCounts TVirtualTree::LeafCounts(const TTreeNode* aParent) const {
+  const TTreeNode* parent = aParent ? aParent : fRoot.get();
+  if (!parent->fChildren) return {};
+  const TTreeNode::TChildList& list = *parent->fChildren;
+  return {list.fLeaves, list.fLeavesChecked, list.fLeavesMixed};
 }
 
 bool TVirtualTree::SetCheckState(TTreeNode* aNode, TCheckState aState) {
@@ -523,7 +572,7 @@ bool TVirtualTree::SetCheckState(TTreeNode* aNode, TCheckState aState) {
   ApplyState(aNode, state);
   if (fTracking) {
     if (GroupOf(state) != TGroup::Mixed) PushStateDown(aNode, state);
-    RecomputeAncestors(aNode);
+    RecomputeFrom(aNode->fParent);
   }
   if (fUpdateCount == 0) FlushStateChanges();
   if (fCheckedAttached && fOnChecked) {

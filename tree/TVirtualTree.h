@@ -33,8 +33,8 @@ enum class TSortDirection : quint8 { sdAscending, sdDescending };
 // - Check states set *through the tree* (SetCheckState, ClickCheck) run the
 //   checking event, which may change the state or refuse, set the node, and with
 //   tri-state tracking on carry a checked or unchecked state down to every
-//   descendant (hidden ones too) and recompute every ancestor from all of its
-//   children; the descendants and ancestors change without events; the checked
+//   descendant (hidden ones and leaves too) and recompute every ancestor from
+//   all of its children; the descendants and ancestors change without events; the checked
 //   event runs last. A node that already has the requested state is left alone
 //   and no event runs. States written *directly* (WriteCheckState, and the
 //   initial state of new nodes) change that node only.
@@ -184,6 +184,24 @@ public:
   bool ClickCheck(TTreeNode* aNode);
   static TCheckState ClickResult(TCheckState aState);
 
+  // Leaves: children that count for their parent's check state but have no
+  // node, so cost nothing per child (the files of a folder in the folder
+  // tree, which never shows them). A parent's state comes from its child
+  // nodes and its leaves together; a checked or unchecked state carried down
+  // reaches the leaves too. Leaves are added in one state, written directly
+  // like the states of new nodes.
+  struct TLeafCounts {
+    quint32 Count = 0;
+    quint32 Checked = 0;
+    quint32 Mixed = 0;
+  };
+  void AddLeaves(TTreeNode* aParent, quint32 aCount, TCheckState aState);
+  // One leaf of aParent goes from aFrom to aTo, without events; with tracking
+  // on, aParent and its ancestors are recomputed. A group that holds no leaf
+  // gives none away, so the counts stay within the leaves there are.
+  void ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheckState aTo);
+  TLeafCounts LeafCounts(const TTreeNode* aParent) const;
+
   bool TristateTracking() const { return fTracking; }
   void SetTristateTracking(bool aOn) { fTracking = aOn; }
 
@@ -283,7 +301,8 @@ private:
   void FlushAllChanges();
   void ApplyState(TTreeNode* aNode, TCheckState aState);
   void PushStateDown(TTreeNode* aNode, TCheckState aState);
-  void RecomputeAncestors(TTreeNode* aNode);
+  // Recomputes aFirst from its children and leaves, then each ancestor.
+  void RecomputeFrom(TTreeNode* aFirst);
   void MarkRowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast);
   void ReleaseSubtree(TTreeNode* aNode);
   void ApplyOrder(TTreeNode* aParent, std::vector<TTreeNode*> aOrder);

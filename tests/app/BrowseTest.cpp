@@ -86,7 +86,8 @@ TEST_F(TBrowseFixture, OpeningLoadsOnlyTheTopLevelUnderTheStoredRoot) {
   EXPECT_EQ(Top(1)->ChildrenIfAny(), nullptr) << "subfolders load only when needed";
   EXPECT_TRUE(Top(1)->NodeInFoldTr->HasChildrenFlag()) << "Docs holds a subfolder";
   EXPECT_FALSE(Top(2)->NodeInFoldTr->HasChildrenFlag()) << "Music holds files only";
-  EXPECT_TRUE(Top(3)->NodeInFoldTr->IsHidden()) << "files are hidden nodes of the folder tree";
+  EXPECT_EQ(Top(3)->NodeInFoldTr, nullptr) << "files have no node in the folder tree";
+  EXPECT_EQ(form->FolderTree().LeafCounts(rootNode).Count, 1u) << "they count for their folder";
   EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csCheckedNormal) << "children of a ticked folder show ticked";
 }
 
@@ -112,13 +113,21 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   form->FocusFolderNode(Top(1)->NodeInFoldTr);
   form->ReloadAfterCheck = true;
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
-  TDirectoryList* a = Child(Top(1), 12);
-  EXPECT_EQ(a->NodeInFoldTr->CheckState(), S::csCheckedNormal) << "the hidden node follows";
+  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr).Checked, 1u) << "the folder counts the file ticked";
   EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
   EXPECT_FALSE(form->ReloadAfterCheck);
   EXPECT_EQ(RowOf(12), "1,1");
   EXPECT_EQ(RowOf(1), "2,0");
   EXPECT_EQ(RowOf(-1), "2,0");
+
+  // The folder's state comes from its files and its subfolder together.
+  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("B.txt")));
+  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
+  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("Sub")));
+  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csCheckedNormal);
+  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
+  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
+  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr).Checked, 1u);
 }
 
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {

@@ -288,3 +288,74 @@ TEST_F(TreeChecks, UpdateModeDoesNotChangeTracking) {
 }
 
 }  // namespace
+
+// Leaves: children without a node that count for their parent's state.
+// T { F { S, 3 leaves }, G, L { 2 leaves } }
+class TreeLeaves : public ::testing::Test {
+protected:
+  TreeLeaves() {
+    fNamed.Add("", "T");
+    fNamed.Add("T", "F");
+    fNamed.Add("F", "S");
+    fNamed.Add("T", "G");
+    fNamed.Add("T", "L");
+    Tree().AddLeaves(fNamed["F"], 3, TCheckState::csUncheckedNormal);
+    Tree().AddLeaves(fNamed["L"], 2, TCheckState::csUncheckedNormal);
+    Tree().SetOnChecking([this](TTreeNode* aNode, TCheckState&, bool&) { fChecking.push_back(aNode); });
+  }
+  TVirtualTree& Tree() { return fNamed.Tree(); }
+  std::string States() const { return fNamed.States({"T", "F", "S", "G", "L"}); }
+  std::string Leaves(const char* aParent) {
+    const TVirtualTree::TLeafCounts counts = Tree().LeafCounts(fNamed[aParent]);
+    return std::to_string(counts.Count) + "/" + std::to_string(counts.Checked) + "/" + std::to_string(counts.Mixed);
+  }
+  void Leaf(const char* aParent, char aFrom, char aTo) { Tree().ChangeLeafState(fNamed[aParent], StateOf(aFrom), StateOf(aTo)); }
+
+  TNamedTree fNamed;
+  std::vector<TTreeNode*> fChecking;
+};
+
+TEST_F(TreeLeaves, CountWithTheChildNodesBothWays) {
+  EXPECT_EQ(Leaves("F"), "3/0/0");
+  Leaf("F", '-', 'x');
+  EXPECT_EQ(States(), "??---");
+  EXPECT_EQ(Leaves("F"), "3/1/0");
+  Leaf("F", '-', 'x');
+  Leaf("F", '-', 'x');
+  EXPECT_EQ(States(), "??---") << "the subfolder is still unticked";
+  Tree().SetCheckState(fNamed["S"], TCheckState::csCheckedNormal);
+  EXPECT_EQ(States(), "?xx--");
+
+  // Carried down from above, a state reaches the leaves too.
+  Tree().SetCheckState(fNamed["T"], TCheckState::csCheckedNormal);
+  EXPECT_EQ(Leaves("F"), "3/3/0");
+  EXPECT_EQ(Leaves("L"), "2/2/0");
+  Tree().SetCheckState(fNamed["F"], TCheckState::csUncheckedNormal);
+  EXPECT_EQ(Leaves("F"), "3/0/0");
+  EXPECT_EQ(States(), "?--xx");
+
+  // A parent of leaves alone; a mixed leaf makes it mixed.
+  Leaf("L", 'x', '-');
+  EXPECT_EQ(States(), "?--x?");
+  Leaf("L", 'x', '?');
+  EXPECT_EQ(Leaves("L"), "2/0/1");
+  EXPECT_EQ(States(), "?--x?");
+  Leaf("L", '?', '-');
+  EXPECT_EQ(States(), "?--x-");
+  EXPECT_EQ(fChecking.size(), 3u) << "leaves run no events; the three node changes did";
+}
+
+TEST_F(TreeLeaves, CountsStayWithinTheLeavesThereAre) {
+  // No leaf is checked or mixed: such a change has nothing to take from.
+  Leaf("F", 'x', '-');
+  Leaf("F", '?', 'x');
+  EXPECT_EQ(Leaves("F"), "3/0/0");
+  EXPECT_EQ(States(), "-----");
+  for (int i = 0; i < 5; ++i) Leaf("F", '-', 'x');
+  EXPECT_EQ(Leaves("F"), "3/3/0") << "no more leaves to tick than there are";
+
+  Tree().SetTristateTracking(false);
+  Leaf("L", '-', 'x');
+  EXPECT_EQ(Leaves("L"), "2/1/0");
+  EXPECT_EQ(fNamed["L"]->CheckState(), TCheckState::csUncheckedNormal) << "tracking off: counts only";
+}
