@@ -186,7 +186,7 @@ void TMainForm::CreateRoot() {
     fRootEntry = TDirectoryList::Make(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
                                                   false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
-    fRootEntry->NodeInFoldTr = node;
+    fRootEntry->SetNodeInFoldTr(node);
     const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
     if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
     fFolderNodes.SetExpanded(node, true);
@@ -249,10 +249,10 @@ void TMainForm::FocusFolderNode(TTreeNode* aNode) {
 void TMainForm::tv_FilesTreeDblClick() {
   TTreeNode* focused = fFileNodes.FocusedNode();
   TDirectoryList* entry = focused ? focused->Entry() : nullptr;
-  if (!entry || !entry->isFolder || !entry->NodeInFoldTr) return;
+  if (!entry || !entry->isFolder || !entry->NodeInFoldTr()) return;
   SearchShown = false;
-  LoadFolderChildren(entry->NodeInFoldTr);
-  FocusFolderNode(entry->NodeInFoldTr);
+  LoadFolderChildren(entry->NodeInFoldTr());
+  FocusFolderNode(entry->NodeInFoldTr());
 }
 
 void TMainForm::GoToEntryFolder() {
@@ -274,15 +274,15 @@ void TMainForm::GoToEntryFolder() {
           break;
         }
     const bool isItem = std::next(id) == path.rend();
-    if (!next || (!isItem && !next->NodeInFoldTr))
+    if (!next || (!isItem && !next->NodeInFoldTr()))
       throw std::runtime_error("The folder of this item cannot be found in the report.");
     if (isItem) break;
     folder = current = next;
-    LoadFolderChildren(next->NodeInFoldTr);
+    LoadFolderChildren(next->NodeInFoldTr());
   }
   if (!folder) folder = fRootEntry.get();  // a top-level item
-  if (!folder->NodeInFoldTr) return;
-  FocusFolderNode(folder->NodeInFoldTr);
+  if (!folder->NodeInFoldTr()) return;
+  FocusFolderNode(folder->NodeInFoldTr());
 }
 
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
@@ -296,7 +296,7 @@ bool TMainForm::FocusFolderPath(const QString& aPath) {
   if (!fRootEntry) return false;
   TDirectoryList* current = fRootEntry.get();
   for (const QString& name : aPath.split(QChar('/'), Qt::SkipEmptyParts)) {
-    LoadFolderChildren(current->NodeInFoldTr);
+    LoadFolderChildren(current->NodeInFoldTr());
     TDirectoryList* next = nullptr;
     if (const TDirectoryChildren* children = current->ChildrenIfAny())
       for (const auto& child : *children)
@@ -304,13 +304,13 @@ bool TMainForm::FocusFolderPath(const QString& aPath) {
           next = child.get();
           break;
         }
-    if (!next || !next->NodeInFoldTr) return false;
+    if (!next || !next->NodeInFoldTr()) return false;
     current = next;
   }
   {
-    for (TTreeNode* up = current->NodeInFoldTr->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
+    for (TTreeNode* up = current->NodeInFoldTr()->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
   }
   ClickPending = true;
-  FocusFolderNode(current->NodeInFoldTr);
-  return fFolderNodes.FocusedNode() == current->NodeInFoldTr;
+  FocusFolderNode(current->NodeInFoldTr());
+  return fFolderNodes.FocusedNode() == current->NodeInFoldTr();
 }

@@ -91,7 +91,7 @@ void TMainForm::ShowComment(TDirectoryList* aEntry) {
 }
 
 void TMainForm::RepaintCommentMarks(TDirectoryList* aEntry) {
-  if (aEntry && aEntry->NodeInFoldTr) fFolderNodes.InvalidateNode(aEntry->NodeInFoldTr);
+  if (aEntry && aEntry->NodeInFoldTr()) fFolderNodes.InvalidateNode(aEntry->NodeInFoldTr());
   // The file list's node of an entry is not known to the entry: repaint the list.
   tv_FilesTree->viewport()->update();
 }

@@ -156,7 +156,7 @@ void TMainForm::tb_UpClick() {
   TTreeNode* focused = fFolderNodes.FocusedNode();
   TDirectoryList* entry = focused ? focused->Entry() : nullptr;
   if (!entry) return;
-  TTreeNode* node = entry->NodeInFoldTr;
+  TTreeNode* node = entry->NodeInFoldTr();
   TTreeNode* parent = node ? node->Parent() : nullptr;
   // A top-level node (the root of the drive) has no parent to go up to.
   if (!parent) return;

@@ -71,9 +71,9 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
     return;
   }
   TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
-  ClickedNode = entry->NodeInFoldTr;
-  if (entry->NodeInFoldTr) {
-    fFolderNodes.SetCheckState(entry->NodeInFoldTr, aNewState);
+  ClickedNode = entry->NodeInFoldTr();
+  if (entry->NodeInFoldTr()) {
+    fFolderNodes.SetCheckState(entry->NodeInFoldTr(), aNewState);
   } else if (TTreeNode* folder = fFolderNodes.FocusedNode(); folder && folder->Entry() &&
                                                                folder->Entry()->id == entry->id_parent) {
     // A file is a leaf of the listed folder's node in the folder tree.
@@ -117,7 +117,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
 
 void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
   if (!ReportDB || !fRootEntry) return;
-  TTreeNode* node = fRootEntry->NodeInFoldTr;
+  TTreeNode* node = fRootEntry->NodeInFoldTr();
   TDirectoryList* entry = fRootEntry.get();
   for (auto id = aPathList.rbegin(); id != aPathList.rend() && node; ++id) {
     const TDirectoryChildren* children = entry->ChildrenIfAny();
@@ -133,9 +133,9 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
         next = child.get();
         break;
       }
-    if (!next || !next->NodeInFoldTr) return;
+    if (!next || !next->NodeInFoldTr()) return;
     entry = next;
-    node = next->NodeInFoldTr;
+    node = next->NodeInFoldTr();
     const TStoredCheck stored = ReadStoredCheck(*ReportDB, entry->id);
     if (stored.chSt != node->CheckState()) fFolderNodes.WriteCheckState(node, stored.chSt);
     fFolderNodes.InvalidateNode(node);

@@ -168,7 +168,7 @@ int Focus(const QString& aReport, const QString& aFolder) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, aFolder);
   TTimedAction action;
-  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr); });
+  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
   const qint64 expected = ChildCount(*form->ReportDB, folder->id);
   if (qint64(form->FilesTree().Root()->ChildCount()) != expected) return Wrong("the file list is not filled");
   action.PrintResults();
@@ -220,10 +220,10 @@ int ExtendedSearch(const QString& aReport) {
 int Tick(const QString& aReport, bool aFocused) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
-  form->FocusFolderNode(folder->NodeInFoldTr);
-  if (!aFocused) form->FocusFolderNode(form->RootEntry()->NodeInFoldTr);
+  form->FocusFolderNode(folder->NodeInFoldTr());
+  if (!aFocused) form->FocusFolderNode(form->RootEntry()->NodeInFoldTr());
   Settle();
-  TTreeNode* node = folder->NodeInFoldTr;
+  TTreeNode* node = folder->NodeInFoldTr();
   const TCheckState before = node->CheckState();
   TTimedAction action;
   action.Run([&] {
@@ -265,7 +265,7 @@ int Export(const QString& aReport) {
 int Sort(const QString& aReport) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
-  form->FocusFolderNode(folder->NodeInFoldTr);
+  form->FocusFolderNode(folder->NodeInFoldTr());
   Settle();
   TTreeNode* list = form->FilesTree().Root();
   double slowest = 0;
@@ -297,13 +297,14 @@ int Memory(const QString& aReport) {
   // Heap in use less SQLite's own part (its page cache grows while it reads).
   auto entryHeap = [] { return HeapInUse() - SqliteInUse(); };
   const qint64 rss0 = RssKb(), heap0 = entryHeap(), sqlite0 = SqliteInUse();
-  // First the folder is loaded (entries and hidden nodes in the folder tree),
-  // then focused (nodes in the file list and the view's rows).
-  form->LoadFolderChildren(folder->NodeInFoldTr);
+  // First the folder is loaded (entries, subfolder nodes and the files as
+  // counts in the folder tree), then focused (nodes in the file list; its
+  // view keeps nothing per row).
+  form->LoadFolderChildren(folder->NodeInFoldTr());
   Settle();
   const qint64 heapLoaded = entryHeap();
   TTimedAction action;
-  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr); });
+  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
   const qint64 rss1 = RssKb(), heap1 = entryHeap(), sqlite1 = SqliteInUse();
   const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
   if (entries != ChildCount(*form->ReportDB, folder->id)) return Wrong("the file list is not filled");

@@ -40,6 +40,7 @@ void TAddingThread::Execute() {
     marks.emplace(fDB, fData->id, false);
   } catch (const ESQLiteError&) {
   }
+  RunOnUiThread([&] { fTv_FilesTree.ReserveChildren(nullptr, fTv_FilesTree.Root()->ChildCount() + count); });
   std::vector<TVirtualTree::TNewNode> batch;
   batch.reserve(kBatchSize);
   size_t added = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "browse/DateTimeValue.h"
 #include "marks/CommentStore.h"
@@ -12,13 +13,15 @@
 std::unique_ptr<TDirectoryList> TDirectoryList::Make(QStringView aName, qint64 aId, qint64 aIdParent, qint64 aSize,
                                                      bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate,
                                                      double aUpdate, double aAccess) {
-  static_assert(sizeof(TDirectoryList) % alignof(char16_t) == 0);
+  static_assert(sizeof(TDirectoryList) % alignof(TFolderPart) == 0);
+  static_assert(sizeof(TFolderPart) % alignof(char16_t) == 0);
   const bool latin1 = std::all_of(aName.begin(), aName.end(), [](QChar aChar) { return aChar.unicode() < 0x100; });
   const std::size_t nameBytes = std::size_t(aName.size()) * (latin1 ? 1 : sizeof(char16_t));
-  void* block = ::operator new(sizeof(TDirectoryList) + nameBytes);
+  void* block = ::operator new(sizeof(TDirectoryList) + (aIsFolder ? sizeof(TFolderPart) : 0) + nameBytes);
   auto* entry = ::new (block) TDirectoryList(quint32(aName.size()), latin1, aId, aIdParent, aSize, aIsFolder,
                                              aIsDeleted, aAttr, aCreate, aUpdate, aAccess);
-  void* text = entry + 1;
+  if (aIsFolder) ::new (static_cast<void*>(entry->Folder())) TFolderPart();
+  void* text = const_cast<void*>(entry->NameText());
   if (latin1) {
     auto* bytes = static_cast<uchar*>(text);
     for (const QChar c : aName) *bytes++ = uchar(c.unicode());
@@ -44,32 +47,40 @@ TDirectoryList::TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 a
       fNameIsLatin1(aNameIsLatin1),
       fNameLength(aNameLength) {}
 
-TDirectoryList::~TDirectoryList() { DeleteChildren(); }
+TDirectoryList::~TDirectoryList() {
+  if (!isFolder) return;
+  DeleteChildren();
+  Folder()->~TFolderPart();
+}
 
 void TDirectoryList::DeleteChildren() {
-  if (!fChildren) return;
+  if (!isFolder || !Folder()->fChildren) return;
   // Without recursion: each entry taken off the stack hands its own children
   // to the stack first, so its destructor has nothing left to destroy. The
   // stack is kept so that siblings go in list order.
-  std::unique_ptr<TDirectoryChildren> children = std::move(fChildren);
+  std::unique_ptr<TDirectoryChildren> children = std::move(Folder()->fChildren);
   TDirectoryChildren pending;
   for (auto it = children->rbegin(); it != children->rend(); ++it) pending.push_back(std::move(*it));
   children.reset();
   while (!pending.empty()) {
     std::unique_ptr<TDirectoryList> entry = std::move(pending.back());
     pending.pop_back();
-    if (!entry) continue;  // an unfilled slot of a pre-sized list
-    if (entry->fChildren) {
-      for (auto it = entry->fChildren->rbegin(); it != entry->fChildren->rend(); ++it)
-        pending.push_back(std::move(*it));
-      entry->fChildren.reset();
-    }
+    if (!entry || !entry->isFolder) continue;  // an unfilled slot of a pre-sized list, or a file
+    if (std::unique_ptr<TDirectoryChildren> own = std::move(entry->Folder()->fChildren))
+      for (auto it = own->rbegin(); it != own->rend(); ++it) pending.push_back(std::move(*it));
   }
 }
 
 TDirectoryChildren& TDirectoryList::GetChildren() {
-  if (!fChildren) fChildren = std::make_unique<TDirectoryChildren>();
-  return *fChildren;
+  if (!isFolder) throw std::logic_error("A file holds no children.");
+  std::unique_ptr<TDirectoryChildren>& children = Folder()->fChildren;
+  if (!children) children = std::make_unique<TDirectoryChildren>();
+  return *children;
+}
+
+void TDirectoryList::SetNodeInFoldTr(TTreeNode* aNode) {
+  if (!isFolder) throw std::logic_error("A file has no node in the folder tree.");
+  Folder()->fNode = aNode;
 }
 
 TDirectoryList* TDirectoryList::AdoptChild(std::unique_ptr<TDirectoryList> aChild, int aSlot) {

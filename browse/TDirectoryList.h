@@ -24,10 +24,12 @@ inline constexpr qint64 RootEntryID = -1;
 
 // One folder or file of the report in memory, with its children
 // once its folder was loaded. Entries exist once per loaded row, possibly
-// millions, so each is one compact block: the fixed fields, then the name's
-// characters right behind them (no separate string block). The class
+// millions, so each is one compact block: the fixed fields; for a folder, its
+// node in the folder tree and its children; then the name's characters (no
+// separate string block). Files, the most of them, pay for neither. The class
 // has no virtuals, holds no statement and no connection, and keeps its
-// children in a container allocated only when a folder is loaded.
+// children in a container allocated only when a folder is loaded. Whether an
+// entry is a folder is fixed when it is made.
 //
 // Ownership: an entry owns its children; destroying it destroys them (without
 // recursion, so a damaged deep chain cannot overflow the stack). Tree nodes
@@ -55,7 +57,7 @@ public:
   // Latin-1 characters alone (most names) are kept one byte a character,
   // others as UTF-16.
   QAnyStringView NameView() const {
-    const void* text = this + 1;
+    const void* text = NameText();
     if (fNameIsLatin1) return QLatin1StringView(static_cast<const char*>(text), qsizetype(fNameLength));
     return QStringView(static_cast<const char16_t*>(text), qsizetype(fNameLength));
   }
@@ -65,14 +67,23 @@ public:
   // the list itself; GetChildren makes a new empty one.
   void DeleteChildren();
   // The children list, created empty first if there is none. An empty list
-  // means "not loaded yet".
+  // means "not loaded yet". Only folders hold children: a file throws
+  // std::logic_error.
   TDirectoryChildren& GetChildren();
-  // The children list without creating it: none when never created or deleted.
-  const TDirectoryChildren* ChildrenIfAny() const { return fChildren.get(); }
+  // The children list without creating it: none when never created or
+  // deleted, and always none for a file.
+  const TDirectoryChildren* ChildrenIfAny() const { return isFolder ? Folder()->fChildren.get() : nullptr; }
   // Step 1 of AddChild: takes ownership of aChild and puts it at the end
   // (aSlot -1) or into slot aSlot of a list the loader has sized; a slot
-  // beyond the end grows the list. Returns the child.
+  // beyond the end grows the list. Returns the child. Folders only, as GetChildren.
   TDirectoryList* AdoptChild(std::unique_ptr<TDirectoryList> aChild, int aSlot = -1);
+
+  // The folder's node in the folder tree; none for files (the tree counts
+  // them without nodes) and for entries of the file list alone. Set by the
+  // tree layer's loaders; the entry never owns it. Setting one on a file
+  // throws std::logic_error.
+  TTreeNode* NodeInFoldTr() const { return isFolder ? Folder()->fNode : nullptr; }
+  void SetNodeInFoldTr(TTreeNode* aNode);
 
   // The comment flag: known (0 or 1) once read or set. The reading forms ask
   // the comment store once when the flag is unknown and cache the answer;
@@ -98,24 +109,32 @@ public:
   double f_create;
   double f_update;
   double f_access;
-  // The entry's node in the folder tree; none for file-list-only entries.
-  // Set by the tree layer (AddChild, later); the entry never owns it.
-  TTreeNode* NodeInFoldTr = nullptr;
   qint32 f_attr;
   // Cached image index of the icon; -1 not chosen yet (GetImageIndex, later).
   qint32 f_im_ind;
-  bool isFolder;
+  // Fixed when the entry is made: the block's layout depends on it.
+  const bool isFolder;
   bool isDeleted;
 
 private:
+  // What only a folder's block holds, right behind the fixed fields.
+  struct TFolderPart {
+    TTreeNode* fNode = nullptr;
+    std::unique_ptr<TDirectoryChildren> fChildren;
+  };
+
   TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize,
                  bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate,
                  double aAccess) noexcept;
 
+  TFolderPart* Folder() const { return reinterpret_cast<TFolderPart*>(const_cast<TDirectoryList*>(this + 1)); }
+  const void* NameText() const {
+    return reinterpret_cast<const char*>(this + 1) + (isFolder ? sizeof(TFolderPart) : 0);
+  }
+
   qint8 fHasComment = -1;  // -1 unknown, 0 no, 1 yes
   bool fNameIsLatin1;      // how the name behind the fixed fields is kept
   quint32 fNameLength;     // its characters
-  std::unique_ptr<TDirectoryChildren> fChildren;
 };
 
 // A new entry from one row of the drive-table query of the folder loader or the search pages, whose

@@ -71,7 +71,7 @@ void ThreadExpand::Execute() {
     if (batch.empty() && leaves == 0) return;
     RunOnUiThread([&] {
       const std::vector<TTreeNode*> nodes = fTree.AddChildren(fNode, batch);
-      for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->NodeInFoldTr = nodes[i];
+      for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->SetNodeInFoldTr(nodes[i]);
       fTree.AddLeaves(fNode, leaves, initial);
     });
     added += batch.size() + leaves;
@@ -117,7 +117,7 @@ void ThreadExpand::Execute() {
     RunOnUiThread([&] {
       for (size_t i = first; i < last; ++i) {
         try {
-          fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr, storedTicks[i].second);
+          fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
         } catch (...) {
         }
       }

@@ -261,6 +261,11 @@ std::vector<TTreeNode*> TVirtualTree::AddChildren(TTreeNode* aParent, std::span<
   return added;
 }
 
+void TVirtualTree::ReserveChildren(TTreeNode* aParent, size_t aCount) {
+  AssertUiThread();
+  ParentOrRoot(aParent)->ChildList().fAll.reserve(aCount);
+}
+
 bool TVirtualTree::ContainsNode(const TTreeNode* aAncestor, const TTreeNode* aNode) const {
   for (const TTreeNode* node = aNode; node; node = node->fParent)
     if (node == aAncestor) return true;

@@ -148,6 +148,9 @@ public:
   // Appends a batch of children under one parent, announced as one insert
   // range. Returns the new nodes in order.
   std::vector<TTreeNode*> AddChildren(TTreeNode* aParent, std::span<const TNewNode> aNodes);
+  // Makes room for aCount children of aParent in all, for a caller that knows
+  // how many it will add: the list then takes no more memory than it needs.
+  void ReserveChildren(TTreeNode* aParent, size_t aCount);
   // Removes a node with its subtree. The entries are not touched. A focused
   // node that goes away leaves the tree without a focused node, silently.
   void DeleteNode(TTreeNode* aNode);

@@ -78,43 +78,43 @@ TEST_F(TBrowseFixture, OpeningLoadsOnlyTheTopLevelUnderTheStoredRoot) {
     db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (-1, 1, 1, -1);");
   }
   Open();
-  TTreeNode* rootNode = form->RootEntry()->NodeInFoldTr;
+  TTreeNode* rootNode = form->RootEntry()->NodeInFoldTr();
   ASSERT_NE(rootNode, nullptr);
   EXPECT_TRUE(rootNode->IsExpanded());
   EXPECT_EQ(rootNode->CheckState(), S::csCheckedNormal);
   EXPECT_EQ(form->RootEntry()->GetChildren().size(), 3u);
   EXPECT_EQ(Top(1)->ChildrenIfAny(), nullptr) << "subfolders load only when needed";
-  EXPECT_TRUE(Top(1)->NodeInFoldTr->HasChildrenFlag()) << "Docs holds a subfolder";
-  EXPECT_FALSE(Top(2)->NodeInFoldTr->HasChildrenFlag()) << "Music holds files only";
-  EXPECT_EQ(Top(3)->NodeInFoldTr, nullptr) << "files have no node in the folder tree";
+  EXPECT_TRUE(Top(1)->NodeInFoldTr()->HasChildrenFlag()) << "Docs holds a subfolder";
+  EXPECT_FALSE(Top(2)->NodeInFoldTr()->HasChildrenFlag()) << "Music holds files only";
+  EXPECT_EQ(Top(3)->NodeInFoldTr(), nullptr) << "files have no node in the folder tree";
   EXPECT_EQ(form->FolderTree().LeafCounts(rootNode).Count, 1u) << "they count for their folder";
-  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csCheckedNormal) << "children of a ticked folder show ticked";
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csCheckedNormal) << "children of a ticked folder show ticked";
 }
 
 TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
   EXPECT_EQ(form->CurrentEntry, Top(1));
   TTreeNode* first = form->FilesTree().Root()->Child(0);
 
   bool allowed = true;
-  form->ShowFolderContents(Top(1)->NodeInFoldTr, Top(1)->NodeInFoldTr, allowed);
+  form->ShowFolderContents(Top(1)->NodeInFoldTr(), Top(1)->NodeInFoldTr(), allowed);
   EXPECT_EQ(form->FilesTree().Root()->Child(0), first) << "the same folder again is not refilled";
 
-  form->FocusFolderNode(Top(2)->NodeInFoldTr);
+  form->FocusFolderNode(Top(2)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"song.mp3"}));
-  EXPECT_EQ(Top(2)->NodeInFoldTr->VisibleChildCount(), 0u);
-  EXPECT_FALSE(Top(2)->NodeInFoldTr->HasChildrenFlag());
+  EXPECT_EQ(Top(2)->NodeInFoldTr()->VisibleChildCount(), 0u);
+  EXPECT_FALSE(Top(2)->NodeInFoldTr()->HasChildrenFlag());
 }
 
 TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   form->ReloadAfterCheck = true;
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
-  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr).Checked, 1u) << "the folder counts the file ticked";
-  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
+  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr()).Checked, 1u) << "the folder counts the file ticked";
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
   EXPECT_FALSE(form->ReloadAfterCheck);
   EXPECT_EQ(RowOf(12), "1,1");
   EXPECT_EQ(RowOf(1), "2,0");
@@ -122,19 +122,19 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
 
   // The folder's state comes from its files and its subfolder together.
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("B.txt")));
-  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("Sub")));
-  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csCheckedNormal);
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
-  EXPECT_EQ(Top(1)->NodeInFoldTr->CheckState(), S::csMixedNormal);
-  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr).Checked, 1u);
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
+  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr()).Checked, 1u);
 }
 
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   form->UserCheckInput = true;
-  ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr));
+  ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr()));
   EXPECT_EQ(RowOf(1), "1,1");
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
@@ -142,25 +142,25 @@ TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   EXPECT_TRUE(form->ReportDB->InTransaction());
 
   // Changes made by loading a folder are not the user's: nothing is stored for them.
-  form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr);
+  form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr());
   EXPECT_EQ(RowOf(11), "none");
 }
 
 TEST_F(TBrowseFixture, DoubleClickOpensFoldersOnly) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   form->FilesTree().SetFocusedNode(FileNode("a.txt"));
   form->tv_FilesTreeDblClick();
-  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr());
   form->FilesTree().SetFocusedNode(FileNode("Sub"));
   form->tv_FilesTreeDblClick();
-  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
 }
 
 TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   form->tv_FilesTreeHeaderClick(1);  // size
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
   form->tv_FilesTreeHeaderClick(1);
@@ -169,8 +169,8 @@ TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
   EXPECT_EQ(form->FilesTree().SortColumn(), -1);
   EXPECT_EQ(FileNames(), QStringList({"B.txt", "a.txt", "Sub"})) << "the last order stays";
   form->tv_FilesTreeHeaderClick(0);  // name, kept across refills
-  form->FocusFolderNode(Top(2)->NodeInFoldTr);
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(2)->NodeInFoldTr());
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"a.txt", "B.txt", "Sub"}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
   }
   WriteReport(path, rows);
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr);
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
   for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
     for (const bool ascending : {true, false}) {
       std::vector<TDirectoryList*> expected;
@@ -227,7 +227,7 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   form->ClickPending = true;
   form->GoToEntryFolder();
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
-  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
 }
 
 namespace {
@@ -277,10 +277,10 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   form->resize(1200, 800);
   QCoreApplication::processEvents();
   TTreeView* folders = form->tv_FolderTree;
-  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr);
+  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr());
   ASSERT_TRUE(docs.isValid());
   QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(docs).center());
-  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
 
   // A click on a file's check box stores the tick.
@@ -300,7 +300,7 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
 TEST_F(TBrowseFixture, ExpandingInTheViewLoadsTheFolder) {
   Open();
   TTreeView* folders = form->tv_FolderTree;
-  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr);
+  const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr());
   ASSERT_TRUE(docs.isValid());
   folders->expand(docs);
   QCoreApplication::processEvents();
@@ -314,7 +314,7 @@ TEST_F(TBrowseFixture, FocusFolderPathOpensEachFolderOnTheWay) {
   Open();
   EXPECT_TRUE(form->FocusFolderPath("Docs/Sub"));
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
-  EXPECT_TRUE(Top(1)->NodeInFoldTr->IsExpanded());
+  EXPECT_TRUE(Top(1)->NodeInFoldTr()->IsExpanded());
   EXPECT_FALSE(form->FocusFolderPath("Docs/none"));
   EXPECT_FALSE(form->FocusFolderPath("Docs/a.txt")) << "a file is no folder to focus";
 }

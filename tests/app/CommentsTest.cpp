@@ -78,9 +78,9 @@ struct TCommentsFixture : ::testing::Test {
   }
   TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
   void Focus(TDirectoryList* aEntry) {
-    ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr);
-    form->FocusFolderNode(aEntry->NodeInFoldTr);
-    ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr);
+    ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr());
+    form->FocusFolderNode(aEntry->NodeInFoldTr());
+    ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr());
   }
   void Focus(const QString& aTopName) { Focus(Top(aTopName)); }
   TTreeNode* FileNode(const QString& aName) {
@@ -158,7 +158,7 @@ TEST_F(TCommentsFixture, LeavingWithoutTypingGivesTheItemARowInItsInheritedState
     Open();
     if (c.seed) form->ReportDB->Exec(c.seed);
     Focus("A");
-    form->LoadFolderChildren(Top("A")->NodeInFoldTr);
+    form->LoadFolderChildren(Top("A")->NodeInFoldTr());
     TDirectoryList* inner = Child(Top("A"), "Inner");
     Focus(inner);
     ASSERT_FALSE(Row(11).has_value());
@@ -270,7 +270,7 @@ TEST_F(TCommentsFixture, MovingOnByKeyboardStoresTheTextForTheItemItWasTypedFor)
   Type("for B");
   // Back, typed in the box (which keeps the focus).
   QTest::keyClick(form->mem_Comments, Qt::Key_Left, Qt::AltModifier);
-  ASSERT_EQ(form->FolderTree().FocusedNode(), Top("A")->NodeInFoldTr);
+  ASSERT_EQ(form->FolderTree().FocusedNode(), Top("A")->NodeInFoldTr());
   EXPECT_EQ(Row(2), (TRow{QString("for B"), 0}));
   EXPECT_EQ(BoxText(), "") << "A has no comment; the user is still in the box";
   Leave();

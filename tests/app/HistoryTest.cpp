@@ -61,9 +61,9 @@ struct THistoryFixture : ::testing::Test {
   }
   TTreeNode* FolderNode(const QString& aName) {
     TDirectoryList* entry = Child(form->RootEntry(), aName);
-    return entry ? entry->NodeInFoldTr : nullptr;
+    return entry ? entry->NodeInFoldTr() : nullptr;
   }
-  TTreeNode* RootNode() { return form->RootEntry()->NodeInFoldTr; }
+  TTreeNode* RootNode() { return form->RootEntry()->NodeInFoldTr(); }
   TTreeNode* Focused() { return form->FolderTree().FocusedNode(); }
   QString FocusedName() { return Focused() && Focused()->Entry() ? Focused()->Entry()->Name() : QString("none"); }
   TTreeNode* FileNode(const QString& aName) {
@@ -146,7 +146,7 @@ TEST_F(THistoryFixture, BackThenForwardReturnsWithoutAddingItems) {
 TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
   Focus("A");
   form->LoadFolderChildren(FolderNode("A"));
-  TTreeNode* a1 = Child(Child(form->RootEntry(), "A"), "A1")->NodeInFoldTr;
+  TTreeNode* a1 = Child(Child(form->RootEntry(), "A"), "A1")->NodeInFoldTr();
   ASSERT_NE(a1, nullptr);
   form->FocusFolderNode(a1);
   const std::size_t before = form->History.Count();

@@ -124,7 +124,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   EXPECT_EQ(rows.ColumnInt64(0), 5);
   // The containing folder in the folder tree follows.
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
-  EXPECT_EQ(pics->NodeInFoldTr->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(pics->NodeInFoldTr()->CheckState(), S::csCheckedNormal);
 
   // A new search shows the stored states: all ticked, the root too.
   Quick("photo*");
@@ -141,7 +141,7 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   EXPECT_TRUE(form->SearchShown);
   form->ClickPending = true;
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
-  form->FocusFolderNode(pics->NodeInFoldTr);
+  form->FocusFolderNode(pics->NodeInFoldTr());
   EXPECT_FALSE(form->SearchShown);
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);

@@ -2,9 +2,11 @@
 
 #include <QLocale>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "browse/DateTimeValue.h"
 #include "browse/TDirectoryList.h"
@@ -21,7 +23,7 @@ std::unique_ptr<TDirectoryList> Entry(qint64 aId, bool aIsFolder = false, qint64
 TEST(DirectoryList, StaysCompact) {
   RecordProperty("sizeof_TDirectoryList", int(sizeof(TDirectoryList)));
   std::printf("sizeof(TDirectoryList) = %zu\n", sizeof(TDirectoryList));
-  EXPECT_LE(sizeof(TDirectoryList), 80u) << "the fixed part; the name follows in the same block";
+  EXPECT_LE(sizeof(TDirectoryList), 64u) << "the fixed part; a folder's node and children, then the name follow";
 }
 
 // The name lives behind the fixed fields: every length and character must
@@ -30,13 +32,37 @@ TEST(DirectoryList, NamesAreKeptWhole) {
   const QString names[] = {QString(), QStringLiteral("a"), QStringLiteral("Fotos \u00fc.jpg"),
                            QString::fromUtf8("\xF0\x9F\x93\xB7 \xE5\x86\x99\xE7\x9C\x9F.jpg"), QString(5000, QChar(u'x')),
                            QStringLiteral("with\0nul").append(QChar(0))};
-  std::vector<std::unique_ptr<TDirectoryList>> entries;
-  for (const QString& name : names) entries.push_back(TDirectoryList::Make(name, 1, 2, 3, false, false, 0, 0, 0, 0));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i]->Name(), names[i]) << i;
-    EXPECT_EQ(entries[i]->NameView().size(), names[i].size()) << i;
-    EXPECT_EQ(entries[i]->id_parent, 2) << "the fixed fields stay as given";
+  for (const bool folder : {false, true}) {
+    std::vector<std::unique_ptr<TDirectoryList>> entries;
+    for (const QString& name : names) entries.push_back(TDirectoryList::Make(name, 1, 2, 3, folder, false, 0, 0, 0, 0));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (folder) entries[i]->GetChildren();  // a folder's own part lies between the fields and the name
+      EXPECT_EQ(entries[i]->Name(), names[i]) << i << (folder ? " folder" : " file");
+      EXPECT_EQ(entries[i]->NameView().size(), names[i].size()) << i;
+      EXPECT_EQ(entries[i]->id_parent, 2) << "the fixed fields stay as given";
+    }
   }
+}
+
+// Files, most of the entries, have no room for a node or children.
+TEST(DirectoryList, OnlyFoldersHoldANodeAndChildren) {
+  const long before = gLiveBlocks;
+  auto file = Entry(5, false);
+  EXPECT_EQ(file->ChildrenIfAny(), nullptr);
+  EXPECT_EQ(file->NodeInFoldTr(), nullptr);
+  EXPECT_THROW(file->GetChildren(), std::logic_error);
+  EXPECT_THROW(file->AdoptChild(Entry(6, false)), std::logic_error);
+  EXPECT_THROW(file->SetNodeInFoldTr(nullptr), std::logic_error);
+  file->DeleteChildren();
+  EXPECT_EQ(gLiveBlocks - before, 1) << "the refused child was freed";
+
+  auto folder = Entry(7, true);
+  EXPECT_EQ(folder->NodeInFoldTr(), nullptr);
+  auto* node = reinterpret_cast<TTreeNode*>(std::uintptr_t(0x1000));  // never dereferenced by the entry
+  folder->SetNodeInFoldTr(node);
+  folder->AdoptChild(Entry(8, false));
+  EXPECT_EQ(folder->NodeInFoldTr(), node);
+  EXPECT_EQ(folder->Name(), file->Name());
 }
 
 TEST(DirectoryList, CreateStoresTheValuesAndStartsTheCaches) {
@@ -56,7 +82,7 @@ TEST(DirectoryList, CreateStoresTheValuesAndStartsTheCaches) {
   EXPECT_EQ(e.f_im_ind, -1);
   EXPECT_FALSE(e.HasCommentKnown());
   EXPECT_FALSE(e.HasCommentCached());
-  EXPECT_EQ(e.NodeInFoldTr, nullptr);
+  EXPECT_EQ(e.NodeInFoldTr(), nullptr);
   EXPECT_EQ(e.ChildrenIfAny(), nullptr);
 }
 

@@ -58,7 +58,7 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->ChildCount(), 10u);  // 99999 and 999990..999998
 
   form.UserCheckInput = true;
-  TMessages::Handle(&form, [&] { form.FolderTree().ClickCheck(big->NodeInFoldTr); });
+  TMessages::Handle(&form, [&] { form.FolderTree().ClickCheck(big->NodeInFoldTr()); });
   step("tick the folder");
   EXPECT_EQ(StoredState(form, 1), 1);
 

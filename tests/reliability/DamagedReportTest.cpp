@@ -134,8 +134,8 @@ std::vector<TDamageCase> DamageCases() {
              ShowFolder(f, folder);
              EXPECT_EQ(ListedNames(f), QStringList({"min.txt", "negative child.txt"}));
              f.UserCheckInput = true;
-             TMessages::Handle(&f, [&] { f.FolderTree().ClickCheck(folder->NodeInFoldTr); });
-             EXPECT_EQ(StoredState(f, -5), CheckStateToInt(folder->NodeInFoldTr->CheckState()));
+             TMessages::Handle(&f, [&] { f.FolderTree().ClickCheck(folder->NodeInFoldTr()); });
+             EXPECT_EQ(StoredState(f, -5), CheckStateToInt(folder->NodeInFoldTr()->CheckState()));
              EXPECT_NE(StoredState(f, -5), 2);
            }},
       {.name = "RowWithTheRootsId",

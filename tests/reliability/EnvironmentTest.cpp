@@ -59,7 +59,7 @@ QString joined() { return TMessages::Log().join(" | "); }
 
 TTreeNode* topFolder(TMainForm& aForm, qint64 aId) {
   TDirectoryList* entry = LoadedChild(aForm.RootEntry(), aId);
-  return entry ? entry->NodeInFoldTr : nullptr;
+  return entry ? entry->NodeInFoldTr() : nullptr;
 }
 
 // A user tick on a top-level folder; true when the tree shows what is stored.

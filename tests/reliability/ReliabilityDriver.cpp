@@ -49,7 +49,7 @@ int runScript(const QString& aReport, int aTicks) {
       if (entry->Name() == QStringLiteral("ticks")) folder = entry.get();
   if (!folder) return 5;
   form.ClickPending = true;
-  form.FocusFolderNode(folder->NodeInFoldTr);
+  form.FocusFolderNode(folder->NodeInFoldTr());
   std::vector<TTreeNode*> files;
   for (TTreeNode* node : form.FilesTree().Root()->Children())
     if (node->Entry() && !node->Entry()->isFolder) files.push_back(node);

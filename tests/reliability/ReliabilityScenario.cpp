@@ -29,12 +29,12 @@ TDirectoryList* LoadedChild(TDirectoryList* aParent, qint64 aId) {
 
 void ShowFolder(TMainForm& aForm, TDirectoryList* aFolder) {
   // A click on the node that has the focus already changes nothing: go by the root.
-  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr && aForm.RootEntry() != aFolder) {
+  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr() && aForm.RootEntry() != aFolder) {
     aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FocusFolderNode(aForm.RootEntry()->NodeInFoldTr); });
+    run(aForm, [&] { aForm.FocusFolderNode(aForm.RootEntry()->NodeInFoldTr()); });
   }
   aForm.ClickPending = true;
-  run(aForm, [&] { aForm.FocusFolderNode(aFolder->NodeInFoldTr); });
+  run(aForm, [&] { aForm.FocusFolderNode(aFolder->NodeInFoldTr()); });
   aForm.ClickPending = false;
 }
 
@@ -59,8 +59,8 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   std::vector<TTreeNode*> topFolders;
   if (const TDirectoryChildren* top = aForm.RootEntry()->ChildrenIfAny())
     for (const auto& entry : *top)
-      if (entry && entry->isFolder && entry->NodeInFoldTr && topFolders.size() < size_t(kMaxFoldersVisited))
-        topFolders.push_back(entry->NodeInFoldTr);
+      if (entry && entry->isFolder && entry->NodeInFoldTr() && topFolders.size() < size_t(kMaxFoldersVisited))
+        topFolders.push_back(entry->NodeInFoldTr());
   for (TTreeNode* node : topFolders) {
     run(aForm, [&] { aForm.FocusFolderNode(node); });
     if (aForm.CurrentEntry != node->Entry())
@@ -68,8 +68,8 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
     if (!aForm.IsReportOpen()) return;
     if (const TDirectoryChildren* children = node->Entry()->ChildrenIfAny())
       for (const auto& child : *children)
-        if (child && child->isFolder && child->NodeInFoldTr) {
-          run(aForm, [&] { aForm.FolderTree().SetExpanded(child->NodeInFoldTr, true); });
+        if (child && child->isFolder && child->NodeInFoldTr()) {
+          run(aForm, [&] { aForm.FolderTree().SetExpanded(child->NodeInFoldTr(), true); });
           break;
         }
   }
