@@ -255,26 +255,35 @@ QModelIndex TListView::moveCursor(CursorAction aAction, Qt::KeyboardModifiers) {
   return IndexAtShownRow(std::clamp(row, 0, count - 1)).siblingAtColumn(std::max(0, current.column()));
 }
 
+QItemSelection TListView::RowsSelection(int aFirst, int aLast) const {
+  QItemSelection selection;
+  const int lastColumn = model()->columnCount() - 1;
+  ForEachRun([&](const TRun& aRun) {
+    const int from = std::max(aFirst, aRun.fShownFirst);
+    const int to = std::min(aLast, aRun.fShownFirst + aRun.fCount - 1);
+    if (from <= to)
+      selection.append(QItemSelectionRange(model()->index(aRun.fFirst + from - aRun.fShownFirst, 0, aRun.fParent),
+                                           model()->index(aRun.fFirst + to - aRun.fShownFirst, lastColumn, aRun.fParent)));
+    return aRun.fShownFirst + aRun.fCount <= aLast;
+  });
+  return selection;
+}
+
 void TListView::setSelection(const QRect& aRect, QItemSelectionModel::SelectionFlags aFlags) {
   if (!model()) return;
   const QRect rect = aRect.normalized();
   const int height = RowHeight();
   const int first = std::max(0, (rect.top() + verticalOffset()) / height);
   const int last = std::min(ShownRowCount() - 1, (rect.bottom() + verticalOffset()) / height);
-  const int lastColumn = model()->columnCount() - 1;
   QItemSelection selection;
-  if (rect.bottom() + verticalOffset() >= 0 && first <= last) {
-    ForEachRun([&](const TRun& aRun) {
-      const int from = std::max(first, aRun.fShownFirst);
-      const int to = std::min(last, aRun.fShownFirst + aRun.fCount - 1);
-      if (from <= to)
-        selection.append(QItemSelectionRange(
-            model()->index(aRun.fFirst + from - aRun.fShownFirst, 0, aRun.fParent),
-            model()->index(aRun.fFirst + to - aRun.fShownFirst, lastColumn, aRun.fParent)));
-      return aRun.fShownFirst + aRun.fCount <= last;
-    });
-  }
+  if (rect.bottom() + verticalOffset() >= 0 && first <= last) selection = RowsSelection(first, last);
   selectionModel()->select(selection, aFlags);
+}
+
+void TListView::selectAll() {
+  if (!model() || selectionMode() == SingleSelection || selectionMode() == NoSelection) return;
+  selectionModel()->select(RowsSelection(0, ShownRowCount() - 1),
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QRegion TListView::visualRegionForSelection(const QItemSelection& aSelection) const {

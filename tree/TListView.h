@@ -38,6 +38,8 @@ public:
   void setModel(QAbstractItemModel* aModel) override;
   void reset() override;
   void doItemsLayout() override;
+  // Selects every shown row, the children of expanded rows too.
+  void selectAll() override;
 
 protected:
   QHeaderView* Header() const override { return fHeader; }
@@ -76,6 +78,8 @@ private:
   // children of an expanded one.
   template <class TVisit>
   void ForEachRun(TVisit&& aVisit) const;
+  // The whole rows shown from aFirst to aLast, as ranges per parent.
+  QItemSelection RowsSelection(int aFirst, int aLast) const;
   void ScanExpanded(int aFirst, int aLast);
   void Relayout();
   int RowHeight() const;

@@ -149,6 +149,8 @@ TEST_F(ListView, SelectionAndKeysRunAcrossParents) {
   EXPECT_EQ(Tree().FocusedNode(), fNamed["A"]);
   EXPECT_EQ(SelectedNames(), QStringList({"A"}));
   EXPECT_EQ(View().selectionModel()->selectedIndexes().size(), 3) << "rows are selected whole";
+  QTest::keyClick(View().viewport(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(SelectedNames(), QStringList({"A", "E", "P", "Q", "Z", "c", "d", "q1"}));
 }
 
 TEST_F(ListView, LongListsScrollToTheRowAndFindItAgain) {
