@@ -320,7 +320,7 @@ scale_row2 "tick the folder" p_tick b_tick
   echo
   echo "Memory per loaded entry (entry plus its nodes in both views), 100 000 files with 20-character names:"
   echo "$(printf '%.0f' "$MEM_HEAP") bytes from the heap per entry (target <= 150; SQLite's own growth of $MEM_SQLITE KiB left out):"
-  echo "$(printf '%.0f' "$MEM_LOADED") for the entry, its name and its hidden node in the folder tree, $(printf '%.0f' "$MEM_LISTED") for its node in the file list and the view's row;"
+  echo "$(printf '%.0f' "$MEM_LOADED") for the entry and its name (a file counts in its folder's node of the folder tree, with no node of its own), $(printf '%.0f' "$MEM_LISTED") for its node in the file list (the list view keeps nothing per row);"
   echo "$(printf '%.0f' "$MEM_RSS") bytes of RSS growth per entry; sizeof(TDirectoryList) $MEM_ENTRY, sizeof(TTreeNode) $MEM_NODE."
   echo
   echo "Scaling by report size (viewer / baseline (ratio)):"

@@ -29,6 +29,12 @@ TListView::TListView(TVirtualTree& aTree, QWidget* aParent)
   Bind();
 }
 
+TListView::~TListView() {
+  // The header outlives this part of the view while QWidget deletes its
+  // children, and may still report its geometry then.
+  disconnect(fHeader, nullptr, this, nullptr);
+}
+
 void TListView::setModel(QAbstractItemModel* aModel) {
   if (model()) disconnect(model(), nullptr, this, nullptr);
   QAbstractItemView::setModel(aModel);

@@ -23,6 +23,7 @@ class TListView : public TTreeViewBase<QAbstractItemView> {
 
 public:
   explicit TListView(TVirtualTree& aTree, QWidget* aParent = nullptr);
+  ~TListView() override;
 
   QHeaderView* header() const { return fHeader; }
   // Rows shown, children of expanded top-level rows included.
