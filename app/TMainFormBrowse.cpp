@@ -106,16 +106,8 @@ void TMainForm::SetUpTrees() {
     TDirectoryList* entry = aNode->Entry();
     return entry && aColumn == colName ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
   });
-  files.SetOnCompareNodes([this](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
-    TDirectoryList* left = aLeft->Entry();
-    TDirectoryList* right = aRight->Entry();
-    if (!left || !right) return 0;
-    // Two files by type: the description is looked up once per extension key
-    // (a whole list sorts by the ranks of the sort-key event below).
-    if (aColumn == colType && !left->isFolder && !right->isFolder)
-      return CompareNames(fIconCache.TypeName(GetImageIndex(*left, fIconCache)),
-                          fIconCache.TypeName(GetImageIndex(*right, fIconCache)));
-    return CompareEntries(*left, *right, aColumn);
+  files.SetOnCompareNodes([](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
+    return aLeft->Entry() && aRight->Entry() ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn) : 0;
   });
   // Sizes, dates and (ranked) types sort as numbers, without visiting the
   // entries again for every comparison.
@@ -307,9 +299,7 @@ bool TMainForm::FocusFolderPath(const QString& aPath) {
     if (!next || !next->NodeInFoldTr()) return false;
     current = next;
   }
-  {
-    for (TTreeNode* up = current->NodeInFoldTr()->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
-  }
+  for (TTreeNode* up = current->NodeInFoldTr()->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
   ClickPending = true;
   FocusFolderNode(current->NodeInFoldTr());
   return fFolderNodes.FocusedNode() == current->NodeInFoldTr();

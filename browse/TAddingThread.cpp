@@ -1,6 +1,5 @@
 #include "browse/TAddingThread.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -10,16 +9,6 @@
 #include "marks/CheckStore.h"
 #include "marks/TFolderMarks.h"
 #include "tree/TVirtualTree.h"
-
-namespace {
-// How many new nodes go to the UI thread at once, after aAdded went already:
-// growing batches, as in ThreadExpand, so that a long list is not copied over
-// and over as it grows, capped so that each UI call stays short.
-size_t BatchLimit(size_t aAdded) {
-  constexpr size_t kMaxBatch = 65536;
-  return std::clamp(aAdded / 4, size_t(TAddingThread::kBatchSize), kMaxBatch);
-}
-}  // namespace
 
 const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it can take some time.\rRemain: ";
 
@@ -56,7 +45,7 @@ void TAddingThread::Execute() {
     TDirectoryList* child = (*children)[i].get();
     const TStoredCheck own = marks ? marks->Stored(child->id) : ReadStoredCheck(fDB, child->id);
     batch.push_back({child, false, false, ChildStateWithOwnRow(initial, own.found, own.chSt)});
-    if (batch.size() >= BatchLimit(added)) flush();
+    if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
     if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
   }
   flush();

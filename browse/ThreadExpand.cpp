@@ -1,6 +1,5 @@
 #include "browse/ThreadExpand.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,19 +13,6 @@
 #include "marks/TFolderMarks.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
-
-namespace {
-// How many new nodes go to the UI thread at once, after aAdded went already.
-// The tree grows a parent's child list by one batch at a time, so batches of
-// a fixed size would copy that list over and over for a folder of many
-// children; batches that grow with the children added so far keep the copying
-// in proportion to the folder, and the cap keeps each UI call to a few
-// milliseconds.
-size_t BatchLimit(size_t aAdded) {
-  constexpr size_t kMaxBatch = 65536;
-  return std::clamp(aAdded / 4, size_t(ThreadExpand::kBatchSize), kMaxBatch);
-}
-}  // namespace
 
 ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID)
     : TWorkerThread(aWF),
@@ -106,30 +92,27 @@ void ThreadExpand::Execute() {
       } catch (const ESQLiteError&) {
         continue;  // a row that cannot be read is left out
       }
-      if (batch.size() + leaves >= BatchLimit(added)) flush();
+      if (batch.size() + leaves >= UiBatchLimit(added, kBatchSize)) flush();
     }
   }
   flush();
 
   // Stored ticks go through the tree so that its tracking updates the folder.
-  for (size_t first = 0; first < storedTicks.size(); first += kBatchSize) {
-    const size_t last = qMin(storedTicks.size(), first + kBatchSize);
-    RunOnUiThread([&] {
-      for (size_t i = first; i < last; ++i) {
-        try {
-          fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
-        } catch (...) {
-        }
-      }
-    });
-  }
-
-  for (size_t first = 0; first < storedLeafTicks.size(); first += kBatchSize) {
-    const size_t last = qMin(storedLeafTicks.size(), first + kBatchSize);
-    RunOnUiThread([&] {
-      for (size_t i = first; i < last; ++i) fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]);
-    });
-  }
+  const auto inUiBatches = [](size_t aCount, const auto& aApply) {
+    for (size_t first = 0; first < aCount; first += kBatchSize) {
+      const size_t last = qMin(aCount, first + kBatchSize);
+      RunOnUiThread([&] {
+        for (size_t i = first; i < last; ++i) aApply(i);
+      });
+    }
+  };
+  inUiBatches(storedTicks.size(), [&](size_t i) {
+    try {
+      fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
+    } catch (...) {
+    }
+  });
+  inUiBatches(storedLeafTicks.size(), [&](size_t i) { fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]); });
 
   TCheckState newState = fOldState;
   RunOnUiThread([&] {

@@ -1,8 +1,19 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 
 // Runs aCall on the application's UI thread and waits for it to return. Called
 // on the UI thread itself it runs directly. An exception thrown by aCall is
 // carried back and rethrown in the caller's thread.
 void RunOnUiThread(const std::function<void()>& aCall);
+
+// How many items a worker hands to the UI thread in its next call, after
+// aHanded went already: aFirst at first, then a quarter of what went so far,
+// so that a folder of a million children takes a few dozen calls instead of
+// thousands, and at most 65536, so that each call keeps the window answering.
+inline std::size_t UiBatchLimit(std::size_t aHanded, std::size_t aFirst) {
+  constexpr std::size_t kMaxBatch = 65536;
+  return std::clamp(aHanded / 4, aFirst, kMaxBatch);
+}
