@@ -249,19 +249,20 @@ echo "Scaling: $SCALE_RUNS run(s) per cell ..." >&2
 NO_ROW=1
 SIZES=(r100k r1m)
 [ "$FULL" = 1 ] && SIZES+=(r5m)
-scale_row() { # LABEL PROG BASE over the reports in SIZES
-  local label=$1 prog=$2 base=$3 cells=""
-  for R in "${SIZES[@]}"; do
+scale_row() { # OUT LABEL PROG BASE REPORT...: one row of a scaling table, a cell per report
+  local out=$1 label=$2 prog=$3 base=$4 cells=""
+  shift 4
+  for R in "$@"; do
     measure "$label, $R" "" "$SCALE_RUNS" "$prog" "$base"
     cells+=" $(fmt_s "$MED_P") / $(fmt_s "$MED_B") ($(awk -v a="$MED_P" -v b="$MED_B" 'BEGIN { printf "%.2fx", a / b }')) |"
   done
-  printf '| %s |%s\n' "$label" "$cells" >>"$SCALE"
+  printf '| %s |%s\n' "$label" "$cells" >>"$out"
 }
 {
   printf '| entries |'; for R in "${SIZES[@]}"; do printf ' %s |' "$(sqlite3 "$D/$R.db" 'SELECT COUNT(*) FROM struct_drive_table;')"; done; echo
   printf '|---|'; for R in "${SIZES[@]}"; do printf -- '---|'; done; echo
 } >>"$SCALE"
-scale_row "unpack" p_unpack b_unpack
+scale_row "$SCALE" "unpack" p_unpack b_unpack "${SIZES[@]}"
 {
   printf '| unpack: peak memory, growth during the unpack |'
   for R in "${SIZES[@]}"; do
@@ -271,9 +272,9 @@ scale_row "unpack" p_unpack b_unpack
   done
   echo
 } >>"$SCALE"
-scale_row "prepare" p_prepare b_prepare
-scale_row "quick search" p_quick b_quick
-scale_row "extended search" p_extended b_extended
+scale_row "$SCALE" "prepare" p_prepare b_prepare "${SIZES[@]}"
+scale_row "$SCALE" "quick search" p_quick b_quick "${SIZES[@]}"
+scale_row "$SCALE" "extended search" p_extended b_extended "${SIZES[@]}"
 
 FOLDERS=(r100k r1m)
 [ "$FULL" = 1 ] && FOLDERS+=(r1mfolder)
@@ -282,17 +283,9 @@ SCALE2=$W/scale2.md
   printf '| files in the folder |'; for R in "${FOLDERS[@]}"; do printf ' %s |' "$(sqlite3 "$D/$R.db" 'SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = 1;')"; done; echo
   printf '|---|'; for R in "${FOLDERS[@]}"; do printf -- '---|'; done; echo
 } >"$SCALE2"
-scale_row2() {
-  local label=$1 prog=$2 base=$3 cells=""
-  for R in "${FOLDERS[@]}"; do
-    measure "$label, $R" "" "$SCALE_RUNS" "$prog" "$base"
-    cells+=" $(fmt_s "$MED_P") / $(fmt_s "$MED_B") ($(awk -v a="$MED_P" -v b="$MED_B" 'BEGIN { printf "%.2fx", a / b }')) |"
-  done
-  printf '| %s |%s\n' "$label" "$cells" >>"$SCALE2"
-}
-scale_row2 "focus the folder" p_focus b_focus
-scale_row2 "focus, every file ticked and commented" p_focus_marks b_focus_marks
-scale_row2 "tick the folder" p_tick b_tick
+scale_row "$SCALE2" "focus the folder" p_focus b_focus "${FOLDERS[@]}"
+scale_row "$SCALE2" "focus, every file ticked and commented" p_focus_marks b_focus_marks "${FOLDERS[@]}"
+scale_row "$SCALE2" "tick the folder" p_tick b_tick "${FOLDERS[@]}"
 {
   printf '| sort by Type (slowest column), viewer alone |'
   for R in "${FOLDERS[@]}"; do
