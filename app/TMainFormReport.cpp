@@ -132,7 +132,11 @@ void TMainForm::InitializeBase() {
   auto db = std::make_unique<TSQLiteConnection>(CurrentReportPath);
   try {
     db->Begin();
+    // Ticks stored by an earlier version are brought to today's meaning
+    // before anything shows them.
+    MendStoredChecks(*db);
   } catch (const ESQLiteError& e) {
+    FreeCheckHelper();
     TMessages::Error(this, e.Text());
     return;
   }

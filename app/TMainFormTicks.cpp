@@ -123,8 +123,8 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
     const TDirectoryChildren* children = entry->ChildrenIfAny();
     if (!children || children->empty()) return;
     if (*id == RootEntryID) {
-      const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
-      if (stored.chSt != node->CheckState()) fFolderNodes.WriteCheckState(node, stored.chSt);
+      const TCheckState state = ReadEffectiveCheck(*ReportDB, RootEntryID);
+      if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
       continue;
     }
     TDirectoryList* next = nullptr;
@@ -136,8 +136,8 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
     if (!next || !next->NodeInFoldTr()) return;
     entry = next;
     node = next->NodeInFoldTr();
-    const TStoredCheck stored = ReadStoredCheck(*ReportDB, entry->id);
-    if (stored.chSt != node->CheckState()) fFolderNodes.WriteCheckState(node, stored.chSt);
+    const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
+    if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
     fFolderNodes.InvalidateNode(node);
   }
 }

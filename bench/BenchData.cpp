@@ -125,8 +125,11 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
     // the viewer's running transaction.
     const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
     script += QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
-    timed(QString::fromLatin1(MarksSql::FillInts(MarksSql::SaveStateUpdate, {0, 0, folder})) + QLatin1Char('\n') +
-          QString::fromLatin1(MarksSql::FillInts(MarksSql::CascadeUpdate, {0, folder})));
+    QString cascade = QString::fromLatin1(MarksSql::CascadeUpdate);
+    cascade.replace(QStringLiteral("?1"), QStringLiteral("0")).replace(QStringLiteral("?2"), QString::number(folder));
+    timed(QStringLiteral("UPDATE check_and_comment_map SET checked = 0 , checkForFolder = 0 WHERE (fileID = %1);\n")
+              .arg(folder) +
+          cascade);
   } else if (aScenario == QLatin1String("export")) {
     // Run on the new export file: the report is attached and its rows copied.
     // Names are qualified: unqualified, DROP TABLE would also find the

@@ -114,10 +114,8 @@ void ThreadExpand::Execute() {
   });
   inUiBatches(storedLeafTicks.size(), [&](size_t i) { fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]); });
 
-  TCheckState newState = fOldState;
-  RunOnUiThread([&] {
-    if (!anyFolder) fTree.SetHasChildren(fNode, false);
-    newState = fNode->CheckState();
-  });
-  if (newState != fOldState && fID != GetSearchID()) SaveCheckState(fDB, newState, fID);
+  // The folder's box now follows from its children. The store keeps a
+  // folder's row in agreement with its children, so loading it stores
+  // nothing: opening a folder is no tick.
+  if (!anyFolder) RunOnUiThread([&] { fTree.SetHasChildren(fNode, false); });
 }

@@ -13,8 +13,8 @@ class TVirtualTree;
 // Folders get visible nodes (with an expand button when they hold
 // subfolders); files count as leaves of the folder's node, with no node of
 // their own. Stored ticks of the children are then set through the tree, so
-// its tracking updates the folder; a folder whose own state changed by that
-// is stored again. Rows that fail are skipped.
+// its tracking updates the folder; nothing is stored. Rows that fail are
+// skipped.
 //
 // Created on the UI thread (which reads the node there) and run while the UI
 // thread waits in the wait window; the connection is used by this thread only

@@ -10,6 +10,12 @@ TOpenReport::TOpenReport(const QString& aPath,
   fReady = ReportOpener::ReadyReport(fPath, steps);
   fDB.Open(fPath);
   fDB.Begin();
+  try {
+    MendStoredChecks(fDB);  // as the viewer does when it opens a report
+  } catch (...) {
+    FreeCheckHelper();
+    throw;
+  }
 }
 
 TOpenReport::~TOpenReport() {

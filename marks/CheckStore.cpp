@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "marks/MarksSql.h"
 
@@ -43,6 +44,29 @@ TCheckState ParentStateAfter(TCheck_Helper& aHelper, TCheckState aChildState, qi
   return unchecked;                                              // 9
 }
 
+// Gives aId and each ancestor it inherits its tick through a row in the tick
+// it shows now (rows created top-down), and returns aId's tick. Nothing
+// changes for any item: a new row holds the value its children without rows
+// inherited before, from further up.
+TCheckState EnsureRows(TCheck_Helper& aHelper, qint64 aId) {
+  std::vector<qint64> missing;
+  TVisited visited;
+  TCheckState inherited = TCheckState::csUncheckedNormal;
+  for (qint64 id = aId; visited.insert(id).second; id = aHelper.GetParentID(id)) {
+    TCheckState own = TCheckState::csUncheckedNormal;
+    TCheckState forFolder = TCheckState::csUncheckedNormal;
+    if (aHelper.IsChecked(id, own, forFolder)) {
+      if (id == aId) return own;
+      if (forFolder == TCheckState::csCheckedNormal) inherited = TCheckState::csCheckedNormal;
+      break;
+    }
+    if (id == -1) break;  // the root without a row: nothing to inherit, and it needs no row
+    missing.push_back(id);
+  }
+  for (auto id = missing.rbegin(); id != missing.rend(); ++id) aHelper.WriteRow(*id, inherited);
+  return inherited;
+}
+
 }  // namespace
 
 TCheck_Helper* CheckHelper() { return gCheckHelper.get(); }
@@ -67,42 +91,25 @@ bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aCh
   }
 }
 
-void SaveCheckState(TSQLiteConnection& aDB, TCheckState aChSt, qint64 aId) {
-  TCheck_Helper& helper = CheckHelperOn(aDB);
-  bool hasRow = false;
-  qint64 currentForFolder = 0;
-  {
-    TSQLiteStatement lookup(aDB, MarksSql::query_GetChecks);
-    lookup.BindInt64(1, aId);
-    if (lookup.Step()) {
-      hasRow = true;
-      currentForFolder = lookup.ColumnInt64(1);
-    }
-  }
-  const bool mixed = IsMixedState(aChSt);
-  const qint64 value = CheckStateToInt(aChSt);
-  if (hasRow) {
-    aDB.Exec(MarksSql::FillInts(MarksSql::SaveStateUpdate, {value, mixed ? currentForFolder : value, aId}));
-  } else {
-    const qint64 parent = helper.GetParentID(aId);
-    aDB.Exec(MarksSql::FillInts(MarksSql::SaveStateInsert, {aId, value, mixed ? 0 : value, parent}));
-  }
-  if (!mixed) helper.CheckChildrenAndItself(aId, aChSt);
-}
-
-void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
-  TCheck_Helper& helper = CheckHelperOn(aDB);
-  // One level per turn, from the item upwards; an ID met before on the way
-  // ends the walk, so cyclic parent links cannot loop.
+namespace {
+// Writes aId in aNewState (it had aOldState before) and then each ancestor in
+// the state its children now give it, up to the first one that keeps its
+// state, appending the path as PropagateCheck describes. Only aId cascades
+// with aCascade: an ancestor written definite has every child in that state
+// already, and so everything below them. An ID met before on the way ends
+// the walk, so cyclic parent links cannot loop.
+void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TCheckState aNewState,
+                  TCheckState aOldState, bool aCascade) {
   TVisited visited;
   qint64 id = aId;
   TCheckState newState = aNewState;
+  TCheckState oldState = aOldState;
   for (;;) {
     visited.insert(id);
-    TCheckState oldState = TCheckState::csUncheckedNormal;
-    TCheckState oldForFolder = TCheckState::csUncheckedNormal;
-    helper.IsChecked(id, oldState, oldForFolder);
-    helper.CheckFile(id, newState);
+    if (id == aId && aCascade)
+      aHelper.CheckFile(id, newState);
+    else
+      aHelper.WriteRow(id, newState);
     if (id == -1) {
       aPathList.push_back(-1);
       return;
@@ -110,16 +117,27 @@ void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aP
     if (newState == oldState) {
       // Unchanged: the ancestors above keep their states; the path still
       // lists them all.
-      CollectUpwards(helper, aPathList, id, visited);
+      CollectUpwards(aHelper, aPathList, id, visited);
       return;
     }
     aPathList.push_back(id);
     qint64 parent = -1;
-    if (!helper.GetParentID(id, parent)) return;
+    if (!aHelper.GetParentID(id, parent)) return;
     if (visited.contains(parent)) return;
-    newState = ParentStateAfter(helper, newState, parent);
+    newState = ParentStateAfter(aHelper, newState, parent);
     id = parent;
+    TCheckState oldForFolder = TCheckState::csUncheckedNormal;
+    aHelper.IsChecked(id, oldState, oldForFolder);
   }
+}
+}  // namespace
+
+void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
+  TCheck_Helper& helper = CheckHelperOn(aDB);
+  // The item's old tick is the one it shows, inherited or its own; from here
+  // on it and every ancestor above it has a row.
+  const TCheckState oldState = EnsureRows(helper, aId);
+  WriteUpwards(helper, aPathList, aId, aNewState, oldState, true);
 }
 
 namespace {
@@ -172,6 +190,14 @@ bool TInheritedCheckReader::Read(TCheckState& aChSt, TCheckState& aChStFF, qint6
   return readInherited(aChSt, aChStFF, aId, readRow, readParent);
 }
 
+TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId) { return EnsureRows(CheckHelperOn(aDB), aId); }
+
+TCheckState ReadEffectiveCheck(TSQLiteConnection& aDB, qint64 aId) {
+  TCheckState state = TCheckState::csUncheckedNormal;
+  TCheckState forFolder = TCheckState::csUncheckedNormal;
+  return ReadInheritedCheckState(aDB, state, forFolder, aId) ? state : TCheckState::csUncheckedNormal;
+}
+
 void CollectParentIDs(TSQLiteConnection& aDB, TPathList& aPathList, qint64 aId) {
   TVisited visited{aId};
   CollectUpwards(CheckHelperOn(aDB), aPathList, aId, visited);
@@ -191,4 +217,68 @@ TCheckState InitialChildState(TCheckState aParentNodeState, bool aParentFound, T
   if (aParentNodeState == TCheckState::csMixedNormal && aParentFound && aParentChStFF == TCheckState::csCheckedNormal)
     return TCheckState::csCheckedNormal;
   return TCheckState::csUncheckedNormal;
+}
+
+int MendStoredChecks(TSQLiteConnection& aDB) {
+  {
+    TSQLiteStatement any(aDB, MarksSql::AnyMark);
+    if (!any.Step()) return 0;
+  }
+  TCheck_Helper& helper = CheckHelperOn(aDB);
+  int written = 0;
+  // Odd values are written as they read, so that the rules below see 0, 1 or 2.
+  std::vector<std::pair<qint64, qint64>> odd;
+  {
+    TSQLiteStatement rows(aDB, MarksSql::OddCheckedRows);
+    while (rows.Step()) odd.emplace_back(rows.ColumnInt64(0), CheckStateToInt(IntToCheckState(rows.ColumnInt64(1))));
+  }
+  for (const auto& [rowId, value] : odd) {
+    TSQLiteStatement update(aDB, MarksSql::SetCheckedOfRow);
+    update.BindInt64(1, value);
+    update.BindInt64(2, rowId);
+    update.Run();
+    ++written;
+  }
+  // Rule 1.
+  bool mismatch = false;
+  {
+    TSQLiteStatement probe(aDB, MarksSql::AnyForFolderMismatch);
+    mismatch = probe.Step();
+  }
+  if (mismatch) {
+    aDB.Exec(MarksSql::ForFolderFollowsChecked);
+    written += sqlite3_changes(aDB.Handle());
+  }
+  // Rule 2.
+  std::vector<qint64> ids;
+  {
+    TSQLiteStatement parents(aDB, MarksSql::ParentsWithoutRows);
+    while (parents.Step()) ids.push_back(parents.ColumnInt64(0));
+  }
+  for (const qint64 id : ids) {
+    const qint64 before = sqlite3_total_changes64(aDB.Handle());
+    EnsureRows(helper, id);
+    written += int(sqlite3_total_changes64(aDB.Handle()) - before);
+  }
+  // Rule 3, after the others: each folder takes the state its children give
+  // it, and its ancestors follow. Nothing is cascaded, so no file changes;
+  // the order does not matter, as a folder mended later carries its change
+  // upwards again.
+  ids.clear();
+  {
+    TSQLiteStatement folders(aDB, MarksSql::FoldersAgainstTheirChildren);
+    while (folders.Step()) ids.push_back(folders.ColumnInt64(0));
+  }
+  for (const qint64 id : ids) {
+    TCheckState stored = TCheckState::csUncheckedNormal;
+    TCheckState forFolder = TCheckState::csUncheckedNormal;
+    helper.IsChecked(id, stored, forFolder);
+    const TCheckState fromChildren = ParentStateAfter(helper, TCheckState::csUncheckedNormal, id);
+    if (fromChildren == stored) continue;  // mended already by a folder below it
+    const qint64 before = sqlite3_total_changes64(aDB.Handle());
+    TPathList path;
+    WriteUpwards(helper, path, id, fromChildren, stored, false);
+    written += int(sqlite3_total_changes64(aDB.Handle()) - before);
+  }
+  return written;
 }

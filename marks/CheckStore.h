@@ -10,6 +10,22 @@
 // The free operations of the check-state store around the one
 // process-wide TCheck_Helper. Same thread rule as the helper: one thread at a
 // time on the report connection.
+//
+// What a tick means. Every item has one effective tick: its own row's
+// `checked` (0 unchecked, 1 checked, 2 mixed); without a row, the
+// `checkForFolder` of its nearest ancestor that has a row (1 checked, else
+// unchecked); without any, unchecked. The operations below keep three rules
+// over the table, so that every view, the command line and the export's
+// reader agree on it:
+//   1. a row whose `checked` is 0 or 1 has `checkForFolder` equal to it;
+//   2. a row's parent (other than the virtual root -1) has a row too, so the
+//      downward cascade, which walks rows, reaches every row below a folder;
+//   3. a folder whose tick is definite has every child effectively the same,
+//      and a mixed folder has children that differ.
+// A tick on an item gives it and everything below it the new tick and changes
+// nothing else but its ancestors; no other operation changes a tick.
+// MendStoredChecks brings rows that earlier versions wrote back to these
+// rules.
 
 // The path list: an item first, then its ancestors, nearest first. Filled by
 // PropagateCheck and CollectParentIDs, owned by the caller.
@@ -30,17 +46,34 @@ void FreeCheckHelper();
 // states unchecked.
 bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
-// Stores one item's state without recomputing its ancestors; a mixed state
-// keeps an existing row's checkForFolder (0 on a new row); a definite state
-// cascades down. Throws ESQLiteError.
-void SaveCheckState(TSQLiteConnection& aDB, TCheckState aChSt, qint64 aId);
-
-// The tick: writes the item, cascades down, recomputes and writes its
-// ancestors as far as they change, and appends the path to aPathList (the
-// item, its ancestors, then -1 when the root row was written). Stops at an
-// ancestor already visited (damaged reports with cyclic parent links).
-// Throws ESQLiteError; levels written before the error stay written.
+// The tick: gives the item (and the ancestors it inherits through) a row,
+// writes it, cascades down, recomputes and writes its ancestors as far as
+// they change, and appends the path to aPathList (the item, its ancestors,
+// then -1 when the root row was written). Stops at an ancestor already
+// visited (damaged reports with cyclic parent links). Throws ESQLiteError;
+// levels written before the error stay written.
 void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
+
+// Gives aId a row in the tick it has now, and each ancestor it inherits that
+// tick through one too (rule 2); changes no effective tick. Returns aId's
+// tick. The comment store calls it before it writes a comment. Throws
+// ESQLiteError.
+TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId);
+
+// Brings the rows of a report written by an earlier version back to the
+// three rules above, in the caller's transaction; the openers run it once the
+// main connection's transaction has begun. A row whose two columns differ
+// keeps its `checked` (what the folder tree showed), so its children without
+// rows now inherit that; a row whose folder has none gives the folder a row
+// in the tick it showed; a folder that its children contradict takes the
+// state they give it, and its ancestors follow. No file's tick changes but
+// those under a row of the first kind. Reads only, when nothing needs it.
+// Returns how many rows were written or added. Throws ESQLiteError.
+int MendStoredChecks(TSQLiteConnection& aDB);
+
+// The effective tick of aId (see the top of this file); a database error
+// answers unchecked, as ReadCheckState does.
+TCheckState ReadEffectiveCheck(TSQLiteConnection& aDB, qint64 aId);
 
 // The item's own state when it has a row (or aId is -1); otherwise the state
 // inherited from the nearest ancestor with a row: true and checked when that

@@ -9,8 +9,9 @@
 // Database errors are thrown as ESQLiteError. One thread at a time.
 
 // Stores aText as aId's comment (an empty text is stored as an empty string,
-// not NULL). An item without a row first gets one in the state it inherits
-// (checked or unchecked); no other row changes, since no state changes.
+// not NULL). An item without a row first gets one in the tick it shows, and
+// so do the ancestors it inherits that tick through (EnsureCheckRow); no tick
+// changes.
 void SaveComment(TSQLiteConnection& aDB, const QString& aText, qint64 aId);
 
 // The comment stored for aId; see TCommentReader::Read. Prepares its statement

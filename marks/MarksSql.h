@@ -57,19 +57,51 @@ inline constexpr const char* FolderChildTicks =
 inline constexpr const char* ChildrenWithRows =
     "SELECT c.fileID FROM check_and_comment_map c WHERE (c.id_parent = ?) AND EXISTS (SELECT 1 FROM "
     "check_and_comment_map d WHERE d.id_parent = c.fileID);";
-// CascadeUpdate without the rows that hold the value already: the same rows
-// end with the same values, but a second cascade over rows ticked a moment
-// ago (the root's, after a folder's) rewrites nothing.
-inline constexpr const char* CascadeUpdateChanged =
-    "UPDATE check_and_comment_map SET checked = ? WHERE (id_parent = ?) AND (checked IS NOT ?);";
-
-// ---- the downward cascade and SaveCheckState --------------------
+// The downward cascade, one level: the rows below a folder take the folder's
+// definite state in both columns, so that what their own children without
+// rows inherit agrees with them. Rows that hold it already are not written
+// again (a second cascade over rows ticked a moment ago rewrites nothing).
+// ?1 the state (0 or 1), ?2 the folder.
 inline constexpr const char* CascadeUpdate =
-    "UPDATE check_and_comment_map  SET checked = %d              WHERE (id_parent = %d);       ";
-inline constexpr const char* SaveStateUpdate =
-    "UPDATE check_and_comment_map SET checked = %d , checkForFolder = %d WHERE (fileID = %d);";
-inline constexpr const char* SaveStateInsert =
-    "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (%d, %d, %d, %d);";
+    "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE (id_parent = ?2) "
+    "AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1);";
+
+// ---- mending rows written by earlier versions (MendStoredChecks) ------------
+// Rows whose `checked` is none of 0, 1, 2: they read as IntToCheckState says.
+inline constexpr const char* OddCheckedRows =
+    "SELECT id, checked FROM check_and_comment_map WHERE checked IS NULL OR checked NOT IN (0, 1, 2);";
+inline constexpr const char* SetCheckedOfRow = "UPDATE check_and_comment_map SET checked = ? WHERE id = ?;";
+// Definite rows whose checkForFolder says otherwise (the cascade of earlier
+// versions wrote `checked` only).
+inline constexpr const char* AnyForFolderMismatch =
+    "SELECT 1 FROM check_and_comment_map WHERE checked IN (0, 1) AND checkForFolder IS NOT checked LIMIT 1;";
+inline constexpr const char* ForFolderFollowsChecked =
+    "UPDATE check_and_comment_map SET checkForFolder = checked WHERE checked IN (0, 1) "
+    "AND checkForFolder IS NOT checked;";
+// Folders of the drive table without a row that have a child with one (a
+// comment of an earlier version made such rows).
+inline constexpr const char* ParentsWithoutRows =
+    "SELECT DISTINCT c.id_parent FROM check_and_comment_map c WHERE c.fileID <> -1 AND c.id_parent <> -1 "
+    "AND NOT EXISTS (SELECT 1 FROM check_and_comment_map p WHERE p.fileID = c.id_parent) "
+    "AND EXISTS (SELECT 1 FROM struct_drive_table s WHERE s.ID_FILE = c.id_parent);";
+// Folders whose stored state their children contradict: a definite folder
+// with a child row in another state, or a mixed folder whose children all
+// count the same (children without rows count as the folder's checkForFolder
+// says).
+inline constexpr const char* FoldersAgainstTheirChildren =
+    "SELECT p.fileID FROM check_and_comment_map p WHERE "
+    "(p.checked IN (0, 1) AND EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.id_parent = p.fileID "
+    "AND c.fileID <> p.fileID AND c.checked IS NOT p.checked)) "
+    "OR (p.checked = 2 AND NOT ("
+    "EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.id_parent = p.fileID AND c.fileID <> p.fileID "
+    "AND c.checked = 2) "
+    "OR (EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.id_parent = p.fileID AND c.fileID <> p.fileID "
+    "AND c.checked = 1) AND EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.id_parent = p.fileID "
+    "AND c.fileID <> p.fileID AND c.checked = 0)) "
+    "OR (EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.id_parent = p.fileID AND c.fileID <> p.fileID "
+    "AND c.checked = (p.checkForFolder IS NOT 1)) AND EXISTS (SELECT 1 FROM struct_drive_table s "
+    "WHERE s.ID_PARENT = p.fileID AND NOT EXISTS (SELECT 1 FROM check_and_comment_map m "
+    "WHERE m.fileID = s.ID_FILE)))));";
 
 // ---- comments -------------------------------------------
 inline constexpr const char* CommentRead = "SELECT comment FROM check_and_comment_map WHERE (fileId = %d );";

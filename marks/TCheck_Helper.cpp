@@ -65,6 +65,11 @@ bool TCheck_Helper::IsChecked(qint64 aId, TCheckState& aChSt, TCheckState& aChSt
 }
 
 void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
+  WriteRow(aId, aChecked);
+  if (!IsMixedState(aChecked)) CheckChildrenAndItself(aId, aChecked);
+}
+
+void TCheck_Helper::WriteRow(qint64 aId, TCheckState aChecked) {
   TCheckState found = TCheckState::csUncheckedNormal;
   TCheckState foundForFolder = TCheckState::csUncheckedNormal;
   const bool hasRow = Lookup(aId, found, foundForFolder, true);
@@ -91,7 +96,6 @@ void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
     fRes_Insert.BindInt64(4, parent);
     fRes_Insert.Run();
   }
-  if (!mixed) CheckChildrenAndItself(aId, aChecked);
 }
 
 void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) {
@@ -101,7 +105,7 @@ void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) 
   // has no children to walk, so a folder of many files costs one update and
   // one walk query instead of two statements per file. Rows that hold the
   // value already are not written again.
-  TSQLiteStatement update(fDB, MarksSql::CascadeUpdateChanged);
+  TSQLiteStatement update(fDB, MarksSql::CascadeUpdate);
   TSQLiteStatement children(fDB, MarksSql::ChildrenWithRows);
   const qint64 value = CheckStateToInt(aChSt);
   std::unordered_set<qint64> visited{aIdParent};
@@ -112,7 +116,6 @@ void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) 
     pending.pop_back();
     update.BindInt64(1, value);
     update.BindInt64(2, folder);
-    update.BindInt64(3, value);
     update.Run();
     update.Reset();
 

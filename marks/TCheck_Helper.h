@@ -43,9 +43,13 @@ public:
   // lookup that keeps failing is thrown: answering "no row" here would insert
   // a second row for the item.
   void CheckFile(qint64 aId, TCheckState aChecked);
+  // CheckFile without the cascade: aId's own row only.
+  void WriteRow(qint64 aId, TCheckState aChecked);
 
-  // The downward cascade: sets `checked` of every row below aIdParent that is
-  // reached through rows only; checkForFolder stays. Each row is visited once.
+  // The downward cascade: every row below aIdParent that is reached through
+  // rows takes aChSt (definite) in both columns. The tick store keeps every
+  // row's parent in the table too, so that is every row below it. Each row is
+  // visited once.
   void CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt);
 
   // Probes over the rows whose id_parent is aIdParent (the root's own row,

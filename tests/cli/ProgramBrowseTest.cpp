@@ -204,9 +204,10 @@ TEST(ProgramList, ShowsEachItemsOwnTickElseTheOneItsFoldersGiveIt) {
 TEST(ProgramComment, StoresTheCommentAsTheCommentBoxDoes) {
   TSampleReport report;
   ASSERT_EQ(report.Run({"comment", "Documents/report.doc", "first\nsecond"}).code, 0);
-  // An item without a row gets one in the state it shows (here unchecked); lines end in CR LF.
+  // An item without a row gets one in the state it shows (here unchecked), and so does its folder, so
+  // that a tick on the folder reaches the row; lines end in CR LF.
   EXPECT_EQ(report.Row(8), "int 0, int 0, int 7, type 3 first\r\nsecond");
-  EXPECT_EQ(report.Row(7), "no row");
+  EXPECT_EQ(report.Row(7), "int 0, int 0, int -1, NULL");
   const TProgramRun ls = report.Run({"ls", "Documents"});
   EXPECT_EQ(Column(ls.Records(), kComment), QStringList({"yes", "no"}));
 

@@ -31,19 +31,15 @@ TEST(CheckHelperTexts, AreQuotedExactly) {
                "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (?, ?, ?, ?);");
   EXPECT_STREQ(query_GetParID, "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);");
   EXPECT_STREQ(qu_GetChildren, "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);");
-  EXPECT_STREQ(CascadeUpdate, "UPDATE check_and_comment_map  SET checked = %d              WHERE (id_parent = %d);       ");
-  EXPECT_STREQ(SaveStateUpdate, "UPDATE check_and_comment_map SET checked = %d , checkForFolder = %d WHERE (fileID = %d);");
-  EXPECT_STREQ(SaveStateInsert, "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (%d, %d, %d, %d);");
 }
 
 TEST(CheckHelperTexts, PlaceholdersAreFilledWithDecimalIntegersOrPositionalMarks) {
-  EXPECT_EQ(MarksSql::FillInts(MarksSql::SaveStateInsert, {-1, 1, 1, 4294963199LL}),
-            QByteArray("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES "
-                       "(-1, 1, 1, 4294963199);"));
+  EXPECT_EQ(MarksSql::FillInts(MarksSql::CommentRowProbe, {4294963199LL}),
+            QByteArray("SELECT fileID FROM check_and_comment_map WHERE (fileID = 4294963199);"));
   EXPECT_EQ(MarksSql::FillInts("a %d b %d", {7}), QByteArray("a 7 b %d"));
   EXPECT_EQ(MarksSql::FillInts("%d%%d", {1, 2}), QByteArray("1%2"));
-  EXPECT_EQ(MarksSql::ToPositional(MarksSql::CascadeUpdate),
-            QByteArray("UPDATE check_and_comment_map  SET checked = ?              WHERE (id_parent = ?);       "));
+  EXPECT_EQ(MarksSql::ToPositional(MarksSql::CommentRead),
+            QByteArray("SELECT comment FROM check_and_comment_map WHERE (fileId = ? );"));
 }
 
 TEST(CheckHelperTexts, AllNineStatementsPrepareOnAPreparedReport) {
@@ -251,15 +247,18 @@ TEST(CheckHelper, CheckFileOnAnItemOutsideTheDriveTableStoresParentMinusOne) {
   EXPECT_EQ(db.Row(-1), (TMarkRow{2, 0, -1}));
 }
 
-// The cascade changes `checked` of rows reached through rows only, never checkForFolder.
-TEST(CheckHelper, CascadeWalksRowsOnly) {
+// The cascade gives the rows reached through rows the new state in both
+// columns, so that their own children without rows inherit it too (a row
+// that kept checkForFolder 0 under a ticked folder made its untouched files
+// show unticked in searches and in the export).
+TEST(CheckHelper, CascadeWritesBothColumnsOfTheRowsBelow) {
   const struct {
     S state;
-    qint64 expectChecked;
+    qint64 value;
   } cases[] = {{kCh, 1}, {kUn, 0}};
   for (const auto& c : cases) {
     TMarksTestDb db(StandardDrive());
-    const qint64 other = 1 - c.expectChecked;
+    const qint64 other = 1 - c.value;
     db.Put(-1, 2, 0, -1);
     db.Put(1, 2, 0, -1);
     db.Put(11, other, 1, 1);
@@ -271,9 +270,9 @@ TEST(CheckHelper, CascadeWalksRowsOnly) {
     h.CheckChildrenAndItself(1, c.state);
     auto rows = db.Rows();
     EXPECT_EQ(rows[1], (TMarkRow{2, 0, -1})) << "the starting row itself is not written";
-    EXPECT_EQ(rows[11], (TMarkRow{c.expectChecked, 1, 1}));
-    EXPECT_EQ(rows[13], (TMarkRow{c.expectChecked, 1, 1}));
-    EXPECT_EQ(rows[131], (TMarkRow{c.expectChecked, other, 13}));
+    EXPECT_EQ(rows[11], (TMarkRow{c.value, c.value, 1}));
+    EXPECT_EQ(rows[13], (TMarkRow{c.value, c.value, 1}));
+    EXPECT_EQ(rows[131], (TMarkRow{c.value, c.value, 13}));
     EXPECT_EQ(rows[1321], (TMarkRow{other, other, 132}));
     EXPECT_EQ(rows[2], (TMarkRow{other, other, -1}));
     EXPECT_EQ(rows[-1], (TMarkRow{2, 0, -1}));
@@ -291,8 +290,7 @@ TEST(CheckHelper, CascadeFromTheRootSkipsNoTopLevelRowAndCreatesNone) {
   h.CheckChildrenAndItself(-1, kCh);
   const auto rows = db.Rows();
   EXPECT_EQ(rows.size(), 4u);
-  for (const auto& [id, row] : rows) EXPECT_EQ(row.checked, 1) << id;
-  EXPECT_EQ(rows.at(13).checkForFolder, 0);
+  for (const auto& [id, row] : rows) EXPECT_EQ(row, (TMarkRow{1, 1, row.id_parent})) << id;
 }
 
 TEST(CheckHelper, DefiniteWritesCascadeAndMixedWritesDoNot) {
@@ -302,7 +300,7 @@ TEST(CheckHelper, DefiniteWritesCascadeAndMixedWritesDoNot) {
   h.CheckFile(13, kMix);
   EXPECT_EQ(db.Row(131), (TMarkRow{0, 0, 13}));
   h.CheckFile(13, kCh);
-  EXPECT_EQ(db.Row(131), (TMarkRow{1, 0, 13}));
+  EXPECT_EQ(db.Row(131), (TMarkRow{1, 1, 13}));
   h.CheckFile(13, kUn);
   EXPECT_EQ(db.Row(131), (TMarkRow{0, 0, 13}));
 }

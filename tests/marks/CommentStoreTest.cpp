@@ -73,11 +73,16 @@ TEST(SaveComment, CreatesTheRowInItsInheritedStateFirst) {
     qint64 id;
     std::map<qint64, TMarkRow> after;
   } cases[] = {
-      {"no ancestor ticked: an unchecked row, nothing above changes", {}, 131, {{131, {0, 0, 13}}}},
-      {"ancestor ticked as a whole: a checked row, and no other tick changes",
+      // The folders between the item and the row it inherits from get rows in the tick they show, so
+      // that a later tick on an ancestor reaches the commented item through rows.
+      {"no ancestor ticked: unchecked rows up to the top, no tick changes",
+       {},
+       131,
+       {{131, {0, 0, 13}}, {13, {0, 0, 1}}, {1, {0, 0, -1}}}},
+      {"ancestor ticked as a whole: checked rows up to it, and no tick changes",
        {{1, 1, 1, -1}},
        131,
-       {{131, {1, 1, 13}}, {1, {1, 1, -1}}}},
+       {{131, {1, 1, 13}}, {13, {1, 1, 1}}, {1, {1, 1, -1}}}},
       {"an item with a row keeps its row as it is", {{11, 2, 1, 1}}, 11, {{11, {2, 1, 1}}}},
       {"an item outside the drive table", {}, 999, {{999, {0, 0, -1}}}},
   };
@@ -120,7 +125,7 @@ TEST(SaveComment, BindsTheTextAsTypedAndOverwrites) {
   SaveComment(db.DB(), QString(), 11);  // an empty box stores an empty string, not NULL
   EXPECT_FALSE(ReadComment(db.DB(), text, 11));
   EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 11 AND comment = '';"), 1);
-  EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map;"), 1);
+  EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map;"), 2) << "the item's and its folder's";
 
   SaveComment(db.DB(), QStringLiteral("   "), 12);  // stored as typed, counts as no comment
   EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 12 AND comment = '   ';"), 1);

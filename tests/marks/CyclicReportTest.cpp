@@ -113,9 +113,9 @@ TEST(CyclicReport, TheCascadeVisitsEachRowOnce) {
   CheckHelperOn(db.DB()).CheckChildrenAndItself(60, kCh);
   const auto rows = db.Rows();
   for (const auto& [id, row] : rows) EXPECT_EQ(row.checked, 1) << id;
-  // Through CheckFile and SaveCheckState as well.
+  // Through CheckFile as well.
   CheckHelperOn(db.DB()).CheckFile(61, kUn);
-  SaveCheckState(db.DB(), kUn, 50);
+  CheckHelperOn(db.DB()).CheckFile(50, kUn);
   for (const auto& [id, row] : db.Rows()) EXPECT_EQ(row.checked, 0) << id;
 }
 
@@ -164,7 +164,7 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
   db.Exec("DELETE FROM check_and_comment_map;");
   db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
           "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
-  SaveCheckState(db, kCh, 1);
+  CheckHelperOn(db).CheckFile(1, kCh);
   TSQLiteStatement count = db.Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1;");
   ASSERT_TRUE(count.Step());
   EXPECT_EQ(count.ColumnInt64(0), kDepth);

@@ -84,28 +84,36 @@ TEST(PropagateCheck, ParentStateFollowsTheNineRowsOfTheTable) {
   for (const auto& c : cases) RunCase(c);
 }
 
-TEST(PropagateCheck, EdgeCasesOfPart31) {
+TEST(PropagateCheck, EdgeCases) {
   const TPropagationCase cases[] = {
       {"an untouched item deep down: rows up to and including the root row", TDrive::Standard, {}, {{131, kCh}},
        {{131, {1, 1, 13}}, {13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {131, 13, 1, -1}},
       {"propagation stops at the first ancestor that was mixed already; the path is completed",
        TDrive::Standard, {{1, 2, 0, -1}, {-1, 2, 0, -1}}, {{131, kCh}},
        {{131, {1, 1, 13}}, {13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {131, 13, 1}},
-      {"ticking the virtual root cascades over the rows below, rows only", TDrive::Standard,
+      // The cascade writes both columns: a row left with checkForFolder 0 under a ticked folder made its
+      // untouched children show unticked in searches and in the export. 1321 sits under 132, which has
+      // no row (an earlier version's report; opening one mends it first): the cascade walks rows.
+      {"ticking the virtual root cascades over the rows below, both columns", TDrive::Standard,
        {{1, 0, 0, -1}, {13, 2, 0, 1}, {131, 0, 0, 13}, {2, 0, 0, -1}, {1321, 0, 0, 132}}, {{-1, kCh}},
-       {{-1, {1, 1, -1}}, {1, {1, 0, -1}}, {13, {1, 0, 1}}, {131, {1, 0, 13}}, {2, {1, 0, -1}},
+       {{-1, {1, 1, -1}}, {1, {1, 1, -1}}, {13, {1, 1, 1}}, {131, {1, 1, 13}}, {2, {1, 1, -1}},
         {1321, {0, 0, 132}}},
        {-1}},
       {"ticking the only top-level item stores the root row checked and cascades", TDrive::SingleTopLevel,
        {{12, 0, 0, 1}, {121, 0, 0, 12}}, {{1, kCh}},
-       {{1, {1, 1, -1}}, {12, {1, 0, 1}}, {121, {1, 0, 12}}, {-1, {1, 1, -1}}}, {1, -1}},
+       {{1, {1, 1, -1}}, {12, {1, 1, 1}}, {121, {1, 1, 12}}, {-1, {1, 1, -1}}}, {1, -1}},
       {"a root stored unchecked whose only top-level item is ticked becomes checked",
        TDrive::SingleTopLevel, {{-1, 0, 0, -1}}, {{1, kCh}}, {{1, {1, 1, -1}}, {-1, {1, 1, -1}}}, {1, -1}},
       {"a root stored checked whose only top-level item is unticked becomes unchecked",
        TDrive::SingleTopLevel, {{-1, 1, 1, -1}, {1, 1, 1, -1}}, {{1, kUn}},
        {{1, {0, 0, -1}}, {-1, {0, 0, -1}}}, {1, -1}},
-      {"unticking an item without a row in a ticked folder stops at once", TDrive::Standard, {{1, 1, 1, -1}},
-       {{11, kUn}}, {{1, {1, 1, -1}}, {11, {0, 0, 1}}}, {11, 1}},
+      // It showed ticked, so unticking it is a change: the folder turns mixed and keeps checkForFolder 1
+      // for its other untouched files (it used to count the item as unticked before, stop, and leave the
+      // folder stored ticked).
+      {"unticking an item without a row in a ticked folder makes the folder mixed", TDrive::Standard,
+       {{1, 1, 1, -1}}, {{11, kUn}}, {{1, {2, 1, -1}}, {11, {0, 0, 1}}, {-1, {2, 0, -1}}}, {11, 1, -1}},
+      {"ticking an item that inherits its tick gives its folder a row and changes nothing", TDrive::Standard,
+       {{1, 1, 1, -1}}, {{131, kCh}}, {{1, {1, 1, -1}}, {13, {1, 1, 1}}, {131, {1, 1, 13}}}, {131, 13, 1}},
       {"untick, untick, tick in a folder ticked as a whole keeps its checkForFolder 1", TDrive::Standard,
        {{1, 1, 1, -1}, {11, 1, 1, 1}, {12, 1, 1, 1}}, {{11, kUn}, {12, kUn}, {12, kCh}},
        {{1, {2, 1, -1}}, {11, {0, 0, 1}}, {12, {1, 1, 1}}, {-1, {2, 0, -1}}}, {12, 1}},
@@ -133,44 +141,6 @@ TEST(PropagateCheck, ErrorsReachTheCaller) {
   TPathList path;
   EXPECT_THROW(PropagateCheck(db, kCh, path, 1), ESQLiteError);
   FreeCheckHelper();
-}
-
-// SaveCheckState: one item, no upward recomputation, mixed keeps the row's raw checkForFolder.
-TEST(SaveCheckState, WritesOneItemAndCascadesDefiniteStates) {
-  const struct {
-    const char* what;
-    std::optional<TMarkRow> before;  // folder 13 (parent 1); its child 131 has the row (0, 0)
-    S state;
-    TMarkRow after;
-    qint64 childChecked;
-  } cases[] = {
-      {"new, checked", std::nullopt, kCh, {1, 1, 1}, 1},
-      {"new, unchecked", std::nullopt, kUn, {0, 0, 1}, 0},
-      {"new, mixed stores checkForFolder 0", std::nullopt, kMix, {2, 0, 1}, 0},
-      {"checked -> mixed keeps 1", TMarkRow{1, 1, 1}, kMix, {2, 1, 1}, 0},
-      {"cascaded (0, 1) -> mixed keeps 1 (CheckFile would store 0)", TMarkRow{0, 1, 1}, kMix, {2, 1, 1}, 0},
-      {"odd checkForFolder 7 stays as stored", TMarkRow{0, 7, 1}, kMix, {2, 7, 1}, 0},
-      {"mixed -> checked", TMarkRow{2, 0, 1}, kCh, {1, 1, 1}, 1},
-      {"checked -> unchecked", TMarkRow{1, 1, 1}, kUn, {0, 0, 1}, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TMarksTestDb db(StandardDrive());
-    db.Put(131, 0, 0, 13);
-    if (c.before) db.Put(13, c.before->checked, c.before->checkForFolder, c.before->id_parent);
-    SaveCheckState(db.DB(), c.state, 13);
-    EXPECT_EQ(db.Row(13), c.after);
-    EXPECT_EQ(db.Row(131), (TMarkRow{c.childChecked, 0, 13}));
-    EXPECT_FALSE(db.Row(1)) << "ancestors are not recomputed";
-    EXPECT_FALSE(db.Row(-1));
-  }
-}
-
-TEST(SaveCheckState, ItemsOutsideTheDriveTableAndTheRootGetParentMinusOne) {
-  TMarksTestDb db(StandardDrive());
-  SaveCheckState(db.DB(), kCh, 999);
-  SaveCheckState(db.DB(), kMix, -1);
-  EXPECT_EQ(db.Rows(), (std::map<qint64, TMarkRow>{{999, {1, 1, -1}}, {-1, {2, 0, -1}}}));
 }
 
 // ReadInheritedCheckState: the item's own row, or its nearest ancestor's checkForFolder.
