@@ -23,9 +23,11 @@ void CollectUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TV
   }
 }
 
-// Row 1 to 9 of the propagation table: the parent's new state
+// Row 1 to 10 of the propagation table: the parent's new state
 // after one of its children was written in aChildState. Children without rows
 // count as checked when the parent's checkForFolder is 1, else as unchecked.
+// Row 10 (only children without rows, counted checked) never follows a tick,
+// which leaves a row below the parent; it serves the mending of old rows.
 TCheckState ParentStateAfter(TCheck_Helper& aHelper, TCheckState aChildState, qint64 aParent) {
   constexpr TCheckState checked = TCheckState::csCheckedNormal;
   constexpr TCheckState unchecked = TCheckState::csUncheckedNormal;
@@ -40,7 +42,10 @@ TCheckState ParentStateAfter(TCheck_Helper& aHelper, TCheckState aChildState, qi
     if (folderChecked) return checked;                           // 4
     return aHelper.HaveChildrenNotInTbl(aParent) ? mixed : checked;  // 5, 6
   }
-  if (folderChecked) return aHelper.HaveChildrenNotInTbl(aParent) ? mixed : unchecked;  // 7, 8
+  if (folderChecked) {
+    if (!aHelper.HaveChildrenNotInTbl(aParent)) return unchecked;  // 8
+    return uncheckedChildren ? mixed : checked;                    // 7, 10
+  }
   return unchecked;                                              // 9
 }
 
@@ -219,11 +224,16 @@ TCheckState InitialChildState(TCheckState aParentNodeState, bool aParentFound, T
   return TCheckState::csUncheckedNormal;
 }
 
+namespace {
+// Whether the query gives a row.
+bool Found(TSQLiteConnection& aDB, const char* aSql) {
+  TSQLiteStatement query(aDB, aSql);
+  return query.Step();
+}
+}  // namespace
+
 int MendStoredChecks(TSQLiteConnection& aDB) {
-  {
-    TSQLiteStatement any(aDB, MarksSql::AnyMark);
-    if (!any.Step()) return 0;
-  }
+  if (!Found(aDB, MarksSql::AnyMark)) return 0;
   TCheck_Helper& helper = CheckHelperOn(aDB);
   int written = 0;
   // Odd values are written as they read, so that the rules below see 0, 1 or 2.
@@ -240,12 +250,7 @@ int MendStoredChecks(TSQLiteConnection& aDB) {
     ++written;
   }
   // Rule 1.
-  bool mismatch = false;
-  {
-    TSQLiteStatement probe(aDB, MarksSql::AnyForFolderMismatch);
-    mismatch = probe.Step();
-  }
-  if (mismatch) {
+  if (Found(aDB, MarksSql::AnyForFolderMismatch)) {
     aDB.Exec(MarksSql::ForFolderFollowsChecked);
     written += sqlite3_changes(aDB.Handle());
   }
@@ -260,6 +265,12 @@ int MendStoredChecks(TSQLiteConnection& aDB) {
     EnsureRows(helper, id);
     written += int(sqlite3_total_changes64(aDB.Handle()) - before);
   }
+  // A mixed row under a definite one: its untouched children show the
+  // parent's tick again.
+  if (Found(aDB, MarksSql::AnyMixedUnderDefinite)) {
+    aDB.Exec(MarksSql::MixedTakesParentsTick);
+    written += sqlite3_changes(aDB.Handle());
+  }
   // Rule 3, after the others: each folder takes the state its children give
   // it, and its ancestors follow. Nothing is cascaded, so no file changes;
   // the order does not matter, as a folder mended later carries its change
@@ -269,6 +280,10 @@ int MendStoredChecks(TSQLiteConnection& aDB) {
     TSQLiteStatement folders(aDB, MarksSql::FoldersAgainstTheirChildren);
     while (folders.Step()) ids.push_back(folders.ColumnInt64(0));
   }
+  // The root without a row shows unchecked: its top level must agree.
+  TCheckState rootState = TCheckState::csUncheckedNormal;
+  TCheckState rootForFolder = TCheckState::csUncheckedNormal;
+  if (!helper.IsChecked(-1, rootState, rootForFolder)) ids.push_back(-1);
   for (const qint64 id : ids) {
     TCheckState stored = TCheckState::csUncheckedNormal;
     TCheckState forFolder = TCheckState::csUncheckedNormal;

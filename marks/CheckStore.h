@@ -65,9 +65,12 @@ TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId);
 // main connection's transaction has begun. A row whose two columns differ
 // keeps its `checked` (what the folder tree showed), so its children without
 // rows now inherit that; a row whose folder has none gives the folder a row
-// in the tick it showed; a folder that its children contradict takes the
-// state they give it, and its ancestors follow. No file's tick changes but
-// those under a row of the first kind. Reads only, when nothing needs it.
+// in the tick it showed; a mixed row under a definite one lets its children
+// without rows inherit the parent's tick again (a folder's load stored such
+// rows with checkForFolder 0, which unticked its untouched files); a folder
+// that its children contradict takes the state they give it, and its
+// ancestors follow. No file's tick changes but those without rows under rows
+// of the first and third kind. Reads only, when nothing needs it.
 // Returns how many rows were written or added. Throws ESQLiteError.
 int MendStoredChecks(TSQLiteConnection& aDB);
 

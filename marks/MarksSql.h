@@ -84,6 +84,20 @@ inline constexpr const char* ParentsWithoutRows =
     "SELECT DISTINCT c.id_parent FROM check_and_comment_map c WHERE c.fileID <> -1 AND c.id_parent <> -1 "
     "AND NOT EXISTS (SELECT 1 FROM check_and_comment_map p WHERE p.fileID = c.id_parent) "
     "AND EXISTS (SELECT 1 FROM struct_drive_table s WHERE s.ID_FILE = c.id_parent);";
+// Mixed rows under a definite row: an earlier version stored a folder that
+// way when loading it made its box mixed, with checkForFolder 0 although its
+// untouched files showed the parent's tick until then. They take that tick
+// back.
+inline constexpr const char* AnyMixedUnderDefinite =
+    "SELECT 1 FROM check_and_comment_map c WHERE c.checked = 2 AND c.fileID <> -1 AND EXISTS (SELECT 1 FROM "
+    "check_and_comment_map p WHERE p.fileID = c.id_parent AND p.checked IN (0, 1) "
+    "AND p.checked IS NOT c.checkForFolder) LIMIT 1;";
+inline constexpr const char* MixedTakesParentsTick =
+    "UPDATE check_and_comment_map SET checkForFolder = (SELECT p.checked FROM check_and_comment_map p "
+    "WHERE p.fileID = check_and_comment_map.id_parent AND p.checked IN (0, 1)) "
+    "WHERE checked = 2 AND fileID <> -1 AND EXISTS (SELECT 1 FROM check_and_comment_map p "
+    "WHERE p.fileID = check_and_comment_map.id_parent AND p.checked IN (0, 1) "
+    "AND p.checked IS NOT check_and_comment_map.checkForFolder);";
 // Folders whose stored state their children contradict: a definite folder
 // with a child row in another state, or a mixed folder whose children all
 // count the same (children without rows count as the folder's checkForFolder

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "marks/CheckStore.h"
 #include "report/ReportSchema.h"
@@ -32,7 +33,9 @@ inline std::ostream& operator<<(std::ostream& aOut, const TMarkRow& aRow) {
 // goes, so every test starts with a fresh helper.
 class TMarksTestDb {
 public:
-  explicit TMarksTestDb(std::initializer_list<TReportRow> aRows) {
+  explicit TMarksTestDb(std::initializer_list<TReportRow> aRows)
+      : TMarksTestDb(std::vector<TReportRow>(aRows.begin(), aRows.end())) {}
+  explicit TMarksTestDb(const std::vector<TReportRow>& aRows) {
     const QString path = fDir.Path(QStringLiteral("report.orcarep"));
     WriteReport(path, aRows);
     fDB.Open(path);

@@ -55,7 +55,7 @@ void RunCase(const TPropagationCase& c) {
 }
 
 // Parent 1 (folder A: 11, 12, 13) decides by the first matching row of the table.
-TEST(PropagateCheck, ParentStateFollowsTheNineRowsOfTheTable) {
+TEST(PropagateCheck, ParentStateFollowsTheRowsOfTheTable) {
   const TPropagationCase cases[] = {
       {"row 1: a mixed child makes every ancestor mixed", TDrive::Standard, {}, {{13, kMix}},
        {{13, {2, 0, 1}}, {1, {2, 0, -1}}, {-1, {2, 0, -1}}}, {13, 1, -1}},

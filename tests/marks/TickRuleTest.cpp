@@ -1,0 +1,334 @@
+// What a tick means, checked against a brute-force reading of the table on
+// random reports after random sequences of the store's operations, and on
+// rows as earlier versions left them (mended when the report is opened).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/TFolderCheckStates.h"
+#include "marks/CheckStore.h"
+#include "marks/CommentStore.h"
+#include "tests/marks/MarksTestDb.h"
+
+namespace {
+using S = TCheckState;
+constexpr S kUn = S::csUncheckedNormal;
+constexpr S kCh = S::csCheckedNormal;
+constexpr S kMix = S::csMixedNormal;
+
+const char* Name(S aState) { return aState == kCh ? "checked" : aState == kMix ? "mixed" : "unchecked"; }
+
+// A drive and its links.
+struct TDrive {
+  std::vector<TReportRow> rows;
+  std::map<qint64, qint64> parent;
+  std::map<qint64, std::vector<qint64>> children;  // -1 for the top level
+  std::vector<qint64> items;                       // every item, -1 excluded
+  std::vector<qint64> folders;                     // -1 first
+
+  explicit TDrive(std::vector<TReportRow> aRows) : rows(std::move(aRows)) {
+    folders.push_back(-1);
+    for (const TReportRow& r : rows) {
+      parent[r.id] = r.parent;
+      children[r.parent].push_back(r.id);
+      items.push_back(r.id);
+      if (r.isFolder) folders.push_back(r.id);
+    }
+  }
+  bool IsBelow(qint64 aItem, qint64 aAncestor) const {  // aItem == aAncestor counts
+    for (qint64 id = aItem;; id = parent.at(id)) {
+      if (id == aAncestor) return true;
+      if (id == -1) return false;
+    }
+  }
+};
+
+// A random drive: items 1..n, each in an earlier folder or at the top level.
+TDrive RandomDrive(std::mt19937& aRandom) {
+  const int count = std::uniform_int_distribution<int>(6, 40)(aRandom);
+  std::vector<TReportRow> rows;
+  std::vector<qint64> folders{-1};
+  for (qint64 id = 1; id <= count; ++id) {
+    // Later items go mostly into recent folders, which makes deep chains.
+    const size_t last = folders.size() - 1;
+    const qint64 up = folders[std::uniform_int_distribution<size_t>(last > 3 ? last - 3 : 0, last)(aRandom)];
+    const bool isFolder = id == 1 || std::bernoulli_distribution(0.35)(aRandom);
+    const QString name = QStringLiteral("n%1").arg(id);
+    rows.push_back(isFolder ? Folder(id, up, name) : File(id, up, name));
+    if (isFolder) folders.push_back(id);
+  }
+  return TDrive(std::move(rows));
+}
+
+// The table read by the rule itself: every item's effective tick.
+std::map<qint64, S> EffectiveTicks(TMarksTestDb& aDb, const TDrive& aDrive) {
+  const std::map<qint64, TMarkRow> rows = aDb.Rows();
+  std::map<qint64, S> ticks;
+  auto tickOf = [&](qint64 aId) {
+    if (auto own = rows.find(aId); own != rows.end()) return IntToCheckState(own->second.checked);
+    for (qint64 id = aId; id != -1;) {
+      id = aDrive.parent.at(id);
+      if (auto row = rows.find(id); row != rows.end()) return row->second.checkForFolder == 1 ? kCh : kUn;
+    }
+    return kUn;
+  };
+  ticks[-1] = tickOf(-1);
+  for (const qint64 id : aDrive.items) ticks[id] = tickOf(id);
+  return ticks;
+}
+
+// The three rules of the table and what every reader shows; the first
+// problem found, or nothing.
+std::optional<std::string> Problem(TMarksTestDb& aDb, const TDrive& aDrive, const std::map<qint64, S>& aTicks) {
+  std::ostringstream out;
+  for (const auto& [id, row] : aDb.Rows()) {
+    if ((row.checked == 0 || row.checked == 1) && row.checkForFolder != row.checked)
+      out << "row " << id << " has checked " << row.checked << " but checkForFolder " << row.checkForFolder;
+    else if (id != -1 && aDrive.parent.contains(id) && aDrive.parent.at(id) != -1 && !aDb.Row(aDrive.parent.at(id)))
+      out << "row " << id << " has no row above it";
+    if (!out.str().empty()) return out.str();
+  }
+  for (const qint64 folder : aDrive.folders) {
+    const auto children = aDrive.children.find(folder);
+    if (children == aDrive.children.end()) continue;
+    std::set<S> seen;
+    for (const qint64 child : children->second) seen.insert(aTicks.at(child));
+    const S tick = aTicks.at(folder);
+    const bool differ = seen.size() > 1 || seen.contains(kMix);
+    if (tick == kMix ? !differ : (seen.size() != 1 || *seen.begin() != tick)) {
+      out << "folder " << folder << " is " << Name(tick) << " but its children are";
+      for (const qint64 child : children->second) out << " " << child << ":" << Name(aTicks.at(child));
+      return out.str();
+    }
+  }
+  // The search pages, the command line's listing and the loaders' display rule.
+  TInheritedCheckReader pageReader(aDb.DB());
+  for (const auto& [id, tick] : aTicks) {
+    S state = kUn, forFolder = kUn;
+    const S page = pageReader.Read(state, forFolder, id) ? state : kUn;
+    const S search = ReadEffectiveCheck(aDb.DB(), id);
+    if (page != tick || search != tick) {
+      out << "item " << id << " is " << Name(tick) << " but a search page shows " << Name(page) << " and "
+          << Name(search);
+      return out.str();
+    }
+  }
+  for (const qint64 folder : aDrive.folders) {
+    const TFolderCheckStates listing(aDb.DB(), folder);
+    if (folder != -1 && listing.FolderState() != aTicks.at(folder)) {
+      out << "the listing shows folder " << folder << " " << Name(listing.FolderState());
+      return out.str();
+    }
+    if (auto children = aDrive.children.find(folder); children != aDrive.children.end())
+      for (const qint64 child : children->second)
+        if (listing.ChildState(child) != aTicks.at(child)) {
+          out << "the listing of " << folder << " shows " << child << " " << Name(listing.ChildState(child))
+              << ", not " << Name(aTicks.at(child));
+          return out.str();
+        }
+  }
+  return std::nullopt;
+}
+
+// The operations of the program, as the store sees them.
+struct TOperation {
+  enum class TKind { Tick, TickMany, Comment, Save, Reopen } kind;
+  std::vector<qint64> ids;
+  S state = kUn;
+};
+
+std::string Describe(const TOperation& aOp) {
+  std::ostringstream out;
+  switch (aOp.kind) {
+    case TOperation::TKind::Tick: out << "tick " << aOp.ids[0] << " " << Name(aOp.state); break;
+    case TOperation::TKind::TickMany:
+      out << "select all " << Name(aOp.state) << " on";
+      for (const qint64 id : aOp.ids) out << " " << id;
+      break;
+    case TOperation::TKind::Comment: out << "comment " << aOp.ids[0]; break;
+    case TOperation::TKind::Save: out << "save"; break;
+    case TOperation::TKind::Reopen: out << "close and open again"; break;
+  }
+  return out.str();
+}
+
+TOperation RandomOperation(std::mt19937& aRandom, const TDrive& aDrive, const std::map<qint64, S>& aTicks) {
+  auto anyItem = [&] {
+    // Now and then the virtual root, which the folder tree shows on top.
+    if (std::bernoulli_distribution(0.03)(aRandom)) return qint64(-1);
+    return aDrive.items[std::uniform_int_distribution<size_t>(0, aDrive.items.size() - 1)(aRandom)];
+  };
+  const int dice = std::uniform_int_distribution<int>(0, 99)(aRandom);
+  TOperation op{TOperation::TKind::Tick, {}, kUn};
+  if (dice < 65) {
+    // A click: unchecked and mixed become checked, checked becomes unchecked.
+    op.ids = {anyItem()};
+    op.state = aTicks.at(op.ids[0]) == kCh ? kUn : kCh;
+  } else if (dice < 80) {
+    op.kind = TOperation::TKind::TickMany;
+    const int count = std::uniform_int_distribution<int>(1, 6)(aRandom);
+    for (int i = 0; i < count; ++i) op.ids.push_back(anyItem());
+    op.state = std::bernoulli_distribution(0.5)(aRandom) ? kCh : kUn;
+  } else if (dice < 92) {
+    op.kind = TOperation::TKind::Comment;
+    op.ids = {anyItem()};
+  } else if (dice < 96) {
+    op.kind = TOperation::TKind::Save;
+  } else {
+    op.kind = TOperation::TKind::Reopen;
+  }
+  return op;
+}
+
+// Runs aOp; for a tick, what every item must show afterwards beside the
+// ancestors of the ticked items, which follow their children.
+std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const TOperation& aOp,
+                                 const std::map<qint64, S>& aBefore, std::map<qint64, S>& aAfter) {
+  bool isTick = false;
+  switch (aOp.kind) {
+    case TOperation::TKind::Tick:
+    case TOperation::TKind::TickMany:
+      isTick = true;
+      for (const qint64 id : aOp.ids) {
+        TPathList path;
+        PropagateCheck(aDb.DB(), aOp.state, path, id);
+      }
+      break;
+    case TOperation::TKind::Comment: SaveComment(aDb.DB(), QStringLiteral("note"), aOp.ids[0]); break;
+    case TOperation::TKind::Save:
+      aDb.DB().Commit();
+      aDb.DB().Begin();
+      break;
+    case TOperation::TKind::Reopen: {
+      aDb.DB().Commit();
+      FreeCheckHelper();
+      aDb.DB().Begin();
+      const int mended = MendStoredChecks(aDb.DB());
+      if (mended != 0) return "opening the report mended " + std::to_string(mended) + " rows it wrote itself";
+      break;
+    }
+  }
+  aAfter = EffectiveTicks(aDb, aDrive);
+  for (const auto& [id, before] : aBefore) {
+    bool below = false, above = false;
+    if (isTick)
+      for (const qint64 ticked : aOp.ids) {
+        below = below || ticked == -1 || (id != -1 && aDrive.IsBelow(id, ticked));
+        above = above || id == -1 || (ticked != -1 && aDrive.IsBelow(ticked, id));
+      }
+    const S expected = below ? aOp.state : before;
+    if (!above && aAfter.at(id) != expected)
+      return "item " + std::to_string(id) + " shows " + Name(aAfter.at(id)) + ", not " + Name(expected);
+  }
+  return std::nullopt;
+}
+
+TEST(TickRule, HoldsAfterEveryStepOfRandomSequences) {
+  int steps = 0;
+  for (const unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u, 144u, 233u, 377u, 610u, 987u, 1597u}) {
+    std::mt19937 random(seed);
+    const TDrive drive = RandomDrive(random);
+    TMarksTestDb db(drive.rows);
+    db.DB().Begin();
+    std::vector<std::string> done;
+    std::map<qint64, S> ticks = EffectiveTicks(db, drive);
+    for (int step = 0; step < 300; ++step, ++steps) {
+      const TOperation op = RandomOperation(random, drive, ticks);
+      done.push_back(Describe(op));
+      std::map<qint64, S> after;
+      std::optional<std::string> problem = Apply(db, drive, op, ticks, after);
+      if (!problem) problem = Problem(db, drive, after);
+      if (problem) {
+        std::ostringstream trace;
+        for (const std::string& d : done) trace << "\n  " << d;
+        FAIL() << "seed " << seed << ", step " << step << ": " << *problem << "\nafter:" << trace.str();
+      }
+      ticks = std::move(after);
+    }
+    db.DB().Commit();
+  }
+  RecordProperty("steps", steps);
+}
+
+// Rows as earlier versions wrote them: opening the report brings them to
+// the rules, and a second opening finds nothing to do.
+TEST(MendStoredChecks, BringsAnyRowsToTheRulesAndKeepsTheFilesOwnTicks) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const TDrive drive = RandomDrive(random);
+    TMarksTestDb db(drive.rows);
+    std::map<qint64, qint64> fileRows;  // files with a row in 0 or 1
+    for (const qint64 id : drive.items) {
+      if (!std::bernoulli_distribution(0.4)(random)) continue;
+      const qint64 checked = std::uniform_int_distribution<int>(0, 3)(random);  // 3: an odd value
+      const qint64 forFolder = std::uniform_int_distribution<int>(0, 1)(random);
+      db.Put(id, checked, forFolder, drive.parent.at(id));
+      if (!drive.children.contains(id) && checked <= 1) fileRows[id] = checked;
+    }
+    if (std::bernoulli_distribution(0.3)(random)) db.Put(-1, std::uniform_int_distribution<int>(0, 2)(random), 0, -1);
+    db.DB().Begin();
+    MendStoredChecks(db.DB());
+    const std::map<qint64, S> ticks = EffectiveTicks(db, drive);
+    const std::optional<std::string> problem = Problem(db, drive, ticks);
+    EXPECT_FALSE(problem) << *problem;
+    for (const auto& [id, checked] : fileRows) EXPECT_EQ(db.Row(id)->checked, checked) << "file " << id;
+    EXPECT_EQ(MendStoredChecks(db.DB()), 0);
+    db.DB().Commit();
+  }
+}
+
+// The shapes the faults of earlier versions left, and what opening makes of
+// them. Drive: 1 F/ { 10 S/ { 101 s1, 102 s2, 103 s3 }, 11 a.txt }, 2 other.txt
+TEST(MendStoredChecks, RestoresWhatTheUserTicked) {
+  const struct {
+    const char* what;
+    std::vector<std::array<qint64, 4>> before;  // fileID, checked, checkForFolder, id_parent
+    std::map<qint64, S> shows;                  // what the items show afterwards
+    bool unchanged = false;                     // nothing to mend
+  } cases[] = {
+      {"a folder's load stored it mixed with checkForFolder 0 under a ticked folder",
+       {{-1, 2, 0, -1}, {1, 1, 1, -1}, {10, 2, 0, 1}, {101, 0, 0, 10}},
+       {{1, kMix}, {10, kMix}, {101, kUn}, {102, kCh}, {103, kCh}, {11, kCh}, {2, kUn}}},
+      {"the cascade left checkForFolder 0 under a ticked folder",
+       {{-1, 2, 0, -1}, {1, 1, 1, -1}, {10, 1, 0, 1}, {101, 1, 1, 10}},
+       {{1, kCh}, {10, kCh}, {101, kCh}, {102, kCh}, {103, kCh}, {11, kCh}, {2, kUn}}},
+      {"a folder stayed ticked after a file without a row was unticked",
+       {{-1, 2, 0, -1}, {1, 1, 1, -1}, {11, 0, 0, 1}},
+       {{1, kMix}, {10, kCh}, {102, kCh}, {11, kUn}, {2, kUn}}},
+      {"a comment made a row below folders without rows",
+       {{1, 1, 1, -1}, {101, 0, 0, 10}},
+       {{-1, kMix}, {1, kMix}, {10, kMix}, {101, kUn}, {102, kCh}, {11, kCh}, {2, kUn}}},
+      {"rows that agree stay as they are",
+       {{-1, 2, 0, -1}, {1, 2, 1, -1}, {11, 0, 0, 1}},
+       {{1, kMix}, {10, kCh}, {103, kCh}, {11, kUn}, {2, kUn}},
+       true},
+  };
+  const TDrive drive({Folder(1, -1, "F"), Folder(10, 1, "S"), File(101, 10, "s1"), File(102, 10, "s2"),
+                      File(103, 10, "s3"), File(11, 1, "a.txt"), File(2, -1, "other.txt")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMarksTestDb db(drive.rows);
+    for (const auto& r : c.before) db.Put(r[0], r[1], r[2], r[3]);
+    const std::map<qint64, TMarkRow> rowsBefore = db.Rows();
+    db.DB().Begin();
+    const int mended = MendStoredChecks(db.DB());
+    const std::map<qint64, S> ticks = EffectiveTicks(db, drive);
+    for (const auto& [id, state] : c.shows) EXPECT_EQ(Name(ticks.at(id)), std::string(Name(state))) << id;
+    const std::optional<std::string> problem = Problem(db, drive, ticks);
+    EXPECT_FALSE(problem) << *problem;
+    if (c.unchanged) {
+      EXPECT_EQ(mended, 0);
+      EXPECT_EQ(db.Rows(), rowsBefore);
+    }
+    db.DB().Commit();
+  }
+}
+}  // namespace
