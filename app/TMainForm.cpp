@@ -1,5 +1,7 @@
 #include "app/TMainForm.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,6 +104,15 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
 }
 
 TMainForm::~TMainForm() {
+  // The window normally closes first, which saves or asks. Ending without
+  // that (the session ends the program) saves here, and says so on failure.
+  if (ReportDB && ReportDB->InTransaction()) {
+    try {
+      ReportDB->Commit();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kestrel-viewer: the ticks and comments could not be saved: %s\n", e.what());
+    }
+  }
   // The views go before the trees they show.
   delete tv_FilesTree;
   tv_FilesTree = nullptr;
@@ -396,11 +407,19 @@ bool TMainForm::event(QEvent* aEvent) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* aEvent) {
-  FormClose();
-  aEvent->accept();
+  bool closing = false;
+  TMessages::Handle(this, [&] { closing = FormClose(); });
+  if (closing)
+    aEvent->accept();
+  else
+    aEvent->ignore();  // the report stays open with the work in it
 }
 
-void TMainForm::FormClose() { FinishWork(); }
+bool TMainForm::FormClose() {
+  if (!SaveBeforeClosing()) return false;
+  FinishWork();
+  return true;
+}
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* aEvent) {
   if (aEvent->mimeData()->hasUrls()) aEvent->acceptProposedAction();

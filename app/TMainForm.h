@@ -70,6 +70,14 @@ public:
   void PrepareBaseToWork();
   void InitializeBase();
   void FinishLoad();
+  // Stores a comment still being typed and commits the report's work before
+  // the report closes. When that fails, tells the user the engine's reason and
+  // asks whether to close without the work: false keeps the report open with
+  // its work (the user may retry or save later); on yes the work is rolled
+  // back here, so nothing is ever dropped without an answer.
+  bool SaveBeforeClosing();
+  // Closes the open report; callers run SaveBeforeClosing first. Throws when
+  // the final commit fails, before anything is closed.
   void FinishWork();
 
   // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
@@ -128,8 +136,7 @@ public:
 private:
   // Shows aText in the comment look (window-text colour) or the placeholder look (grey).
   void SetCommentLook(const QString& aText, bool aPlaceholder);
-  // Stores the box's text as the comment of CurrentEntry, when the box shows
-  // that entry's comment.
+  // Stores the box's text as the comment of the entry whose comment it shows.
   void StoreComment();
   // Asks both views to repaint the comment mark of aEntry.
   void RepaintCommentMarks(TDirectoryList* aEntry);
@@ -140,9 +147,9 @@ private:
 
   bool fCommentEditing = false;     // the box has the focus (entered, not yet left)
   bool fCommentPlaceholder = true;  // the box shows the placeholder (its look at start-up)
-  // The entry whose comment the box shows; compared with CurrentEntry only,
-  // never dereferenced, since it may outlive its entry.
-  const TDirectoryList* fCommentEntry = nullptr;
+  // The entry whose comment the box shows, or none. Cleared when its entry
+  // goes (a search page released, the report closed).
+  TDirectoryList* fCommentEntry = nullptr;
 
 public:
   // ---- end of the comment box, history and shortcuts block -------------------
@@ -266,7 +273,8 @@ private:
   void SetUpCommentsAndNavigation();
   void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool aFileList);
   void ReportTreeError(std::exception_ptr aError);
-  void FormClose();
+  // Saves (or asks) and closes the report; false when the user keeps it open.
+  bool FormClose();
   void DropFiles(const QStringList& aPaths);
 
   bool fDeCompThrAb = false;

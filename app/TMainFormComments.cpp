@@ -64,17 +64,20 @@ void TMainForm::StorePendingComment() {
 }
 
 void TMainForm::StoreComment() {
-  // The box may show another entry than CurrentEntry (a folder focused by
-  // keyboard while search results stay in the list): its text is not
-  // CurrentEntry's comment. "Select all" heads a search page and is no item.
-  if (!ReportDB || !CurrentEntry || CurrentEntry != fCommentEntry || CurrentEntry == fSearchRoot.get()) return;
+  // The text belongs to the entry whose comment the box shows, which need
+  // not be CurrentEntry (a folder focused by keyboard while search results
+  // stay in the list). "Select all" heads a search page and is no item.
+  if (!ReportDB || !fCommentEntry || fCommentEntry == fSearchRoot.get()) return;
   const QString text = fCommentPlaceholder ? QString() : mem_Comments->toPlainText();
-  SaveComment(*ReportDB, StoredText(text), CurrentEntry->id);
-  CurrentEntry->SetHasComment(!text.isEmpty());
-  RepaintCommentMarks(CurrentEntry);
+  SaveComment(*ReportDB, StoredText(text), fCommentEntry->id);
+  fCommentEntry->SetHasComment(!text.isEmpty());
+  RepaintCommentMarks(fCommentEntry);
 }
 
 void TMainForm::ShowComment(TDirectoryList* aEntry) {
+  // What is being typed belongs to the entry shown so far: stored before the
+  // box changes.
+  if (fCommentEditing) StoreComment();
   fCommentEntry = aEntry;
   QString comment;
   bool hasComment = false;

@@ -37,6 +37,9 @@ void TMainForm::tb_OpenBaseClick() {
 }
 
 void TMainForm::OpenReport(const QString& aPath) {
+  // The open report's work is saved first; when that fails and the user
+  // keeps it open, nothing else happens.
+  if (!SaveBeforeClosing()) return;
   if (!PrepareReportFile(aPath)) return;
   CurrentReportPath = aPath;
   {
@@ -156,21 +159,42 @@ void TMainForm::FinishLoad() {
   if (ReportDB) CreateRoot();
 }
 
+bool TMainForm::SaveBeforeClosing() {
+  if (!ReportDB) return true;
+  QString reason;
+  try {
+    StorePendingComment();
+    ReportDB->Commit();
+    return true;
+  } catch (const std::exception& e) {
+    reason = QString::fromUtf8(e.what());
+  }
+  if (sqlite3_get_autocommit(ReportDB->Handle())) {
+    // The engine has rolled the transaction back itself: nothing is left to keep.
+    TMessages::Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
+    return true;
+  }
+  ReportDB->Begin();  // goes on inside the transaction that holds the work
+  if (!TMessages::AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
+                                     QStringLiteral("\rClose the report without them?")))
+    return false;
+  ReportDB->Exec("ROLLBACK;");
+  return true;
+}
+
 void TMainForm::FinishWork() {
+  // Callers save first (SaveBeforeClosing); a commit that fails here all the
+  // same leaves before anything is closed, and its error reaches the user.
+  if (ReportDB) ReportDB->Commit();
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  if (ReportDB) {
-    try {
-      ReportDB->Commit();
-    } catch (...) {
-    }
-  }
   CurrentEntry = nullptr;
   ClickedNode = nullptr;
   SearchShown = false;
   fFileNodes.Clear();
   ReleaseSearchPage();
   fFolderNodes.Clear();
+  fCommentEntry = nullptr;
   fRootEntry.reset();
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);

@@ -42,10 +42,13 @@ void TMainForm::ReleaseSearchRequest() {
 }
 
 void TMainForm::ReleaseSearchPage() {
-  if (CurrentEntry && (CurrentEntry == fSearchRoot.get() ||
-                       std::any_of(fSearchEntries.begin(), fSearchEntries.end(),
-                                   [this](const auto& aEntry) { return aEntry.get() == CurrentEntry; })))
-    CurrentEntry = nullptr;
+  const auto onPage = [this](const TDirectoryList* aEntry) {
+    return aEntry && (aEntry == fSearchRoot.get() ||
+                      std::any_of(fSearchEntries.begin(), fSearchEntries.end(),
+                                  [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
+  };
+  if (onPage(CurrentEntry)) CurrentEntry = nullptr;
+  if (onPage(fCommentEntry)) fCommentEntry = nullptr;
   fSearchEntries.clear();
   fSearchRoot.reset();
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
 #include "app/TMainForm.h"
@@ -15,6 +19,8 @@
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
+#include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -51,6 +57,13 @@ struct TCommentsFixture : ::testing::Test {
   void SetUp() override {
     TMessages::SetUnattended(true);
     TMessages::Log().clear();
+    OpenFresh();
+  }
+  // Opens the drive as new, without ticks or comments.
+  void OpenFresh() {
+    if (form) form->close();
+    form.reset();
+    QFile::remove(path);
     WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "Inner"), File(111, 11, "deep.txt", 3),
                        File(12, 1, "a.txt", 10), Folder(2, -1, "B"), File(21, 2, "b.txt", 4), Folder(3, -1, "C")});
     Open();
@@ -107,6 +120,18 @@ struct TCommentsFixture : ::testing::Test {
     ASSERT_FALSE(form->mem_Comments->hasFocus());
   }
   void Type(const QString& aText) { QTest::keyClicks(form->mem_Comments, aText); }
+  // Clicks the check box of a row of the file list.
+  void ClickBox(TTreeNode* aNode) {
+    TListView* files = form->tv_FilesTree;
+    const QModelIndex index = files->Model().IndexOf(aNode);
+    ASSERT_TRUE(index.isValid());
+    QStyleOptionViewItem option;
+    option.initFrom(files);
+    option.rect = files->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = files->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, files);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, box.center());
+  }
 
   QString BoxText() { return form->mem_Comments->toPlainText(); }
   QColor BoxColor() { return form->mem_Comments->palette().color(QPalette::Active, QPalette::Text); }
@@ -278,29 +303,65 @@ TEST_F(TCommentsFixture, MovingOnByKeyboardStoresTheTextForTheItemItWasTypedFor)
   EXPECT_EQ(Row(2), (TRow{QString("for B"), 0}));
 }
 
-TEST_F(TCommentsFixture, BoxShowingAFolderWhileASearchResultIsCurrentStoresNothingForTheResult) {
+// With search results in the list, a folder focused by the keyboard, Back or
+// Up shows its own comment while a result stays current. What is typed there
+// is the folder's comment: it is stored for the folder and its mark appears
+// (it used to be dropped, and the next focus change lost the text).
+TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForIt) {
+  const struct {
+    const char* what;
+    QStringList before;  // folders focused before the search, by path of names
+    std::function<void(TCommentsFixture&)> move;
+  } ways[] = {
+      {"the arrow keys in the folder tree", {"A"},
+       [](TCommentsFixture& f) {
+         f.Activate();
+         f.form->tv_FolderTree->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(f.form->tv_FolderTree, Qt::Key_Down);
+       }},
+      {"Back", {"A", "B"}, [](TCommentsFixture& f) { QTest::keyClick(f.form.get(), Qt::Key_Left, Qt::AltModifier); }},
+      {"Up", {"A/Inner"}, [](TCommentsFixture& f) { QTest::keyClick(f.form.get(), Qt::Key_Up, Qt::AltModifier); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    OpenFresh();
+    for (const QString& folder : way.before) ASSERT_TRUE(form->FocusFolderPath(folder));
+    TTreeNode* before = form->FolderTree().FocusedNode();
+    Activate();
+    form->edit_Search->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(form->edit_Search, "a.txt");
+    QTest::keyClick(form->edit_Search, Qt::Key_Return);
+    ASSERT_TRUE(form->SearchShown);
+    // Ticking the result leaves the results in the list when the folder focus
+    // moves without a click in the folder tree.
+    ClickBox(form->FilesTree().Root()->FirstChild()->Child(0));
+
+    way.move(*this);
+    TTreeNode* shown = form->FolderTree().FocusedNode();
+    ASSERT_NE(shown, before) << "the folder focus moved";
+    ASSERT_TRUE(form->SearchShown) << "the results stay in the list";
+    TDirectoryList* folder = shown->Entry();
+    Enter();
+    Type("meant for the folder");
+    Leave();
+    ASSERT_TRUE(Row(folder->id));
+    EXPECT_EQ(Row(folder->id)->comment, QStringLiteral("meant for the folder"));
+    EXPECT_TRUE(folder->HasCommentCached()) << "its mark appears";
+    EXPECT_EQ(Row(12), (TRow{std::nullopt, 1})) << "the result has its tick and no comment";
+    Focus("C");
+    Focus(folder);
+    EXPECT_EQ(BoxText(), "meant for the folder");
+  }
+}
+
+// "Select all" is no item: a comment is never stored for it.
+TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
   Focus("A");
   form->edit_Search->setText("a.txt");
   form->tb_FastSearchClick();
   ASSERT_TRUE(form->SearchShown);
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   ASSERT_NE(selectAll, nullptr);
-  ASSERT_EQ(selectAll->ChildCount(), 1u);
-  TTreeNode* result = selectAll->Child(0);
-  form->FilesTree().SetFocusedNode(result);
-  ASSERT_EQ(form->CurrentEntry, result->Entry());
-
-  // A folder focused by keyboard shows its comment box, but the results stay
-  // in the list and the result stays current.
-  Focus("B");
-  ASSERT_EQ(form->CurrentEntry, result->Entry());
-  Enter();
-  Type("meant for B");
-  Leave();
-  EXPECT_FALSE(Row(12).has_value()) << "not written into the search result";
-  EXPECT_FALSE(Row(2).has_value());
-
-  // "Select all" is no item: a comment is never stored for it.
   form->FilesTree().SetFocusedNode(selectAll);
   Enter();
   Type("all of them");

@@ -184,10 +184,12 @@ TEST(ProgramList, ShowsEachItemsOwnTickElseTheOneItsFoldersGiveIt) {
        {{Photos, 1, 0, -1}},
        {{"4", "checked"}, {"2", "checked"}, {"3", "checked"}},
        {{"5", "checked"}, {"6", "checked"}}},
+      // Rows an earlier version left: 2019 stored mixed with checkForFolder 0 below the ticked drive (a
+      // folder's load did that, unticking its untouched files). Opening gives them the drive's tick back.
       {"the whole drive ticked",
        {{-1, 1, 1, -1}, {Year2019, 2, 0, Photos}, {Party, 1, 1, Year2019}},
-       {{"4", "mixed"}, {"2", "checked"}, {"3", "checked"}},
-       {{"5", "checked"}, {"6", "unchecked"}}},
+       {{"4", "checked"}, {"2", "checked"}, {"3", "checked"}},
+       {{"5", "checked"}, {"6", "checked"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
