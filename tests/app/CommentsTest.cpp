@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -19,8 +17,8 @@
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
-#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -120,18 +118,6 @@ struct TCommentsFixture : ::testing::Test {
     ASSERT_FALSE(form->mem_Comments->hasFocus());
   }
   void Type(const QString& aText) { QTest::keyClicks(form->mem_Comments, aText); }
-  // Clicks the check box of a row of the file list.
-  void ClickBox(TTreeNode* aNode) {
-    TListView* files = form->tv_FilesTree;
-    const QModelIndex index = files->Model().IndexOf(aNode);
-    ASSERT_TRUE(index.isValid());
-    QStyleOptionViewItem option;
-    option.initFrom(files);
-    option.rect = files->visualRect(index);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = files->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, files);
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, box.center());
-  }
 
   QString BoxText() { return form->mem_Comments->toPlainText(); }
   QColor BoxColor() { return form->mem_Comments->palette().color(QPalette::Active, QPalette::Text); }
@@ -334,7 +320,7 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     ASSERT_TRUE(form->SearchShown);
     // Ticking the result leaves the results in the list when the folder focus
     // moves without a click in the folder tree.
-    ClickBox(form->FilesTree().Root()->FirstChild()->Child(0));
+    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, form->FilesTree().Root()->FirstChild()->Child(0)));
 
     way.move(*this);
     TTreeNode* shown = form->FolderTree().FocusedNode();

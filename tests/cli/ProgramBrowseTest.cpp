@@ -226,3 +226,29 @@ TEST(ProgramComment, StoresTheCommentAsTheCommentBoxDoes) {
   EXPECT_EQ(report.Row(1), photosRow);
   EXPECT_EQ(report.Run({"ls", "Photos/2019"}).Records()[1][kTick], "checked");
 }
+
+// Tick an item, untick its folder, tick the folder above: every file of the
+// folder is ticked again, and the listing, the search and the export agree on
+// it (the search used to show the untouched file unticked, and the export
+// carried its folder as checked 1 / checkForFolder 0).
+TEST(ProgramTick, ListingSearchAndExportAgreeAfterATickOverAnUntick) {
+  using namespace Sample;
+  TSampleReport report;
+  ASSERT_EQ(report.Run({"tick", "Photos/2019/party.jpg", "checked"}).code, 0);
+  ASSERT_EQ(report.Run({"tick", "Photos/2019", "unchecked"}).code, 0);
+  ASSERT_EQ(report.Run({"tick", "Photos", "checked"}).code, 0);
+
+  EXPECT_EQ(ticksById(report.Run({"ls", "Photos/2019"})),
+            (std::map<QString, QString>{{"5", "checked"}, {"6", "checked"}}));
+  constexpr int kFoundId = 2, kFoundTick = 9;
+  const std::vector<QStringList> found = report.Run({"find", "notes.txt"}).Records();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0][kFoundId], "6");
+  EXPECT_EQ(found[0][kFoundTick], "checked");
+
+  const TProgramRun exported = report.Run({"export"});
+  ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+  const QString exportPath = exported.Lines().value(1);
+  EXPECT_EQ(ReadRows(exportPath, "SELECT checked, checkForFolder FROM check_and_comment_map WHERE fileID = 4;"),
+            (TTableRows{{"int 1", "int 1"}}));
+}

@@ -1,0 +1,237 @@
+// What the user ticked is what the report keeps: ticks through the real
+// window (mouse clicks on the boxes, keys), across closing and opening the
+// report, and the final save when another program holds the report.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
+#include "marks/CheckStore.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
+#include "tree/TTreeView.h"
+
+namespace {
+using S = TCheckState;
+constexpr S kUn = S::csUncheckedNormal;
+constexpr S kCh = S::csCheckedNormal;
+constexpr S kMix = S::csMixedNormal;
+
+// The drive:  1 F/ { 10 S/ { 101 s1.txt, 102 s2.txt, 103 s3.txt }, 11 a.txt }
+//             2 Documents/ { 21 budget.xls, 22 letter.doc }   3 other.txt
+struct TTicksFixture : ::testing::Test {
+  TTestDir dir;
+  QString path = dir.Path("disk.orcarep");
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+    WriteReport(path, {Folder(1, -1, "F"), Folder(10, 1, "S"), File(101, 10, "s1.txt"), File(102, 10, "s2.txt"),
+                       File(103, 10, "s3.txt"), File(11, 1, "a.txt"), Folder(2, -1, "Documents"),
+                       File(21, 2, "budget.xls"), File(22, 2, "letter.doc"), File(3, -1, "other.txt")});
+    Open();
+  }
+  void TearDown() override {
+    if (form) form->close();
+    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+  }
+  void Open() {
+    form = std::make_unique<TMainForm>(path);
+    form->resize(1200, 800);
+    ASSERT_TRUE(form->IsReportOpen());
+  }
+  // Closes the window as the user does and opens the report anew.
+  void Reopen() {
+    ASSERT_TRUE(form->close());
+    form.reset();
+    Open();
+  }
+
+  // The folder at a path of names, loading the folders on the way.
+  TDirectoryList* FolderAt(const QString& aPath) {
+    TDirectoryList* current = form->RootEntry();
+    for (const QString& name : aPath.split('/')) {
+      form->LoadFolderChildren(current->NodeInFoldTr());
+      TDirectoryList* next = nullptr;
+      for (const auto& child : *current->ChildrenIfAny())
+        if (child->Name() == name) next = child.get();
+      if (!next) return nullptr;
+      current = next;
+    }
+    return current;
+  }
+  TTreeNode* ListedNode(const QString& aName) {
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i)
+      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
+    return nullptr;
+  }
+  void ClickFolderBox(const QString& aPath) {
+    TDirectoryList* folder = FolderAt(aPath);
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
+  }
+  void ClickListedBox(const QString& aName) {
+    TTreeNode* node = ListedNode(aName);
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
+  }
+  void Search(const QString& aText) {
+    QApplication::setActiveWindow(form.get());
+    form->edit_Search->setFocus(Qt::OtherFocusReason);
+    form->edit_Search->clear();
+    QTest::keyClicks(form->edit_Search, aText);
+    QTest::keyClick(form->edit_Search, Qt::Key_Return);
+    ASSERT_TRUE(form->SearchShown);
+  }
+  S Effective(qint64 aId) { return ReadEffectiveCheck(*form->ReportDB, aId); }
+  S Shown(const QString& aFolderPath) { return FolderAt(aFolderPath)->NodeInFoldTr()->CheckState(); }
+  std::string Rows() {
+    std::string rows;
+    TSQLiteStatement all = form->ReportDB->Prepare(
+        "SELECT fileID, checked, checkForFolder FROM check_and_comment_map ORDER BY fileID;");
+    while (all.Step())
+      rows += std::to_string(all.ColumnInt64(0)) + ":" + std::to_string(all.ColumnInt64(1)) + "/" +
+              std::to_string(all.ColumnInt64(2)) + " ";
+    return rows;
+  }
+};
+
+// Tick F, untick F/S/s1.txt, close, open again and open F/S: s2.txt and
+// s3.txt, never touched, stay ticked on screen and in the report (loading S
+// used to store it mixed with nothing inherited, which unticked them).
+TEST_F(TTicksFixture, OpeningAFolderChangesNoTick) {
+  ClickFolderBox("F");
+  ASSERT_EQ(Shown("F"), kCh);
+  ASSERT_TRUE(form->FocusFolderPath("F/S"));
+  ClickListedBox("s1.txt");
+  ASSERT_EQ(Effective(101), kUn);
+  Reopen();
+
+  EXPECT_EQ(Shown("F"), kMix);
+  const std::string rowsBefore = Rows();
+  ASSERT_TRUE(form->FocusFolderPath("F/S"));
+  EXPECT_EQ(Shown("F/S"), kMix);
+  for (const auto& [name, state] : {std::pair{"s1.txt", kUn}, {"s2.txt", kCh}, {"s3.txt", kCh}})
+    EXPECT_EQ(ListedNode(name)->CheckState(), state) << name;
+  EXPECT_EQ(Effective(102), kCh);
+  EXPECT_EQ(Effective(103), kCh);
+  EXPECT_EQ(Effective(11), kCh);
+  EXPECT_EQ(Rows(), rowsBefore) << "opening folders stores nothing";
+}
+
+// Tick Documents, untick budget.xls (a file without a row of its own) in the
+// file list, save, close and open again: Documents shows mixed before it is
+// opened, and so does its stored row (it used to stay ticked).
+TEST_F(TTicksFixture, AFolderWhoseUntouchedFileIsUntickedTurnsMixed) {
+  ClickFolderBox("Documents");
+  ASSERT_TRUE(form->FocusFolderPath("Documents"));
+  ClickListedBox("budget.xls");
+  EXPECT_EQ(Shown("Documents"), kMix);
+  EXPECT_EQ(Effective(2), kMix) << "stored so at once";
+  QApplication::setActiveWindow(form.get());
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+  Reopen();
+  EXPECT_EQ(form->RootEntry()->NodeInFoldTr()->CheckState(), kMix);
+  TDirectoryList* documents = nullptr;
+  for (const auto& child : *form->RootEntry()->ChildrenIfAny())
+    if (child->Name() == "Documents") documents = child.get();
+  ASSERT_TRUE(documents);
+  EXPECT_EQ(documents->ChildrenIfAny(), nullptr) << "not opened yet";
+  EXPECT_EQ(documents->NodeInFoldTr()->CheckState(), kMix);
+  EXPECT_EQ(Effective(2), kMix);
+  EXPECT_EQ(Effective(21), kUn);
+  EXPECT_EQ(Effective(22), kCh);
+}
+
+// The same through "Select all" on a search page whose result only inherited
+// its tick: the folder turns mixed in the folder tree and in the report.
+TEST_F(TTicksFixture, SelectAllUntickingInheritedResultsUpdatesTheirFolders) {
+  ClickFolderBox("Documents");
+  Search("budget.xls");
+  TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
+  ASSERT_EQ(selectAll->ChildCount(), 1u);
+  ASSERT_EQ(selectAll->CheckState(), kCh) << "the result shows the tick it inherits";
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+  EXPECT_EQ(selectAll->Child(0)->CheckState(), kUn);
+  EXPECT_EQ(Effective(21), kUn);
+  EXPECT_EQ(Effective(22), kCh);
+  EXPECT_EQ(Effective(2), kMix);
+  EXPECT_EQ(Shown("Documents"), kMix);
+}
+
+// Another program reads the report for a while: the final commit on closing
+// (or on opening another report) fails. The user is told why and the report
+// stays open with the tick in it; once the reader is gone, closing saves it.
+TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
+  ClickFolderBox("F");
+  ASSERT_EQ(Effective(1), kCh);
+  {
+    TSQLiteConnection reader(path);
+    reader.Exec("BEGIN;");
+    TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
+    ASSERT_TRUE(reading.Step());
+
+    EXPECT_FALSE(form->close()) << "the window stays open";
+    ASSERT_EQ(TMessages::Log().size(), 1);
+    EXPECT_TRUE(TMessages::Log()[0].startsWith("The ticks and comments could not be saved:\r"));
+    EXPECT_TRUE(TMessages::Log()[0].contains("database is locked")) << TMessages::Log()[0].toStdString();
+    EXPECT_TRUE(TMessages::Log()[0].endsWith("\rClose the report without them?"));
+    ASSERT_TRUE(form->IsReportOpen());
+    EXPECT_EQ(Effective(1), kCh) << "the tick is still there";
+
+    const QString other = dir.Path("other.orcarep");
+    WriteReport(other, {Folder(1, -1, "elsewhere")});
+    TMessages::Log().clear();
+    form->OpenReport(other);
+    EXPECT_EQ(TMessages::Log().size(), 1);
+    EXPECT_EQ(form->CurrentReportPath, path) << "the report stays open";
+    EXPECT_EQ(Effective(1), kCh);
+    TMessages::Log().clear();
+  }
+  Reopen();
+  EXPECT_EQ(Effective(1), kCh);
+  EXPECT_EQ(Shown("F"), kCh);
+}
+
+// The user may also close and lose the work, on an explicit answer.
+TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
+  ClickFolderBox("F");
+  TSQLiteConnection reader(path);
+  reader.Exec("BEGIN;");
+  TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
+  ASSERT_TRUE(reading.Step());
+
+  TMessages::SetUnattended(false);
+  QString asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  answer.start(50);
+  EXPECT_TRUE(form->close());
+  answer.stop();
+  TMessages::SetUnattended(true);
+  EXPECT_TRUE(asked.contains("Close the report without them?")) << asked.toStdString();
+  EXPECT_FALSE(form->IsReportOpen());
+
+  reading.Finalize();
+  reader.Exec("ROLLBACK;");
+  form.reset();
+  Open();
+  EXPECT_EQ(Effective(1), kUn) << "the work was given up on the user's answer";
+}
+}  // namespace
