@@ -165,9 +165,19 @@ public:
   void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
   void tv_FilesTreeChecked(TTreeNode* aNode);
   void CheckAll(TTreeNode* aRootNode, TCheckState aNewState);
-  void RefreshCheckPath(const std::vector<qint64>& aPathList);
-  // PropagateCheck on the report behind the wait window; fills the path list.
-  void StoreTick(qint64 aId, TCheckState aNewState);
+  // Sets the folder-tree nodes along a path list to the stored ticks, from
+  // the top down; the ticked item itself (the list's first ID) carries its
+  // tick to what is loaded below it, or, a file, moves from aItemBefore to
+  // its new tick among its folder's files.
+  void RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore);
+  // Shows the stored ticks of the results on the search page but aExcept.
+  void RefreshResultTicks(TTreeNode* aExcept);
+  // After a tick in the folder tree: the listed folder's rows show what the
+  // folder tree shows (subfolders) or what the listed folder gives them.
+  void SyncListedTicks();
+  // PropagateCheck on the report behind the wait window; fills the path list
+  // and returns the item's tick before.
+  TCheckState StoreTick(qint64 aId, TCheckState aNewState);
   TTreeNode* ClickedNode = nullptr;
 
   // ---- searching (TMainFormSearch.cpp) ---------------------------------------

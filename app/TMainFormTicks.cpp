@@ -1,10 +1,13 @@
 // Ticks in the two views: storing them and mirroring them in the other view.
+#include <iterator>
+
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
 #include "marks/CheckingThread.h"
+#include "marks/TCheck_Helper.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TTreeView.h"
 
@@ -24,10 +27,12 @@ bool isMixed(TCheckState aState) {
 }
 }  // namespace
 
-void TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
+TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   // A folder with many stored rows takes a while: the wait window covers it.
+  TCheckState before = TCheckState::csUncheckedNormal;
   RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
-                       [this, aId, aNewState] { PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+                       [&] { before = PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+  return before;
 }
 
 void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
@@ -44,6 +49,28 @@ void TMainForm::tv_FolderTreeChecked(TTreeNode* aNode) {
   if (ReloadAfterCheck && aNode == fFolderNodes.FocusedNode()) {
     bool allowed = true;
     ShowFolderContents(aNode, aNode, allowed);
+  } else if (SearchShown) {
+    RefreshResultTicks(nullptr);
+  } else {
+    SyncListedTicks();
+  }
+}
+
+void TMainForm::SyncListedTicks() {
+  TTreeNode* folder = fFolderNodes.FocusedNode();
+  TTreeNode* root = fFileNodes.Root();
+  if (!folder || !root) return;
+  // A folder whose tick is definite has every child in that tick.
+  const bool definite = !IsMixedState(folder->CheckState());
+  for (TTreeNode* row : root->Children()) {
+    const TDirectoryList* entry = row->Entry();
+    if (!entry) continue;
+    TCheckState state = row->CheckState();
+    if (entry->NodeInFoldTr())
+      state = entry->NodeInFoldTr()->CheckState();
+    else if (definite)
+      state = folder->CheckState();
+    if (state != row->CheckState()) fFileNodes.WriteCheckState(row, state);
   }
 }
 
@@ -65,9 +92,12 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
       if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
       return;
     }
-    StoreTick(entry->id, aNewState);
+    const TCheckState before = StoreTick(entry->id, aNewState);
     UserCheckInput = false;
-    RefreshCheckPath(fPathList);
+    RefreshCheckPath(fPathList, before);
+    // Other results may lie below the ticked one or above it; the tree sets
+    // the ticked result itself once this handler returns.
+    RefreshResultTicks(aNode);
     return;
   }
   TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
@@ -103,22 +133,42 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   ids.reserve(aRootNode->ChildCount());
   for (TTreeNode* child : aRootNode->Children())
     if (child->Entry()) ids.push_back(child->Entry()->id);
-  std::vector<std::vector<qint64>> paths;
+  std::vector<CheckingThread::TStored> stored;
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
-  auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &paths);
+  auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &stored);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
-    for (const auto& path : paths) RefreshCheckPath(path);
+    for (const CheckingThread::TStored& item : stored) RefreshCheckPath(item.path, item.before);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }
   fFileNodes.SetCheckState(aRootNode, aNewState);
 }
 
-void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
+void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
+  TTreeNode* root = fFileNodes.Root();
+  if (!ReportDB || !SearchShown || !root || root->ChildCount() == 0) return;
+  TTreeNode* selectAll = root->Child(0);
+  TInheritedCheckReader ticks(*ReportDB);
+  for (TTreeNode* result : selectAll->Children()) {
+    if (result == aExcept || !result->Entry()) continue;
+    TCheckState state = TCheckState::csUncheckedNormal;
+    TCheckState forFolder = TCheckState::csUncheckedNormal;
+    if (!ticks.Read(state, forFolder, result->Entry()->id)) state = TCheckState::csUncheckedNormal;
+    if (state != result->CheckState()) fFileNodes.WriteCheckState(result, state);
+  }
+}
+
+void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore) {
   if (!ReportDB || !fRootEntry) return;
   TTreeNode* node = fRootEntry->NodeInFoldTr();
   TDirectoryList* entry = fRootEntry.get();
+  if (aPathList.size() == 1 && aPathList.front() == RootEntryID) {
+    // The whole drive was ticked: everything loaded below follows.
+    TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
+    fFolderNodes.SetCheckState(node, ReadEffectiveCheck(*ReportDB, RootEntryID));
+    return;
+  }
   for (auto id = aPathList.rbegin(); id != aPathList.rend() && node; ++id) {
     const TDirectoryChildren* children = entry->ChildrenIfAny();
     if (!children || children->empty()) return;
@@ -133,11 +183,22 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList) {
         next = child.get();
         break;
       }
+    if (next && !next->isFolder && std::next(id) == aPathList.rend()) {
+      // The ticked item is a file, a leaf of its folder's node.
+      fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*ReportDB, next->id));
+      return;
+    }
     if (!next || !next->NodeInFoldTr()) return;
     entry = next;
     node = next->NodeInFoldTr();
     const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
-    if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
+    if (std::next(id) == aPathList.rend() && !IsMixedState(state)) {
+      // The ticked folder itself: its loaded subfolders and files follow.
+      TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
+      fFolderNodes.SetCheckState(node, state);
+    } else if (state != node->CheckState()) {
+      fFolderNodes.WriteCheckState(node, state);
+    }
     fFolderNodes.InvalidateNode(node);
   }
 }

@@ -137,12 +137,13 @@ void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TChe
 }
 }  // namespace
 
-void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
+TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
   TCheck_Helper& helper = CheckHelperOn(aDB);
   // The item's old tick is the one it shows, inherited or its own; from here
   // on it and every ancestor above it has a row.
   const TCheckState oldState = EnsureRows(helper, aId);
   WriteUpwards(helper, aPathList, aId, aNewState, oldState, true);
+  return oldState;
 }
 
 namespace {

@@ -50,9 +50,10 @@ bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aCh
 // writes it, cascades down, recomputes and writes its ancestors as far as
 // they change, and appends the path to aPathList (the item, its ancestors,
 // then -1 when the root row was written). Stops at an ancestor already
-// visited (damaged reports with cyclic parent links). Throws ESQLiteError;
-// levels written before the error stay written.
-void PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
+// visited (damaged reports with cyclic parent links). Returns the item's
+// tick before. Throws ESQLiteError; levels written before the error stay
+// written.
+TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
 
 // Gives aId a row in the tick it has now, and each ancestor it inherits that
 // tick through one too (rule 2); changes no effective tick. Returns aId's

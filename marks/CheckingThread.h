@@ -15,9 +15,15 @@ class TSQLiteConnection;
 class CheckingThread : public TWorkerThread {
   Q_OBJECT
 public:
-  // aPaths (owned by the caller) receives the path list of every stored item.
+  // What storing one item gave: its path list, and the tick it had just
+  // before (results may lie below one another).
+  struct TStored {
+    std::vector<qint64> path;
+    TCheckState before = TCheckState::csUncheckedNormal;
+  };
+  // aStored (owned by the caller) receives one entry per stored item, in order.
   CheckingThread(TWaitStatus* aWaitForm, TSQLiteConnection& aDB, std::vector<qint64> aIds, TCheckState aNewState,
-                 std::vector<std::vector<qint64>>* aPaths);
+                 std::vector<TStored>* aStored);
 
 protected:
   void Execute() override;
@@ -26,5 +32,5 @@ private:
   TSQLiteConnection& fDB;
   std::vector<qint64> fIds;
   TCheckState fNewState;
-  std::vector<std::vector<qint64>>* fPaths;
+  std::vector<TStored>* fStored;
 };

@@ -141,12 +141,12 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
         case TAction::SelectAllPages: {
           const std::vector<qint64> ids = matches(reportDB, *action.search);
           ASSERT_FALSE(ids.empty());
-          std::vector<std::vector<qint64>> paths;
-          TWorkerThread::RunBehind(new CheckingThread(nullptr, reportDB, ids, action.state, &paths), [] {});
-          ASSERT_EQ(paths.size(), ids.size());
+          std::vector<CheckingThread::TStored> stored;
+          TWorkerThread::RunBehind(new CheckingThread(nullptr, reportDB, ids, action.state, &stored), [] {});
+          ASSERT_EQ(stored.size(), ids.size());
           QString expected = QStringLiteral("id\tpath\n");
           for (size_t k = 0; k < ids.size(); ++k)
-            expected += QString::number(ids[k]) + QLatin1Char('\t') + joined(paths[k]) + QLatin1Char('\n');
+            expected += QString::number(ids[k]) + QLatin1Char('\t') + joined(stored[k].path) + QLatin1Char('\n');
           EXPECT_EQ(programOutputs[i], expected);
           break;
         }

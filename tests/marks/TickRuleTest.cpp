@@ -12,130 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/TFolderCheckStates.h"
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
 #include "tests/marks/MarksTestDb.h"
+#include "tests/marks/TickRuleCheck.h"
 
 namespace {
 using S = TCheckState;
 constexpr S kUn = S::csUncheckedNormal;
 constexpr S kCh = S::csCheckedNormal;
 constexpr S kMix = S::csMixedNormal;
-
-const char* Name(S aState) { return aState == kCh ? "checked" : aState == kMix ? "mixed" : "unchecked"; }
-
-// A drive and its links.
-struct TDrive {
-  std::vector<TReportRow> rows;
-  std::map<qint64, qint64> parent;
-  std::map<qint64, std::vector<qint64>> children;  // -1 for the top level
-  std::vector<qint64> items;                       // every item, -1 excluded
-  std::vector<qint64> folders;                     // -1 first
-
-  explicit TDrive(std::vector<TReportRow> aRows) : rows(std::move(aRows)) {
-    folders.push_back(-1);
-    for (const TReportRow& r : rows) {
-      parent[r.id] = r.parent;
-      children[r.parent].push_back(r.id);
-      items.push_back(r.id);
-      if (r.isFolder) folders.push_back(r.id);
-    }
-  }
-  bool IsBelow(qint64 aItem, qint64 aAncestor) const {  // aItem == aAncestor counts
-    for (qint64 id = aItem;; id = parent.at(id)) {
-      if (id == aAncestor) return true;
-      if (id == -1) return false;
-    }
-  }
-};
-
-// A random drive: items 1..n, each in an earlier folder or at the top level.
-TDrive RandomDrive(std::mt19937& aRandom) {
-  const int count = std::uniform_int_distribution<int>(6, 40)(aRandom);
-  std::vector<TReportRow> rows;
-  std::vector<qint64> folders{-1};
-  for (qint64 id = 1; id <= count; ++id) {
-    // Later items go mostly into recent folders, which makes deep chains.
-    const size_t last = folders.size() - 1;
-    const qint64 up = folders[std::uniform_int_distribution<size_t>(last > 3 ? last - 3 : 0, last)(aRandom)];
-    const bool isFolder = id == 1 || std::bernoulli_distribution(0.35)(aRandom);
-    const QString name = QStringLiteral("n%1").arg(id);
-    rows.push_back(isFolder ? Folder(id, up, name) : File(id, up, name));
-    if (isFolder) folders.push_back(id);
-  }
-  return TDrive(std::move(rows));
-}
-
-// The table read by the rule itself: every item's effective tick.
-std::map<qint64, S> EffectiveTicks(TMarksTestDb& aDb, const TDrive& aDrive) {
-  const std::map<qint64, TMarkRow> rows = aDb.Rows();
-  std::map<qint64, S> ticks;
-  auto tickOf = [&](qint64 aId) {
-    if (auto own = rows.find(aId); own != rows.end()) return IntToCheckState(own->second.checked);
-    for (qint64 id = aId; id != -1;) {
-      id = aDrive.parent.at(id);
-      if (auto row = rows.find(id); row != rows.end()) return row->second.checkForFolder == 1 ? kCh : kUn;
-    }
-    return kUn;
-  };
-  ticks[-1] = tickOf(-1);
-  for (const qint64 id : aDrive.items) ticks[id] = tickOf(id);
-  return ticks;
-}
-
-// The three rules of the table and what every reader shows; the first
-// problem found, or nothing.
-std::optional<std::string> Problem(TMarksTestDb& aDb, const TDrive& aDrive, const std::map<qint64, S>& aTicks) {
-  std::ostringstream out;
-  for (const auto& [id, row] : aDb.Rows()) {
-    if ((row.checked == 0 || row.checked == 1) && row.checkForFolder != row.checked)
-      out << "row " << id << " has checked " << row.checked << " but checkForFolder " << row.checkForFolder;
-    else if (id != -1 && aDrive.parent.contains(id) && aDrive.parent.at(id) != -1 && !aDb.Row(aDrive.parent.at(id)))
-      out << "row " << id << " has no row above it";
-    if (!out.str().empty()) return out.str();
-  }
-  for (const qint64 folder : aDrive.folders) {
-    const auto children = aDrive.children.find(folder);
-    if (children == aDrive.children.end()) continue;
-    std::set<S> seen;
-    for (const qint64 child : children->second) seen.insert(aTicks.at(child));
-    const S tick = aTicks.at(folder);
-    const bool differ = seen.size() > 1 || seen.contains(kMix);
-    if (tick == kMix ? !differ : (seen.size() != 1 || *seen.begin() != tick)) {
-      out << "folder " << folder << " is " << Name(tick) << " but its children are";
-      for (const qint64 child : children->second) out << " " << child << ":" << Name(aTicks.at(child));
-      return out.str();
-    }
-  }
-  // The search pages, the command line's listing and the loaders' display rule.
-  TInheritedCheckReader pageReader(aDb.DB());
-  for (const auto& [id, tick] : aTicks) {
-    S state = kUn, forFolder = kUn;
-    const S page = pageReader.Read(state, forFolder, id) ? state : kUn;
-    const S search = ReadEffectiveCheck(aDb.DB(), id);
-    if (page != tick || search != tick) {
-      out << "item " << id << " is " << Name(tick) << " but a search page shows " << Name(page) << " and "
-          << Name(search);
-      return out.str();
-    }
-  }
-  for (const qint64 folder : aDrive.folders) {
-    const TFolderCheckStates listing(aDb.DB(), folder);
-    if (folder != -1 && listing.FolderState() != aTicks.at(folder)) {
-      out << "the listing shows folder " << folder << " " << Name(listing.FolderState());
-      return out.str();
-    }
-    if (auto children = aDrive.children.find(folder); children != aDrive.children.end())
-      for (const qint64 child : children->second)
-        if (listing.ChildState(child) != aTicks.at(child)) {
-          out << "the listing of " << folder << " shows " << child << " " << Name(listing.ChildState(child))
-              << ", not " << Name(aTicks.at(child));
-          return out.str();
-        }
-  }
-  return std::nullopt;
-}
 
 // The operations of the program, as the store sees them.
 struct TOperation {
@@ -147,9 +33,9 @@ struct TOperation {
 std::string Describe(const TOperation& aOp) {
   std::ostringstream out;
   switch (aOp.kind) {
-    case TOperation::TKind::Tick: out << "tick " << aOp.ids[0] << " " << Name(aOp.state); break;
+    case TOperation::TKind::Tick: out << "tick " << aOp.ids[0] << " " << TickName(aOp.state); break;
     case TOperation::TKind::TickMany:
-      out << "select all " << Name(aOp.state) << " on";
+      out << "select all " << TickName(aOp.state) << " on";
       for (const qint64 id : aOp.ids) out << " " << id;
       break;
     case TOperation::TKind::Comment: out << "comment " << aOp.ids[0]; break;
@@ -215,7 +101,7 @@ std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const 
       break;
     }
   }
-  aAfter = EffectiveTicks(aDb, aDrive);
+  aAfter = EffectiveTicks(aDb.DB(), aDrive);
   for (const auto& [id, before] : aBefore) {
     bool below = false, above = false;
     if (isTick)
@@ -225,7 +111,7 @@ std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const 
       }
     const S expected = below ? aOp.state : before;
     if (!above && aAfter.at(id) != expected)
-      return "item " + std::to_string(id) + " shows " + Name(aAfter.at(id)) + ", not " + Name(expected);
+      return "item " + std::to_string(id) + " shows " + TickName(aAfter.at(id)) + ", not " + TickName(expected);
   }
   return std::nullopt;
 }
@@ -238,13 +124,13 @@ TEST(TickRule, HoldsAfterEveryStepOfRandomSequences) {
     TMarksTestDb db(drive.rows);
     db.DB().Begin();
     std::vector<std::string> done;
-    std::map<qint64, S> ticks = EffectiveTicks(db, drive);
+    std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
     for (int step = 0; step < 300; ++step, ++steps) {
       const TOperation op = RandomOperation(random, drive, ticks);
       done.push_back(Describe(op));
       std::map<qint64, S> after;
       std::optional<std::string> problem = Apply(db, drive, op, ticks, after);
-      if (!problem) problem = Problem(db, drive, after);
+      if (!problem) problem = TickProblem(db.DB(), drive, after);
       if (problem) {
         std::ostringstream trace;
         for (const std::string& d : done) trace << "\n  " << d;
@@ -276,8 +162,8 @@ TEST(MendStoredChecks, BringsAnyRowsToTheRulesAndKeepsTheFilesOwnTicks) {
     if (std::bernoulli_distribution(0.3)(random)) db.Put(-1, std::uniform_int_distribution<int>(0, 2)(random), 0, -1);
     db.DB().Begin();
     MendStoredChecks(db.DB());
-    const std::map<qint64, S> ticks = EffectiveTicks(db, drive);
-    const std::optional<std::string> problem = Problem(db, drive, ticks);
+    const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
+    const std::optional<std::string> problem = TickProblem(db.DB(), drive, ticks);
     EXPECT_FALSE(problem) << *problem;
     for (const auto& [id, checked] : fileRows) EXPECT_EQ(db.Row(id)->checked, checked) << "file " << id;
     EXPECT_EQ(MendStoredChecks(db.DB()), 0);
@@ -320,9 +206,9 @@ TEST(MendStoredChecks, RestoresWhatTheUserTicked) {
     const std::map<qint64, TMarkRow> rowsBefore = db.Rows();
     db.DB().Begin();
     const int mended = MendStoredChecks(db.DB());
-    const std::map<qint64, S> ticks = EffectiveTicks(db, drive);
-    for (const auto& [id, state] : c.shows) EXPECT_EQ(Name(ticks.at(id)), std::string(Name(state))) << id;
-    const std::optional<std::string> problem = Problem(db, drive, ticks);
+    const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
+    for (const auto& [id, state] : c.shows) EXPECT_EQ(TickName(ticks.at(id)), std::string(TickName(state))) << id;
+    const std::optional<std::string> problem = TickProblem(db.DB(), drive, ticks);
     EXPECT_FALSE(problem) << *problem;
     if (c.unchanged) {
       EXPECT_EQ(mended, 0);
