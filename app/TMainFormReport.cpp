@@ -135,15 +135,21 @@ void TMainForm::InitializeBase() {
   auto db = std::make_unique<TSQLiteConnection>(CurrentReportPath);
   try {
     db->Begin();
-    // Ticks stored by an earlier version are brought to today's meaning
-    // before anything shows them.
-    MendStoredChecks(*db);
   } catch (const ESQLiteError& e) {
-    FreeCheckHelper();
     TMessages::Error(this, e.Text());
     return;
   }
   ReportDB = std::move(db);
+  try {
+    // Ticks stored by an earlier version are brought to today's meaning
+    // before anything shows them; reading a big table takes a moment.
+    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"),
+                         [this] { MendStoredChecks(*ReportDB); });
+  } catch (const std::exception& e) {
+    FreeCheckHelper();
+    ReportDB.reset();  // rolls the partly mended rows back
+    TMessages::Error(this, QString::fromUtf8(e.what()));
+  }
 }
 
 void TMainForm::FinishLoad() {
