@@ -106,7 +106,7 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
 TMainForm::~TMainForm() {
   // The window normally closes first, which saves or asks. Ending without
   // that (the session ends the program) saves here, and says so on failure.
-  if (ReportDB && ReportDB->InTransaction()) {
+  if (ReportDB && ReportDB->IsOpen() && !sqlite3_get_autocommit(ReportDB->Handle())) {
     try {
       ReportDB->Commit();
     } catch (const std::exception& e) {

@@ -3,8 +3,6 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "app/TMainForm.h"
@@ -18,6 +16,7 @@
 #include "report/ReportPreparer.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
 #include "tree/TTreeModel.h"
 #include "tree/TListView.h"
 #include "tree/TTreeView.h"
@@ -284,15 +283,7 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
 
   // A click on a file's check box stores the tick.
-  TListView* files = form->tv_FilesTree;
-  const QModelIndex a = files->Model().IndexOf(FileNode("a.txt"));
-  ASSERT_TRUE(a.isValid());
-  QStyleOptionViewItem option;
-  option.initFrom(files);
-  option.rect = files->visualRect(a);
-  option.features |= QStyleOptionViewItem::HasCheckIndicator;
-  const QRect box = files->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, files);
-  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, box.center());
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, FileNode("a.txt")));
   EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csCheckedNormal);
   EXPECT_EQ(RowOf(12), "1,1");
 }
