@@ -133,13 +133,13 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   ids.reserve(aRootNode->ChildCount());
   for (TTreeNode* child : aRootNode->Children())
     if (child->Entry()) ids.push_back(child->Entry()->id);
-  std::vector<CheckingThread::TStored> stored;
+  std::vector<TStoredTick> stored;
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
   auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &stored);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
-    for (const CheckingThread::TStored& item : stored) RefreshCheckPath(item.path, item.before);
+    for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }
   fFileNodes.SetCheckState(aRootNode, aNewState);

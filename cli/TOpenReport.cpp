@@ -3,13 +3,17 @@
 #include "marks/CheckStore.h"
 
 TOpenReport::TOpenReport(const QString& aPath,
-                         const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked)
+                         const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked,
+                         bool aWillWrite)
     : fPath(aPath) {
   ReportOpener::TOpenSteps steps;
   steps.versionChecked = aVersionChecked;
   fReady = ReportOpener::ReadyReport(fPath, steps);
   fDB.Open(fPath);
-  fDB.Begin();
+  if (aWillWrite)
+    fDB.BeginImmediate();
+  else
+    fDB.Begin();
   try {
     MendStoredChecks(fDB);  // as the viewer does when it opens a report
   } catch (...) {

@@ -16,8 +16,12 @@
 class TOpenReport {
 public:
   // aVersionChecked is called once the version is known, before the
-  // preparation. Throws ReportOpener::EReportOpenError or ESQLiteError.
-  TOpenReport(const QString& aPath, const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked);
+  // preparation. With aWillWrite the transaction takes the write lock at
+  // once, so that another writer is waited for (the busy timeout) instead of
+  // refusing the command. Throws ReportOpener::EReportOpenError or
+  // ESQLiteError.
+  TOpenReport(const QString& aPath, const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked,
+              bool aWillWrite = false);
   ~TOpenReport();
   TOpenReport(const TOpenReport&) = delete;
   TOpenReport& operator=(const TOpenReport&) = delete;

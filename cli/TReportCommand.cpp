@@ -155,9 +155,14 @@ void TReportCommand::Message(const QString& aText) {
 
 void TReportCommand::Run() {
   const QString path = QFileInfo(fLine.report).absoluteFilePath();
-  TOpenReport report(path, [this](const ReportOpener::TReadyReport& aReady) {
-    if (!aReady.VersionMatches()) Message(QString::fromLatin1(ReportOpener::VersionMismatchText));
-  });
+  const bool writes = fLine.command == TCommand::Tick || fLine.command == TCommand::Comment ||
+                      ((fLine.command == TCommand::Find || fLine.command == TCommand::Search) && fLine.tickMatches);
+  TOpenReport report(
+      path,
+      [this](const ReportOpener::TReadyReport& aReady) {
+        if (!aReady.VersionMatches()) Message(QString::fromLatin1(ReportOpener::VersionMismatchText));
+      },
+      writes);
   switch (fLine.command) {
     case TCommand::Info:
       Info(report);

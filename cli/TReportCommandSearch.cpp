@@ -54,18 +54,14 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
     // Every match, page after page, as "Select all" stores each of them:
     // one tick per item, in the order of the statement.
     const std::vector<qint64> ids = pager.AllIds();
-    std::vector<TPathList> paths;
-    paths.reserve(ids.size());
-    for (const qint64 id : ids) {
-      TPathList path;
-      PropagateCheck(db, fLine.state, path, id);
-      paths.push_back(std::move(path));
-    }
+    std::vector<TStoredTick> stored;
+    stored.reserve(ids.size());
+    PropagateChecks(db, fLine.state, ids, stored);
     aReport.Save();
     TRecordWriter out(fOut, fLine.format, {"id", "path"});
     for (size_t i = 0; i < ids.size(); ++i) {
       QStringList steps;
-      for (const qint64 step : paths[i]) steps << QString::number(step);
+      for (const qint64 step : stored[i].path) steps << QString::number(step);
       out.Write({ids[i], steps.join(QLatin1Char(','))});
     }
     Message(QStringLiteral("Founded: ") + QString::number(pager.Found()) + QStringLiteral("  Ticked: ") +

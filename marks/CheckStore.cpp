@@ -196,6 +196,16 @@ bool TInheritedCheckReader::Read(TCheckState& aChSt, TCheckState& aChStFF, qint6
   return readInherited(aChSt, aChStFF, aId, readRow, readParent);
 }
 
+void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
+                     std::vector<TStoredTick>& aStored) {
+  TCheck_Helper::TBatch batch(CheckHelperOn(aDB));
+  for (const qint64 id : aIds) {
+    TStoredTick stored;
+    stored.before = PropagateCheck(aDB, aNewState, stored.path, id);
+    aStored.push_back(std::move(stored));
+  }
+}
+
 TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId) { return EnsureRows(CheckHelperOn(aDB), aId); }
 
 TCheckState ReadEffectiveCheck(TSQLiteConnection& aDB, qint64 aId) {

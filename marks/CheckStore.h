@@ -55,6 +55,20 @@ bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aCh
 // written.
 TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
 
+// What ticking one item of many gave: its path list, and the tick it had
+// just before (the items may lie below one another).
+struct TStoredTick {
+  TPathList path;
+  TCheckState before = TCheckState::csUncheckedNormal;
+};
+
+// Ticks aIds one after the other as PropagateCheck ticks each ("Select all",
+// a tick of every match), appending what each gave to aStored, so that it
+// holds the items stored so far when an error ends the run (thrown). Linear
+// in the rows it touches, also when all items sit in one big folder.
+void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
+                     std::vector<TStoredTick>& aStored);
+
 // Gives aId a row in the tick it has now, and each ancestor it inherits that
 // tick through one too (rule 2); changes no effective tick. Returns aId's
 // tick. The comment store calls it before it writes a comment. Throws

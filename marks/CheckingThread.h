@@ -4,6 +4,7 @@
 
 #include "common/TCheckState.h"
 #include "common/TWorkerThread.h"
+#include "marks/CheckStore.h"
 
 class TSQLiteConnection;
 
@@ -15,15 +16,9 @@ class TSQLiteConnection;
 class CheckingThread : public TWorkerThread {
   Q_OBJECT
 public:
-  // What storing one item gave: its path list, and the tick it had just
-  // before (results may lie below one another).
-  struct TStored {
-    std::vector<qint64> path;
-    TCheckState before = TCheckState::csUncheckedNormal;
-  };
   // aStored (owned by the caller) receives one entry per stored item, in order.
   CheckingThread(TWaitStatus* aWaitForm, TSQLiteConnection& aDB, std::vector<qint64> aIds, TCheckState aNewState,
-                 std::vector<TStored>* aStored);
+                 std::vector<TStoredTick>* aStored);
 
 protected:
   void Execute() override;
@@ -32,5 +27,5 @@ private:
   TSQLiteConnection& fDB;
   std::vector<qint64> fIds;
   TCheckState fNewState;
-  std::vector<TStored>* fStored;
+  std::vector<TStoredTick>* fStored;
 };

@@ -66,6 +66,14 @@ inline constexpr const char* CascadeUpdate =
     "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE (id_parent = ?2) "
     "AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1);";
 
+// The counts behind TCheck_Helper::TBatch: a folder's distinct children in
+// the drive table, and how many of them have a row.
+inline constexpr const char* DistinctChildren =
+    "SELECT COUNT(DISTINCT ID_FILE) FROM struct_drive_table WHERE ID_PARENT = ?;";
+inline constexpr const char* DistinctChildrenWithRows =
+    "SELECT COUNT(DISTINCT s.ID_FILE) FROM struct_drive_table s WHERE s.ID_PARENT = ? "
+    "AND EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.fileID = s.ID_FILE);";
+
 // ---- mending rows written by earlier versions (MendStoredChecks) ------------
 // Rows whose `checked` is none of 0, 1, 2: they read as IntToCheckState says.
 inline constexpr const char* OddCheckedRows =

@@ -88,13 +88,16 @@ void TCheck_Helper::WriteRow(qint64 aId, TCheckState aChecked) {
     fRes_Update.BindInt64(3, aId);
     fRes_Update.Run();
   } else {
-    const qint64 parent = GetParentID(aId);
+    qint64 parent = -1;
+    const bool inDriveTable = GetParentID(aId, parent);
     TResetOnExit reset(fRes_Insert);
     fRes_Insert.BindInt64(1, aId);
     fRes_Insert.BindInt64(2, value);
     fRes_Insert.BindInt64(3, mixed ? previous : value);
     fRes_Insert.BindInt64(4, parent);
     fRes_Insert.Run();
+    if (fCounts && inDriveTable)
+      if (auto counts = fCounts->find(parent); counts != fCounts->end()) ++counts->second.withRows;
   }
 }
 
@@ -144,7 +147,26 @@ bool TCheck_Helper::HaveUnCheckedChildren(qint64 aIdParent) { return Probe(fRes_
 
 bool TCheck_Helper::HaveMixedChildren(qint64 aIdParent) { return Probe(fRes_Mix, aIdParent); }
 
-bool TCheck_Helper::HaveChildrenNotInTbl(qint64 aIdParent) { return Probe(fRes_notInTbl, aIdParent); }
+bool TCheck_Helper::HaveChildrenNotInTbl(qint64 aIdParent) {
+  if (!fCounts) return Probe(fRes_notInTbl, aIdParent);
+  auto found = fCounts->find(aIdParent);
+  if (found == fCounts->end()) {
+    const auto count = [&](const char* aSql) {
+      TSQLiteStatement query(fDB, aSql);
+      query.BindInt64(1, aIdParent);
+      return query.Step() ? query.ColumnInt64(0) : 0;
+    };
+    found = fCounts->emplace(aIdParent, TChildCounts{count(MarksSql::DistinctChildren),
+                                                     count(MarksSql::DistinctChildrenWithRows)}).first;
+  }
+  return found->second.children > found->second.withRows;
+}
+
+TCheck_Helper::TBatch::TBatch(TCheck_Helper& aHelper) : fHelper(aHelper) {
+  if (!fHelper.fCounts) fHelper.fCounts = std::make_unique<std::unordered_map<qint64, TChildCounts>>();
+}
+
+TCheck_Helper::TBatch::~TBatch() { fHelper.fCounts.reset(); }
 
 bool TCheck_Helper::ParentFolderChecked(qint64 aIdParent) {
   TResetOnExit reset(fRes_chFF);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "common/TCheckState.h"
 #include "report/TSQLiteDatabase.h"
 
@@ -59,6 +62,23 @@ public:
   bool HaveMixedChildren(qint64 aIdParent);
   // Whether a drive-table entry with ID_PARENT aIdParent has no row.
   bool HaveChildrenNotInTbl(qint64 aIdParent);
+
+  // While one lives, HaveChildrenNotInTbl answers from two counts per folder
+  // kept in memory (its distinct children, and those with a row), counted
+  // once and then followed as rows are added, instead of a scan over the
+  // folder's children per question: ticking every item of a big folder one
+  // after the other stays linear. Only this helper may add rows meanwhile
+  // (one transaction).
+  class TBatch {
+  public:
+    explicit TBatch(TCheck_Helper& aHelper);
+    ~TBatch();
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+  private:
+    TCheck_Helper& fHelper;
+  };
   // Whether aIdParent has a row whose checkForFolder is exactly 1.
   bool ParentFolderChecked(qint64 aIdParent);
 
@@ -69,6 +89,13 @@ public:
 private:
   bool Lookup(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF, bool aThrowWhenExhausted);
   bool Probe(TSQLiteStatement& aStatement, qint64 aIdParent);
+
+  struct TChildCounts {
+    qint64 children = 0;
+    qint64 withRows = 0;
+  };
+  // The counts of an open TBatch, by folder; none outside a batch.
+  std::unique_ptr<std::unordered_map<qint64, TChildCounts>> fCounts;
 
   TSQLiteConnection& fDB;
   sqlite3* fHandle;

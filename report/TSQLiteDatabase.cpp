@@ -160,6 +160,12 @@ void TSQLiteConnection::Begin() {
   fInTransaction = true;
 }
 
+void TSQLiteConnection::BeginImmediate() {
+  if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  if (sqlite3_get_autocommit(fDB)) Exec("BEGIN IMMEDIATE TRANSACTION;");
+  fInTransaction = true;
+}
+
 void TSQLiteConnection::Commit() {
   fInTransaction = false;
   if (fDB && !sqlite3_get_autocommit(fDB)) Exec("COMMIT;");

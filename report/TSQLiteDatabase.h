@@ -96,6 +96,11 @@ public:
   // it holds unsaved ticks and comments); Commit marks none open even when the
   // commit itself fails, and the next commit point tries again.
   void Begin();
+  // Begin with the write lock taken at once (BEGIN IMMEDIATE), for work that
+  // will write: another writer is then waited for as long as the busy
+  // timeout allows, where a read that turns into a write later is refused at
+  // once.
+  void BeginImmediate();
   void Commit();
   bool InTransaction() const { return fInTransaction; }
 

@@ -206,20 +206,24 @@ QByteArray SubfoldersQuery(qint64 aFolderId) { return withId(SearchSql::Subfolde
 void CollectSubfolderIds(TSQLiteConnection& aDB, std::vector<qint64>& aIds, qint64 aFolderId) {
   std::unordered_set<qint64> collected(aIds.begin(), aIds.end());
   collected.insert(aFolderId);
-  // One open statement per level of the walk, deepest last; a loop instead of
-  // recursion, so a long chain of folders in a damaged report cannot exhaust
-  // the stack. The vector finalises every open level on every way out.
-  std::vector<TSQLiteStatement> levels;
-  levels.emplace_back(aDB, SubfoldersQuery(aFolderId));
-  while (!levels.empty()) {
-    if (!levels.back().Step()) {
-      levels.pop_back();
-      continue;
-    }
-    const qint64 id = levels.back().ColumnInt64(0);
-    if (!collected.insert(id).second) continue;
-    aIds.push_back(id);
-    levels.emplace_back(aDB, SubfoldersQuery(id));
+  // Depth first, each folder's subfolders in the statement's order, with one
+  // statement rebound per folder and a stack of IDs instead of recursion or
+  // an open statement per level: a chain of folders as deep as a damaged
+  // report may hold costs time and memory in proportion to its folders.
+  QByteArray text(SearchSql::SubfoldersOf);
+  TSQLiteStatement subfolders(aDB, text.replace("%d", "?"));
+  std::vector<qint64> pending{aFolderId};
+  std::vector<qint64> found;
+  while (!pending.empty()) {
+    const qint64 folder = pending.back();
+    pending.pop_back();
+    if (folder != aFolderId) aIds.push_back(folder);
+    found.clear();
+    subfolders.BindInt64(1, folder);
+    while (subfolders.Step()) found.push_back(subfolders.ColumnInt64(0));
+    subfolders.Reset();
+    for (auto id = found.rbegin(); id != found.rend(); ++id)
+      if (collected.insert(*id).second) pending.push_back(*id);
   }
 }
 

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
+#include "report/TSQLiteDatabase.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace {
@@ -251,4 +255,25 @@ TEST(ProgramTick, ListingSearchAndExportAgreeAfterATickOverAnUntick) {
   const QString exportPath = exported.Lines().value(1);
   EXPECT_EQ(ReadRows(exportPath, "SELECT checked, checkForFolder FROM check_and_comment_map WHERE fileID = 4;"),
             (TTableRows{{"int 1", "int 1"}}));
+}
+
+// Another program writes the report for a moment: a tick waits for it, as
+// long as the busy timeout allows, instead of being refused at once (it used
+// to read first and then ask for the write lock, which SQLite refuses without
+// waiting).
+TEST(ProgramTick, WaitsForAnotherWriterInsteadOfBeingRefused) {
+  TSampleReport report;
+  std::promise<void> locked;
+  std::thread writer([&] {
+    TSQLiteConnection other(report.Path());
+    other.Exec("BEGIN IMMEDIATE;");
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    other.Exec("COMMIT;");
+  });
+  locked.get_future().wait();
+  const TProgramRun run = report.Run({"tick", "Photos/2019/party.jpg", "checked"});
+  writer.join();
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_EQ(report.Row(Sample::Party), "int 1, int 1, int 4, NULL");
 }

@@ -141,7 +141,7 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
         case TAction::SelectAllPages: {
           const std::vector<qint64> ids = matches(reportDB, *action.search);
           ASSERT_FALSE(ids.empty());
-          std::vector<CheckingThread::TStored> stored;
+          std::vector<TStoredTick> stored;
           TWorkerThread::RunBehind(new CheckingThread(nullptr, reportDB, ids, action.state, &stored), [] {});
           ASSERT_EQ(stored.size(), ids.size());
           QString expected = QStringLiteral("id\tpath\n");

@@ -79,14 +79,19 @@ std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const 
                                  const std::map<qint64, S>& aBefore, std::map<qint64, S>& aAfter) {
   bool isTick = false;
   switch (aOp.kind) {
-    case TOperation::TKind::Tick:
-    case TOperation::TKind::TickMany:
+    case TOperation::TKind::Tick: {
       isTick = true;
-      for (const qint64 id : aOp.ids) {
-        TPathList path;
-        PropagateCheck(aDb.DB(), aOp.state, path, id);
-      }
+      TPathList path;
+      PropagateCheck(aDb.DB(), aOp.state, path, aOp.ids[0]);
       break;
+    }
+    case TOperation::TKind::TickMany: {
+      isTick = true;
+      std::vector<TStoredTick> stored;
+      PropagateChecks(aDb.DB(), aOp.state, aOp.ids, stored);
+      if (stored.size() != aOp.ids.size()) return std::string("not every item was ticked");
+      break;
+    }
     case TOperation::TKind::Comment: SaveComment(aDb.DB(), QStringLiteral("note"), aOp.ids[0]); break;
     case TOperation::TKind::Save:
       aDb.DB().Commit();

@@ -89,10 +89,18 @@ TEST(CollectSubfolderIds, ErrorWithoutTheTableLeavesNothingOpen) {
   EXPECT_EQ(openStatements(db.Handle()), 0);
 }
 
-// Interrupts the walk once five levels are open at the same time.
-int interruptAtDepth(void* aDB) { return openStatements(static_cast<sqlite3*>(aDB)) >= 5 ? 1 : 0; }
+// Counts the engine's progress calls; interrupts once the count reaches the
+// limit (never with a limit of 0).
+struct TInterrupter {
+  int calls = 0;
+  int limit = 0;
+};
+int interruptAfter(void* aState) {
+  auto* state = static_cast<TInterrupter*>(aState);
+  return ++state->calls == state->limit ? 1 : 0;
+}
 
-TEST(CollectSubfolderIds, ErrorDeepInTheWalkReleasesEveryLevel) {
+TEST(CollectSubfolderIds, ErrorDeepInTheWalkReleasesEveryStatement) {
   TTestDir dir;
   const QString path = dir.Path("chain.orcarep");
   {
@@ -101,9 +109,12 @@ TEST(CollectSubfolderIds, ErrorDeepInTheWalkReleasesEveryLevel) {
     writer.Finish();
   }
   TSQLiteConnection db(path);
+  TInterrupter counter;
+  sqlite3_progress_handler(db.Handle(), 1, interruptAfter, &counter);
   EXPECT_EQ(collect(db, 1).size(), 19u);
 
-  sqlite3_progress_handler(db.Handle(), 1, interruptAtDepth, db.Handle());
+  TInterrupter halfway{0, counter.calls / 2};
+  sqlite3_progress_handler(db.Handle(), 1, interruptAfter, &halfway);
   std::vector<qint64> ids;
   EXPECT_THROW(CollectSubfolderIds(db, ids, 1), ESQLiteError);
   sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
