@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cstdio>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QToolButton>
 
 #include "app/TMainForm.h"
@@ -75,6 +76,16 @@ void TMainForm::OpenReport(const QString& aPath) {
 bool TMainForm::PrepareReportFile(const QString& aPath) {
   if (aPath == CurrentReportPath && ReportDB) {
     TMessages::Error(this, QStringLiteral("Selected report file is already running."));
+    return false;
+  }
+  if (!QFileInfo::exists(aPath)) {
+    TMessages::Error(this, kCanNotOpen);
+    return false;
+  }
+  try {
+    ReportOpener::RealReportPath(aPath);  // nothing reads a pipe or a folder, which could block for ever
+  } catch (const ReportOpener::EReportOpenError& e) {
+    TMessages::Error(this, kCanNotOpen + QStringLiteral("\r") + e.Reason());
     return false;
   }
   QString workPath = aPath;

@@ -25,12 +25,8 @@ bool syncPath(const QString& aPath, int aFlags) {
 }  // namespace
 
 QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
-  // Beside the file the report really is: a report reached through a link in
-  // another folder (or on another disk) is replaced there, and a rename works
-  // only within one file system.
-  const QFileInfo report(aReportPath);
-  const QFileInfo target(report.isSymLink() ? report.symLinkTarget() : report.absoluteFilePath());
-  QTemporaryFile temp(target.absoluteDir().filePath(QString::fromLatin1(kUnpackTempPrefix) + ".XXXXXX"));
+  // Beside the report: a rename works only within one file system.
+  QTemporaryFile temp(QFileInfo(aReportPath).absoluteDir().filePath(QString::fromLatin1(kUnpackTempPrefix) + ".XXXXXX"));
   temp.setAutoRemove(false);
   if (!temp.open()) {
     aError = temp.errorString();
@@ -40,10 +36,12 @@ QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
 }
 
 bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError) {
-  const QFileInfo report(aTargetPath);
-  // A report given through a symbolic link is replaced where it really lies.
-  const QString target = report.isSymLink() ? report.symLinkTarget() : report.absoluteFilePath();
-  if (report.exists()) QFile::setPermissions(aTempPath, QFile::permissions(target));
+  // The name itself is replaced, a symbolic link included (never the file it
+  // points to, which may lie anywhere); callers that mean a link's file
+  // resolve it first.
+  const QFileInfo info(aTargetPath);
+  const QString target = info.absoluteFilePath();
+  if (info.exists() && !info.isSymLink()) QFile::setPermissions(aTempPath, QFile::permissions(target));
   if (!syncPath(aTempPath, O_RDONLY)) {
     aError = systemError();
     QFile::remove(aTempPath);

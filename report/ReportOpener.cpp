@@ -1,6 +1,9 @@
 #include "report/ReportOpener.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 
 #include "report/ReportFiles.h"
 #include "report/ReportInflate.h"
@@ -54,15 +57,33 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   }
 }
 
+QString RealReportPath(const QString& aPath) {
+  const QFileInfo given(aPath);
+  const QString real = given.canonicalFilePath();  // every link followed, to the end
+  if (real.isEmpty()) throw EReportOpenError(QStringLiteral("The file does not exist."));
+  struct stat status;
+  if (::stat(QFile::encodeName(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw EReportOpenError(QStringLiteral("It is no regular file."));
+  return real;
+}
+
 void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
+  // The file itself, once: a chain of links is neither replaced half-way nor
+  // read at one end and written at another.
+  const QString path = RealReportPath(aPath);
+  // A file its owner made read-only stays as it is, also for a user (root)
+  // whom the system would let write it.
+  if (!(QFile::permissions(path) & QFileDevice::WriteOwner) || !QFileInfo(path).isWritable() ||
+      !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+    throw EReportOpenError(QString::fromLatin1(ReadOnlyPackedText));
   QString error;
-  const QString temp = ReportFiles::CreateUnpackTempFile(aPath, error);
+  const QString temp = ReportFiles::CreateUnpackTempFile(path, error);
   if (temp.isEmpty()) throw EReportOpenError(error);
   try {
     if (aInflate)
-      aInflate(aPath, temp);
+      aInflate(path, temp);
     else
-      InflateFile(aPath, temp);
+      InflateFile(path, temp);
   } catch (const std::exception& e) {
     QFile::remove(temp);
     throw EReportOpenError(QString::fromUtf8(e.what()));
@@ -71,11 +92,12 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
     throw EReportOpenError(QString());
   }
   // Removes the temporary file itself when it fails.
-  if (!ReportFiles::ReplaceFileAtomically(temp, aPath, error)) throw EReportOpenError(error);
+  if (!ReportFiles::ReplaceFileAtomically(temp, path, error)) throw EReportOpenError(error);
 }
 
 TReadyReport ReadyReport(const QString& aPath, const TOpenSteps& aSteps) {
   TReadyReport ready;
+  RealReportPath(aPath);  // refuses what is missing or no regular file before anything reads it
   if (!ReportProbe::IsUnpackedReport(aPath)) {
     UnpackInPlace(aPath, aSteps.inflate);
     ready.unpacked = true;

@@ -18,6 +18,11 @@ inline constexpr const char* CanNotOpenText = "Can not open report file!";
 inline constexpr const char* VersionMismatchText =
     "Mismatching between version of program and report. \rCompatibillity problems may occur.";
 
+// A packed report that may not be changed: unpacking it would replace it.
+inline constexpr const char* ReadOnlyPackedText =
+    "The report file is read-only, so it cannot be unpacked. Copy it to a folder where you may write and open the "
+    "copy.";
+
 // The report version this program is made for.
 inline constexpr qint64 ExpectedVersion = 1;
 
@@ -51,10 +56,18 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
 // caller with a wait window runs InflateFile on a worker behind it.
 using TInflateStep = std::function<void(const QString& aSource, const QString& aDest)>;
 
-// Unpacks the packed report at aPath in place: inflates it into a new
-// temporary file beside it (aInflate, InflateFile when empty) and renames
-// that over aPath in one step. On any failure aPath is unchanged, no
-// temporary file is left, and EReportOpenError is thrown.
+// The file a report path stands for, every symbolic link followed to the
+// end. Throws EReportOpenError with the reason when there is no such file or
+// it is no regular file (a folder, a pipe, a device), which nothing may
+// read or wait on.
+QString RealReportPath(const QString& aPath);
+
+// Unpacks the packed report at aPath in place: the file it stands for
+// (RealReportPath) is inflated into a new temporary file beside it (aInflate,
+// InflateFile when empty) which is renamed over it in one step. A file or
+// folder that may not be written is refused first (ReadOnlyPackedText). On
+// any failure the report is unchanged, no temporary file is left, and
+// EReportOpenError is thrown.
 void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate = {});
 
 // What readying a report found.

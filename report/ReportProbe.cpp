@@ -1,11 +1,24 @@
 #include "report/ReportProbe.h"
 
+#include <QFile>
+
 #include "report/ReportSchema.h"
 #include "report/TSQLiteDatabase.h"
 
 namespace ReportProbe {
 
 bool IsUnpackedReport(const QString& aPath) {
+  if (HasDatabaseHeader(aPath)) {
+    // A database, whatever a read-only look says: a commit cut short by a
+    // crash leaves a hot journal, which a read-only connection cannot roll
+    // back. A connection that may write rolls it back on its first read, and
+    // the last commit comes back. A file that cannot be written keeps it.
+    try {
+      TSQLiteConnection db(aPath, TSQLiteConnection::TOpenMode::ReadWrite);
+      TSQLiteStatement(db, "SELECT COUNT(*) FROM sqlite_master;").Step();
+    } catch (const ESQLiteError&) {
+    }
+  }
   try {
     TSQLiteConnection db(aPath, TSQLiteConnection::TOpenMode::ReadOnly);
     TSQLiteStatement query = db.Prepare(ReportSchema::ReportVersionQuery);
@@ -17,6 +30,13 @@ bool IsUnpackedReport(const QString& aPath) {
     const int primary = e.Code() & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
   }
+}
+
+bool HasDatabaseHeader(const QString& aPath) {
+  QFile file(aPath);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  static const QByteArray kHeader("SQLite format 3\0", 16);
+  return file.read(kHeader.size()) == kHeader;
 }
 
 qint64 ReadReportVersion(const QString& aPath) {

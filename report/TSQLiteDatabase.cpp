@@ -108,8 +108,9 @@ TSQLiteConnection::~TSQLiteConnection() { Close(); }
 
 void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
   Close();
-  const int flags = aMode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int flags = aMode == TOpenMode::ReadOnly    ? SQLITE_OPEN_READONLY
+                    : aMode == TOpenMode::ReadWrite ? SQLITE_OPEN_READWRITE
+                                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   // A connection is used by one thread at a time (the wait window's modal
   // loop sees to it), so the engine need not lock it on every call.

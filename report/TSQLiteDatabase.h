@@ -73,6 +73,7 @@ class TSQLiteConnection {
 public:
   enum class TOpenMode {
     ReadWriteCreate,  // the program's connections: created when missing
+    ReadWrite,        // an existing database only (a hot journal's rollback)
     ReadOnly          // probes: never create, never write
   };
 

@@ -1,0 +1,202 @@
+// Reports in odd places, through both programs (the viewer in --screenshot
+// mode, kestrel-report): a hot journal left by a crash during a commit, an
+// export name planted as a link, a read-only packed report, a chain of links,
+// a named pipe. Each ends as it should, says why when it refuses, and writes
+// nothing outside the report and its export.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <functional>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "report/ReportPreparer.h"
+#include "report/TSQLiteDatabase.h"
+#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A prepared plain report with one committed tick (item 11, checked).
+void writePlainReport(const QString& aPath) {
+  WriteReport(aPath, {Folder(1, -1, "Docs"), File(11, 1, "a.txt"), File(12, 1, "b.txt"), File(3, -1, "top.txt")});
+  TSQLiteConnection db(aPath);
+  ReportPreparer::Prepare(db);
+  db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (11, 1, 1, 1), "
+          "(1, 2, 0, -1), (-1, 2, 0, -1);");
+}
+
+void writePackedReport(const QString& aPath) {
+  writePlainReport(aPath + ".plain");
+  PackReportFile(aPath + ".plain", aPath);
+  QFile::remove(aPath + ".plain");
+}
+
+// The report as a crash in the middle of a commit leaves it: changed pages
+// already in the file, the original ones in its hot journal. Made by copying
+// both files while a writer that has spilled its changes still holds them.
+void writeReportWithHotJournal(const QString& aPath) {
+  const QString original = aPath + ".original";
+  writePlainReport(original);
+  TSQLiteConnection writer(original);
+  writer.Exec("PRAGMA cache_size = 2;");
+  writer.Exec("BEGIN;");
+  writer.Exec("DELETE FROM check_and_comment_map;");
+  writer.Exec("CREATE TABLE filler(x);");
+  for (int i = 0; i < 200; ++i) writer.Exec("INSERT INTO filler VALUES (randomblob(2000));");
+  ASSERT_TRUE(QFile::exists(original + "-journal"));
+  ASSERT_TRUE(QFile::copy(original, aPath));
+  ASSERT_TRUE(QFile::copy(original + "-journal", aPath + "-journal"));
+  writer.Exec("ROLLBACK;");
+}
+
+struct TOddCase {
+  const char* name;
+  // Makes the report in aDir and gives the path to open.
+  std::function<QString(const QString& aDir)> setup;
+  bool opens;
+  QString says;  // part of what a refusal says
+  // Checks what is left afterwards.
+  std::function<void(const QString& aDir)> check;
+};
+
+const std::vector<TOddCase>& Cases() {
+  static const std::vector<TOddCase> cases = {
+      {"HotJournal",
+       [](const QString& aDir) {
+         const QString path = aDir + "/disk.orcarep";
+         writeReportWithHotJournal(path);
+         return path;
+       },
+       true, {},
+       [](const QString& aDir) {
+         const QString path = aDir + "/disk.orcarep";
+         EXPECT_FALSE(QFile::exists(path + "-journal")) << "rolled back";
+         EXPECT_EQ(IntegrityCheck(path), "ok");
+         EXPECT_EQ(QueryInt(path, "SELECT checked FROM check_and_comment_map WHERE fileID = 11;"), 1)
+             << "the last commit came back";
+         EXPECT_EQ(QueryInt(path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'filler';"), 0);
+       }},
+      {"ReadOnlyPacked",
+       [](const QString& aDir) {
+         const QString path = aDir + "/disk.orcarep";
+         writePackedReport(path);
+         QFile::copy(path, aDir + "/before");
+         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+         return path;
+       },
+       false, "read-only",
+       [](const QString& aDir) {
+         EXPECT_EQ(ReadAll(aDir + "/disk.orcarep"), ReadAll(aDir + "/before")) << "never changed";
+         EXPECT_EQ(QDir(aDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                   QStringList({"before", "disk.orcarep"}));
+       }},
+      {"ChainOfLinks",
+       [](const QString& aDir) {
+         writePackedReport(aDir + "/real.orcarep");
+         QFile::link(aDir + "/real.orcarep", aDir + "/mid.orcarep");
+         QFile::link(aDir + "/mid.orcarep", aDir + "/link.orcarep");
+         return aDir + "/link.orcarep";
+       },
+       true, {},
+       [](const QString& aDir) {
+         EXPECT_TRUE(QFileInfo(aDir + "/link.orcarep").isSymLink());
+         EXPECT_TRUE(QFileInfo(aDir + "/mid.orcarep").isSymLink()) << "the middle link stays a link";
+         EXPECT_TRUE(ReadAll(aDir + "/real.orcarep").startsWith("SQLite format 3")) << "the file itself is unpacked";
+       }},
+      {"NamedPipe",
+       [](const QString& aDir) {
+         const QString path = aDir + "/disk.orcarep";
+         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+         return path;
+       },
+       false, "no regular file", [](const QString&) {}},
+  };
+  return cases;
+}
+
+struct TRun {
+  int code = -1;
+  QString errors;
+};
+
+TRun runProgram(const QString& aProgram, const QStringList& aArgs) {
+  QProcess process;
+  process.setProgram(aProgram);
+  process.setArguments(aArgs);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(env);
+  process.start();
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    return {-2, QStringLiteral("did not end")};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3,
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct TOddPlacesTest : ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+TEST_P(TOddPlacesTest, EachProgramEndsAsItShouldAndWritesNothingElsewhere) {
+  const TOddCase& c = Cases()[std::get<0>(GetParam())];
+  const bool viewer = std::get<1>(GetParam());
+  TTestDir dir;
+  const QString place = dir.Path("place");
+  QDir().mkpath(place);
+  const QString path = c.setup(place);
+  if (::testing::Test::HasFatalFailure()) return;
+  const TRun run = viewer ? runProgram(KESTREL_VIEWER, {"--screenshot", dir.Path("shot.png"), path})
+                          : runProgram(KESTREL_REPORT, {"info", path});
+  ASSERT_NE(run.code, -2) << "the program did not end";
+  EXPECT_EQ(run.code, c.opens ? 0 : (viewer ? 1 : 2)) << run.errors.toStdString();
+  if (!c.says.isEmpty()) EXPECT_TRUE(run.errors.contains(c.says)) << run.errors.toStdString();
+  c.check(place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TOddPlacesTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, Cases().size()), ::testing::Bool()),
+                         [](const auto& aInfo) {
+                           return std::string(Cases()[std::get<0>(aInfo.param)].name) +
+                                  (std::get<1>(aInfo.param) ? "Viewer" : "Report");
+                         });
+
+// A report folder delivered with its export's name planted as a link to a
+// file elsewhere: the export replaces the link itself, and the file it
+// pointed to stays as it was. Through kestrel-report and the main window.
+TEST(ExportName, APlantedLinkIsReplacedNotFollowed) {
+  for (const bool viewer : {false, true}) {
+    SCOPED_TRACE(viewer ? "viewer" : "kestrel-report");
+    TTestDir dir;
+    QDir().mkpath(dir.Path("place"));
+    QDir().mkpath(dir.Path("elsewhere"));
+    const QString report = dir.Path("place/disk.orcarep");
+    writePlainReport(report);
+    const QString notes = dir.Path("elsewhere/notes.txt");
+    WriteAll(notes, "my own notes");
+    const QString exportPath = dir.Path("place/disk_Export.roa");
+    ASSERT_TRUE(QFile::link(notes, exportPath));
+    if (viewer) {
+      TMessages::SetUnattended(true);
+      TMessages::Log().clear();
+      TMainForm form(report);
+      ASSERT_TRUE(form.IsReportOpen());
+      form.tb_ExportBaseClick();
+      EXPECT_TRUE(TMessages::Log().join("|").contains("Report created.")) << TMessages::Log().join("|").toStdString();
+      form.close();
+    } else {
+      const TRun run = runProgram(KESTREL_REPORT, {"export", report});
+      EXPECT_EQ(run.code, 0) << run.errors.toStdString();
+    }
+    EXPECT_EQ(ReadAll(notes), "my own notes");
+    EXPECT_FALSE(QFileInfo(exportPath).isSymLink());
+    EXPECT_EQ(QueryInt(exportPath, "SELECT COUNT(*) FROM check_and_comment_map;"), 3);
+  }
+}
+
+}  // namespace
