@@ -1,6 +1,6 @@
 // The unpacker on arbitrary bytes, read in pieces of arbitrary sizes: it
 // never crashes, and it succeeds exactly when zlib inflates the whole input
-// as one stream, with the same bytes out.
+// as one stream that begins as a database does, with the same bytes out.
 #include <zlib.h>
 
 #include <QBuffer>
@@ -70,6 +70,7 @@ struct TReference {
   bool complete = false;
   bool tooBig = false;
   QByteArray hash;
+  QByteArray head;  // the first 16 bytes out
   qint64 size = 0;
 };
 
@@ -88,6 +89,7 @@ TReference inflateAtOnce(const QByteArray& aData) {
     rc = inflate(&zs, Z_NO_FLUSH);
     const qint64 have = qint64(out.size()) - zs.avail_out;
     hash.addData(QByteArrayView(out.data(), have));
+    if (ref.head.size() < 16) ref.head += QByteArray(out.data(), int(std::min<qint64>(have, 16 - ref.head.size())));
     ref.size += have;
     if (ref.size > kMaxOutput) {
       ref.tooBig = true;
@@ -119,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
   const TReference ref = inflateAtOnce(stream);
   if (ref.tooBig) return 0;
-  FUZZ_CHECK(unpacked == ref.complete, QByteArray::number(ref.size));
+  const bool database = ref.head == QByteArray("SQLite format 3\0", 16);
+  FUZZ_CHECK(unpacked == (ref.complete && database), QByteArray::number(ref.size));
   if (unpacked) {
     FUZZ_CHECK(writer.Written() == ref.size, QByteArray::number(writer.Written()));
     FUZZ_CHECK(writer.Hash() == ref.hash, QByteArray());

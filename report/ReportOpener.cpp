@@ -1,6 +1,12 @@
 #include "report/ReportOpener.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +15,7 @@
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
 #include "report/ReportProbe.h"
+#include "report/ReportSchema.h"
 #include "report/TSQLiteDatabase.h"
 
 namespace ReportOpener {
@@ -57,6 +64,44 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   }
 }
 
+namespace {
+// An exclusive advisory lock on the packed report for the length of its
+// unpack, and what the file was when it was taken. A second opener of the
+// same report does not wait on the first: it says the report is busy.
+class TUnpackLock {
+public:
+  explicit TUnpackLock(const QString& aPath) {
+    fFd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fFd < 0) throw EReportOpenError(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::flock(fFd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fFd);
+      fFd = -1;
+      if (error == EWOULDBLOCK) throw EReportOpenError(QString::fromLatin1(BusyUnpackingText));
+      throw EReportOpenError(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    ::fstat(fFd, &fLocked);
+  }
+  ~TUnpackLock() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  TUnpackLock(const TUnpackLock&) = delete;
+  TUnpackLock& operator=(const TUnpackLock&) = delete;
+
+  // Whether aPath still names the locked file, unchanged since it was locked.
+  bool StillTheSame(const QString& aPath) const {
+    struct stat now;
+    if (::stat(QFile::encodeName(aPath).constData(), &now) != 0) return false;
+    return now.st_dev == fLocked.st_dev && now.st_ino == fLocked.st_ino && now.st_size == fLocked.st_size &&
+           now.st_mtim.tv_sec == fLocked.st_mtim.tv_sec && now.st_mtim.tv_nsec == fLocked.st_mtim.tv_nsec;
+  }
+
+private:
+  int fFd = -1;
+  struct stat fLocked {};
+};
+}  // namespace
+
 QString RealReportPath(const QString& aPath) {
   const QFileInfo given(aPath);
   const QString real = given.canonicalFilePath();  // every link followed, to the end
@@ -76,6 +121,9 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   if (!(QFile::permissions(path) & QFileDevice::WriteOwner) || !QFileInfo(path).isWritable() ||
       !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
     throw EReportOpenError(QString::fromLatin1(ReadOnlyPackedText));
+  const TUnpackLock lock(path);
+  // Another opener may have unpacked it since it was looked at: nothing to do.
+  if (ReportProbe::HasDatabaseHeader(path) && ReportProbe::IsUnpackedReport(path)) return;
   QString error;
   const QString temp = ReportFiles::CreateUnpackTempFile(path, error);
   if (temp.isEmpty()) throw EReportOpenError(error);
@@ -84,12 +132,24 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
       aInflate(path, temp);
     else
       InflateFile(path, temp);
+    // What comes out must be a report before it takes the original's place.
+    TSQLiteConnection unpacked(temp, TSQLiteConnection::TOpenMode::ReadOnly);
+    TSQLiteStatement(unpacked, ReportSchema::DriveTableColumnsProbe).Finalize();
+  } catch (const ESQLiteError& e) {
+    QFile::remove(temp);
+    throw EReportOpenError(QStringLiteral("The report file holds no report: ") + e.Text());
   } catch (const std::exception& e) {
     QFile::remove(temp);
     throw EReportOpenError(QString::fromUtf8(e.what()));
   } catch (...) {
     QFile::remove(temp);
     throw EReportOpenError(QString());
+  }
+  // A program that took no lock may have written the report meanwhile: its
+  // work is not replaced by what was unpacked before.
+  if (!lock.StillTheSame(path)) {
+    QFile::remove(temp);
+    throw EReportOpenError(QString::fromLatin1(ChangedWhileUnpackingText));
   }
   // Removes the temporary file itself when it fails.
   if (!ReportFiles::ReplaceFileAtomically(temp, path, error)) throw EReportOpenError(error);

@@ -23,6 +23,13 @@ inline constexpr const char* ReadOnlyPackedText =
     "The report file is read-only, so it cannot be unpacked. Copy it to a folder where you may write and open the "
     "copy.";
 
+// Another opener is unpacking the same report right now.
+inline constexpr const char* BusyUnpackingText =
+    "Another program is unpacking this report right now. Try again in a moment.";
+// The report was written by another program while it was being unpacked.
+inline constexpr const char* ChangedWhileUnpackingText =
+    "The report file was changed by another program while it was being unpacked. Open it again.";
+
 // The report version this program is made for.
 inline constexpr qint64 ExpectedVersion = 1;
 
@@ -65,9 +72,13 @@ QString RealReportPath(const QString& aPath);
 // Unpacks the packed report at aPath in place: the file it stands for
 // (RealReportPath) is inflated into a new temporary file beside it (aInflate,
 // InflateFile when empty) which is renamed over it in one step. A file or
-// folder that may not be written is refused first (ReadOnlyPackedText). On
-// any failure the report is unchanged, no temporary file is left, and
-// EReportOpenError is thrown.
+// folder that may not be written is refused first (ReadOnlyPackedText). The
+// report is locked for the length of the unpack (a second opener is told it
+// is busy), one that another opener has unpacked meanwhile is left as it is,
+// what comes out must be a report with its drive table, and it replaces the
+// report only if nobody changed the report meanwhile. On any failure the
+// report is unchanged, no temporary file is left, and EReportOpenError is
+// thrown.
 void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate = {});
 
 // What readying a report found.

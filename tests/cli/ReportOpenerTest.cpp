@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <vector>
 
 #include "report/ReportInflate.h"
@@ -109,14 +112,70 @@ TEST(ReportOpener, AFileThatCannotBeUnpackedStaysAsItWas) {
   EXPECT_TRUE(filesIn(missingDir).isEmpty());
 }
 
-TEST(ReportOpener, AStreamThatHoldsNoReportGivesTheEnginesError) {
-  TTestDir dir;
-  const QString text = dir.Path("text.txt");
-  WriteAll(text, QByteArray(5000, 'x'));
-  const QString path = dir.Path("r.orcarep");
-  PackReportFile(text, path);
-  // Unpacked all right, but what comes out is no database.
-  EXPECT_THROW(ReportOpener::ReadyReport(path), ESQLiteError);
+// A whole stream that holds no report (a text, nothing at all, a bomb of
+// repeats) is refused while it is unpacked, and the packed original stays:
+// it used to replace the report first and fail to open afterwards.
+TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
+  const struct {
+    const char* what;
+    QByteArray content;
+  } cases[] = {{"a text", QByteArray(5000, 'x')}, {"nothing", QByteArray()},
+               {"a database header alone", QByteArray("SQLite format")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDir dir;
+    const QString text = dir.Path("content");
+    WriteAll(text, c.content);
+    const QString path = dir.Path("r.orcarep");
+    PackReportFile(text, path);
+    QFile::remove(text);
+    const QByteArray before = ReadAll(path);
+    try {
+      ReportOpener::ReadyReport(path);
+      ADD_FAILURE() << "opened";
+    } catch (const ReportOpener::EReportOpenError& e) {
+      EXPECT_EQ(e.Reason(), "The report file holds no report");
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(filesIn(dir), QStringList{"r.orcarep"});
+  }
+}
+
+// A database followed by gigabytes of zeros unpacks no further than a report
+// could reach.
+TEST(ReportOpener, ABombStopsEarly) {
+  QByteArray bomb("SQLite format 3\0", 16);
+  QByteArray packed;
+  {
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::vector<char> zeros(1 << 20, 0), out(1 << 20);
+    for (int i = 0; i <= 300; ++i) {
+      const bool first = i == 0, last = i == 300;
+      zs.next_in = reinterpret_cast<Bytef*>(first ? bomb.data() : zeros.data());
+      zs.avail_in = uInt(first ? bomb.size() : zeros.size());
+      do {
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = uInt(out.size());
+        deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+        packed.append(out.data(), int(out.size() - zs.avail_out));
+      } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+  }
+  QBuffer in(&packed);
+  in.open(QIODevice::ReadOnly);
+  struct TCounter : QIODevice {
+    qint64 written = 0;
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 aSize) override {
+      written += aSize;
+      return aSize;
+    }
+  } out;
+  out.open(QIODevice::WriteOnly);
+  EXPECT_THROW(InflateReport(in, out), EUnpackError);
+  EXPECT_LT(out.written, qint64(100) * 1024 * 1024);
 }
 
 TEST(ReportOpener, AFailingInflateStepLeavesNoTemporaryFile) {
@@ -135,4 +194,49 @@ TEST(ReportOpener, AFailingInflateStepLeavesNoTemporaryFile) {
   }
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_EQ(filesIn(dir), QStringList{"r.orcarep"});
+}
+
+// Two openers of one packed report: while the first unpacks it, the second is
+// told that the report is busy and changes nothing (it used to unpack a copy
+// of its own and rename it over the report, losing what the first stored).
+TEST(ReportOpener, ASecondOpenerDuringTheUnpackIsToldItIsBusy) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WritePackedSampleReport(path);
+  TProgramRun second;
+  ReportOpener::UnpackInPlace(path, [&](const QString& aSource, const QString& aDest) {
+    second = RunReportProgram({"tick", path, "Photos", "checked"});
+    ReportOpener::InflateFile(aSource, aDest);
+  });
+  EXPECT_EQ(second.code, 2);
+  EXPECT_TRUE(second.err.contains(ReportOpener::BusyUnpackingText)) << second.err.toStdString();
+  EXPECT_TRUE(ReadAll(path).startsWith("SQLite format 3"));
+  EXPECT_EQ(filesIn(dir), QStringList{"r.orcarep"});
+  const TProgramRun again = RunReportProgram({"tick", path, "Photos", "checked"});
+  EXPECT_EQ(again.code, 0) << again.err.toStdString();
+}
+
+// A program that takes no lock rewrites the report while it is unpacked: the
+// copy unpacked before does not replace what it wrote. A report that is
+// unpacked already when the lock is taken is left as it is.
+TEST(ReportOpener, WhatAnotherProgramWroteMeanwhileIsNotReplaced) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WritePackedSampleReport(path);
+  const QString other = dir.Path("other.db");
+  WriteSampleReport(other);
+  const QByteArray written = ReadAll(other);
+  try {
+    ReportOpener::UnpackInPlace(path, [&](const QString& aSource, const QString& aDest) {
+      ReportOpener::InflateFile(aSource, aDest);
+      ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    });
+    ADD_FAILURE() << "replaced";
+  } catch (const ReportOpener::EReportOpenError& e) {
+    EXPECT_EQ(e.Reason(), ReportOpener::ChangedWhileUnpackingText);
+  }
+  EXPECT_EQ(ReadAll(path), written);
+  EXPECT_EQ(filesIn(dir), QStringList{"r.orcarep"});
+  ReportOpener::UnpackInPlace(path);  // unpacked already: nothing happens
+  EXPECT_EQ(ReadAll(path), written);
 }

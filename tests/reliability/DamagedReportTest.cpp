@@ -315,7 +315,9 @@ TEST_P(TDamagedReportTest, EndsEveryOperationSaysWhatIsWrongAndKeepsTheReport) {
   QStringList unexpected;
   for (const QString& message : result.messages) {
     if (message.startsWith(QStringLiteral("Report created. File: "))) continue;
-    bool known = false;
+    // A packed report whose content is no report is refused before it is
+    // unpacked in place, which the opener then says too.
+    bool known = packed && !c.opens && message == QStringLiteral("Can not open report file!");
     for (const QString& pattern : c.messages) known = known || QRegularExpression(pattern).match(message).hasMatch();
     if (!known) unexpected << message;
   }
