@@ -195,8 +195,11 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
-  auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id);
+  QString error;
+  auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id, &error);
   RunBehindWaitForm(wait, worker);
+  // The folder shows what could be read; the user learns why the rest is missing.
+  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
 }
 
 void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {

@@ -68,8 +68,11 @@ int main(int argc, char* argv[]) {
 
   bool focused = true;
   if (parser.isSet(focus) && mainForm.IsReportOpen()) {
-    focused = mainForm.FocusFolderPath(parser.value(focus));
-    if (!focused) std::fprintf(stderr, "error: no folder %s in the report\n", qPrintable(parser.value(focus)));
+    focused = false;
+    TMessages::Handle(&mainForm, [&] {
+      focused = mainForm.FocusFolderPath(parser.value(focus));
+      if (!focused) std::fprintf(stderr, "error: no folder %s in the report\n", qPrintable(parser.value(focus)));
+    });
   }
   if (picture.isEmpty()) return app.exec();
 

@@ -1,5 +1,6 @@
 #include "browse/ThreadExpand.h"
 
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,14 +15,22 @@
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
 
-ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID)
+ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID,
+                           QString* aError)
     : TWorkerThread(aWF),
       fNode(aNode),
       fTree(aTree),
       fDB(aDB),
       fID(aID),
       fFolder(aNode->Entry()),
-      fOldState(aNode->CheckState()) {}
+      fOldState(aNode->CheckState()),
+      fError(aError) {
+  if (fError) fError->clear();
+}
+
+void ThreadExpand::Finished() {
+  if (fError) *fError = ErrorText();
+}
 
 void ThreadExpand::Execute() {
   TSQLiteStatement count(fDB, BrowseSql::FolderChildCount);
@@ -65,7 +74,10 @@ void ThreadExpand::Execute() {
     leaves = 0;
   };
 
-  {
+  // A damaged page ends the reading with the engine's error: what was read
+  // so far is still handed over, and the error reaches the caller.
+  std::exception_ptr readError;
+  try {
     TSQLiteStatement rows(fDB, BrowseSql::FolderChildren);
     rows.BindInt64(1, fID);
     while (rows.Step()) {
@@ -94,6 +106,8 @@ void ThreadExpand::Execute() {
       }
       if (batch.size() + leaves >= UiBatchLimit(added, kBatchSize)) flush();
     }
+  } catch (const ESQLiteError&) {
+    readError = std::current_exception();
   }
   flush();
 
@@ -118,4 +132,5 @@ void ThreadExpand::Execute() {
   // folder's row in agreement with its children, so loading it stores
   // nothing: opening a folder is no tick.
   if (!anyFolder) RunOnUiThread([&] { fTree.SetHasChildren(fNode, false); });
+  if (readError) std::rethrow_exception(readError);
 }

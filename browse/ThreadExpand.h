@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "common/TCheckState.h"
 #include "common/TWorkerThread.h"
 
@@ -22,13 +24,18 @@ class TVirtualTree;
 class ThreadExpand : public TWorkerThread {
   Q_OBJECT
 public:
-  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID);
+  // aError (owned by the caller, may be null) receives the engine's text when
+  // the folder's rows cannot be read (a damaged page): what was read so far
+  // is shown, and the caller says why the rest is missing.
+  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID,
+               QString* aError = nullptr);
 
   // New nodes are handed to the UI thread this many at a time.
   static constexpr int kBatchSize = 500;
 
 protected:
   void Execute() override;
+  void Finished() override;
 
 private:
   TTreeNode* fNode;
@@ -37,4 +44,5 @@ private:
   qint64 fID;
   TDirectoryList* fFolder;
   TCheckState fOldState;
+  QString* fError;
 };

@@ -18,6 +18,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/TestSupport.h"
+#include "tools/TReportWriter.h"
 
 namespace {
 
@@ -62,7 +63,29 @@ struct TOddCase {
   QString says;  // part of what a refusal says
   // Checks what is left afterwards.
   std::function<void(const QString& aDir)> check;
+  QString folder = {};  // a folder to list ("ls", "--focus")
 };
+
+// A prepared report whose folder "Docs" holds many files, with pages in the
+// middle of the file overwritten, as a damaged disk leaves them.
+void writeDamagedReport(const QString& aPath) {
+  {
+    TReportWriter writer(aPath);
+    writer.AddInformation("version", 1);
+    writer.AddEntry(Folder(1, -1, "Docs"));
+    for (int i = 0; i < 4000; ++i)
+      writer.AddEntry(File(100 + i, 1, QStringLiteral("a file with a name long enough to fill pages %1.txt").arg(i)));
+    writer.Finish();
+  }
+  {
+    TSQLiteConnection db(aPath);
+    ReportPreparer::Prepare(db);
+  }
+  QByteArray bytes = ReadAll(aPath);
+  for (qsizetype at = bytes.size() * 2 / 10; at < bytes.size() * 4 / 10; at += 4096)
+    bytes.replace(at + 100, 3000, QByteArray(3000, '\xff'));
+  WriteAll(aPath, bytes);
+}
 
 const std::vector<TOddCase>& Cases() {
   static const std::vector<TOddCase> cases = {
@@ -115,6 +138,13 @@ const std::vector<TOddCase>& Cases() {
          return path;
        },
        false, "no regular file", [](const QString&) {}},
+      {"DamagedPage",
+       [](const QString& aDir) {
+         const QString path = aDir + "/disk.orcarep";
+         writeDamagedReport(path);
+         return path;
+       },
+       false, "malformed", [](const QString&) {}, "Docs"},
   };
   return cases;
 }
@@ -151,11 +181,15 @@ TEST_P(TOddPlacesTest, EachProgramEndsAsItShouldAndWritesNothingElsewhere) {
   QDir().mkpath(place);
   const QString path = c.setup(place);
   if (::testing::Test::HasFatalFailure()) return;
-  const TRun run = viewer ? runProgram(KESTREL_VIEWER, {"--screenshot", dir.Path("shot.png"), path})
-                          : runProgram(KESTREL_REPORT, {"info", path});
+  QStringList args = viewer ? QStringList{"--screenshot", dir.Path("shot.png"), path}
+                            : QStringList{c.folder.isEmpty() ? "info" : "ls", path};
+  if (!c.folder.isEmpty()) args << (viewer ? QStringList{"--focus", c.folder} : QStringList{c.folder});
+  const TRun run = runProgram(viewer ? KESTREL_VIEWER : KESTREL_REPORT, args);
   ASSERT_NE(run.code, -2) << "the program did not end";
   EXPECT_EQ(run.code, c.opens ? 0 : (viewer ? 1 : 2)) << run.errors.toStdString();
-  if (!c.says.isEmpty()) EXPECT_TRUE(run.errors.contains(c.says)) << run.errors.toStdString();
+  if (!c.says.isEmpty()) {
+    EXPECT_TRUE(run.errors.contains(c.says)) << run.errors.toStdString();
+  }
   c.check(place);
 }
 
