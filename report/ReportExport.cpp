@@ -70,10 +70,14 @@ void CloseExportBase(TSQLiteConnection& aExport) {
 }
 
 void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
-  QTemporaryFile temp(QFileInfo(aExportPath).absoluteDir().filePath(QFileInfo(aExportPath).fileName() + ".XXXXXX"));
+  const QFileInfo exportFile(aExportPath);
+  // What a killed export left beside it goes.
+  ReportFiles::RemoveStaleLeftovers(exportFile.absolutePath(), {exportFile.fileName() + QLatin1String(".??????")});
+  QTemporaryFile temp(exportFile.absoluteDir().filePath(exportFile.fileName() + ".XXXXXX"));
   if (!temp.open()) throw std::runtime_error(temp.errorString().toStdString());
   const QString tempPath = temp.fileName();
   temp.close();
+  const ReportFiles::TFileLock inUse(tempPath);
   try {
     TSQLiteConnection exportDB;
     CreateExportBase(exportDB, tempPath, SourcePath(aSource));

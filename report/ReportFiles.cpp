@@ -1,8 +1,10 @@
 #include "report/ReportFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +56,49 @@ bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath,
   }
   syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
   return true;
+}
+
+TFileLock::TFileLock(const QString& aPath) {
+  fFd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
+  if (fFd < 0) {
+    fError = errno;
+    return;
+  }
+  if (::flock(fFd, LOCK_EX | LOCK_NB) != 0) {
+    fError = errno;
+    return;
+  }
+  fLocked = ::fstat(fFd, &fStatus) == 0;
+  if (!fLocked) fError = errno;
+}
+
+TFileLock::~TFileLock() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+bool TFileLock::StillTheSame(const QString& aPath) const {
+  struct stat now;
+  if (!fLocked || ::stat(QFile::encodeName(aPath).constData(), &now) != 0) return false;
+  return now.st_dev == fStatus.st_dev && now.st_ino == fStatus.st_ino && now.st_size == fStatus.st_size &&
+         now.st_mtim.tv_sec == fStatus.st_mtim.tv_sec && now.st_mtim.tv_nsec == fStatus.st_mtim.tv_nsec;
+}
+
+namespace {
+// When this process started, near enough: before any file it writes.
+const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+}  // namespace
+
+void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns) {
+  const QDir folder(aFolder);
+  for (const QFileInfo& file : folder.entryInfoList(aPatterns, QDir::Files | QDir::Hidden | QDir::System)) {
+    if (file.isSymLink() || file.fileName().endsWith(QLatin1String("-journal"))) continue;
+    if (file.lastModified().toUTC() >= kProcessStart) continue;
+    {
+      const TFileLock lock(file.absoluteFilePath());
+      if (!lock.Locked() || !QFile::remove(file.absoluteFilePath())) continue;
+    }
+    QFile::remove(file.absoluteFilePath() + QLatin1String("-journal"));
+  }
 }
 
 }  // namespace ReportFiles

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QString>
+#include <QStringList>
 
 // Putting a new file (an unpacked report, an export) in the place of an old
 // one without ever risking the old one.
@@ -20,5 +23,36 @@ QString CreateUnpackTempFile(const QString& aReportPath, QString& aError);
 // target is untouched, the temporary file removed, and aError holds the
 // reason.
 bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError);
+
+// An exclusive advisory lock (flock) on a file, taken without waiting, held
+// as long as the object lives. Those who write a file this program will
+// rename or remove later hold one on it, so that a stale leftover can be told
+// from a file in use.
+class TFileLock {
+public:
+  // Opens and locks aPath. Locked() tells whether the lock was had; Error()
+  // says why not (EWOULDBLOCK: someone else holds it).
+  explicit TFileLock(const QString& aPath);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+  bool Locked() const { return fLocked; }
+  int Error() const { return fError; }
+  // Whether aPath still names the locked file, unchanged since it was locked.
+  bool StillTheSame(const QString& aPath) const;
+
+private:
+  int fFd = -1;
+  bool fLocked = false;
+  int fError = 0;
+  struct stat fStatus {};
+};
+
+// Removes this program's own leftovers in aFolder: files whose names match
+// one of aPatterns (wildcards as QDir takes them), last written before this
+// process started, and locked by nobody (TFileLock); a "-journal" beside
+// such a file goes with it. What cannot be removed stays.
+void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns);
 
 }  // namespace ReportFiles

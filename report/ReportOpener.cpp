@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -64,43 +65,6 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   }
 }
 
-namespace {
-// An exclusive advisory lock on the packed report for the length of its
-// unpack, and what the file was when it was taken. A second opener of the
-// same report does not wait on the first: it says the report is busy.
-class TUnpackLock {
-public:
-  explicit TUnpackLock(const QString& aPath) {
-    fFd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fFd < 0) throw EReportOpenError(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::flock(fFd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fFd);
-      fFd = -1;
-      if (error == EWOULDBLOCK) throw EReportOpenError(QString::fromLatin1(BusyUnpackingText));
-      throw EReportOpenError(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    ::fstat(fFd, &fLocked);
-  }
-  ~TUnpackLock() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  TUnpackLock(const TUnpackLock&) = delete;
-  TUnpackLock& operator=(const TUnpackLock&) = delete;
-
-  // Whether aPath still names the locked file, unchanged since it was locked.
-  bool StillTheSame(const QString& aPath) const {
-    struct stat now;
-    if (::stat(QFile::encodeName(aPath).constData(), &now) != 0) return false;
-    return now.st_dev == fLocked.st_dev && now.st_ino == fLocked.st_ino && now.st_size == fLocked.st_size &&
-           now.st_mtim.tv_sec == fLocked.st_mtim.tv_sec && now.st_mtim.tv_nsec == fLocked.st_mtim.tv_nsec;
-  }
-
-private:
-  int fFd = -1;
-  struct stat fLocked {};
-};
-}  // namespace
 
 QString RealReportPath(const QString& aPath) {
   const QFileInfo given(aPath);
@@ -109,6 +73,9 @@ QString RealReportPath(const QString& aPath) {
   struct stat status;
   if (::stat(QFile::encodeName(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
     throw EReportOpenError(QStringLiteral("It is no regular file."));
+  // The engine keeps its journal beside the report, named after it.
+  if (QFile::encodeName(QFileInfo(real).fileName()).size() + qsizetype(sizeof("-journal") - 1) > NAME_MAX)
+    throw EReportOpenError(QStringLiteral("Its name is too long to work on. Give it a shorter name."));
   return real;
 }
 
@@ -121,12 +88,30 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   if (!(QFile::permissions(path) & QFileDevice::WriteOwner) || !QFileInfo(path).isWritable() ||
       !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
     throw EReportOpenError(QString::fromLatin1(ReadOnlyPackedText));
-  const TUnpackLock lock(path);
+  // Locked for the length of the unpack: a second opener of the same report
+  // does not wait on the first, it says the report is busy.
+  const ReportFiles::TFileLock lock(path);
+  if (!lock.Locked()) {
+    if (lock.Error() == EWOULDBLOCK) throw EReportOpenError(QString::fromLatin1(BusyUnpackingText));
+    throw EReportOpenError(QString::fromLocal8Bit(std::strerror(lock.Error())));
+  }
   // Another opener may have unpacked it since it was looked at: nothing to do.
   if (ReportProbe::HasDatabaseHeader(path) && ReportProbe::IsUnpackedReport(path)) return;
+  // What a killed unpack left beside it goes.
+  ReportFiles::RemoveStaleLeftovers(QFileInfo(path).absolutePath(),
+                                    {QString::fromLatin1(ReportFiles::kUnpackTempPrefix) + QLatin1String(".*")});
   QString error;
   const QString temp = ReportFiles::CreateUnpackTempFile(path, error);
   if (temp.isEmpty()) throw EReportOpenError(error);
+  const ReportFiles::TFileLock tempInUse(temp);
+  // The unpacked report stays its owner's (and group's); where this process
+  // may not give it to them, nothing is changed.
+  struct stat owner;
+  if (::stat(QFile::encodeName(path).constData(), &owner) != 0 ||
+      ::chown(QFile::encodeName(temp).constData(), owner.st_uid, owner.st_gid) != 0) {
+    QFile::remove(temp);
+    throw EReportOpenError(QString::fromLatin1(OtherOwnerText));
+  }
   try {
     if (aInflate)
       aInflate(path, temp);

@@ -30,6 +30,11 @@ inline constexpr const char* BusyUnpackingText =
 inline constexpr const char* ChangedWhileUnpackingText =
     "The report file was changed by another program while it was being unpacked. Open it again.";
 
+// The report belongs to a user (or group) whose file it could not stay.
+inline constexpr const char* OtherOwnerText =
+    "The report file belongs to another user, and unpacking it would make it yours. Open it as its owner, or "
+    "open a copy of it.";
+
 // The report version this program is made for.
 inline constexpr qint64 ExpectedVersion = 1;
 

@@ -1,5 +1,8 @@
 #include "report/TSQLiteDatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -114,7 +117,10 @@ void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
   sqlite3* db = nullptr;
   // A connection is used by one thread at a time (the wait window's modal
   // loop sees to it), so the engine need not lock it on every call.
-  const int rc = sqlite3_open_v2(aPath.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  // A path, never a URI: a relative name that begins with "file:" would be
+  // read as one.
+  const QString path = aPath.isEmpty() || aPath.startsWith(QLatin1Char(':')) ? aPath : QFileInfo(aPath).absoluteFilePath();
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = messageOf(db, rc);
     sqlite3_close(db);

@@ -5,7 +5,9 @@
 // nothing outside the report and its export.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "report/ReportFiles.h"
 #include "report/ReportPreparer.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilitySupport.h"
@@ -234,3 +237,103 @@ TEST(ExportName, APlantedLinkIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+// Sets a file's modification time to an hour ago.
+void makeOld(const QString& aPath) {
+  QFile file(aPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
+QStringList filesIn(const QString& aDir) { return QDir(aDir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+}  // namespace
+
+// Unpacking keeps the report's owner, group and mode (as root here; another
+// user who could not give the file back is refused before anything changes),
+// and removes what a killed unpack left beside the report, but not a
+// leftover that someone still holds.
+TEST(Unpack, KeepsOwnerAndModeAndRemovesStaleLeftovers) {
+  TTestDir dir;
+  const QString path = dir.Path("disk.orcarep");
+  writePackedReport(path);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  const QString stale = dir.Path("tempOrcaBaseFile.abc123");
+  const QString held = dir.Path("tempOrcaBaseFile.def456");
+  WriteAll(stale, "killed unpack");
+  WriteAll(held, "someone's unpack");
+  makeOld(stale);
+  makeOld(held);
+  {
+    const ReportFiles::TFileLock inUse(held);
+    ASSERT_TRUE(inUse.Locked());
+    const TRun run = runProgram(KESTREL_REPORT, {"info", path});
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+  }
+  EXPECT_TRUE(ReadAll(path).startsWith("SQLite format 3"));
+  EXPECT_EQ(filesIn(dir.Root()), QStringList({"disk.orcarep", "tempOrcaBaseFile.def456"}));
+  struct stat status;
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 4322u);
+  }
+}
+
+// Names: a relative name that begins with "file:" is a name, not an address
+// for the engine; a name too long for the engine's journal is refused before
+// anything changes.
+TEST(ReportNames, FileColonNamesOpenAndTooLongNamesAreRefusedUntouched) {
+  TTestDir dir;
+  writePlainReport(dir.Path("file:disk.orcarep"));
+  for (const bool viewer : {false, true}) {
+    SCOPED_TRACE(viewer ? "viewer" : "kestrel-report");
+    QProcess process;
+    process.setWorkingDirectory(dir.Root());
+    process.setProgram(viewer ? KESTREL_VIEWER : KESTREL_REPORT);
+    process.setArguments(viewer ? QStringList{"--screenshot", dir.Path("shot.png"), "file:disk.orcarep"}
+                                : QStringList{"info", "file:disk.orcarep"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dir.Path("disk.orcarep"))) << "no file made under the name the address gives";
+
+  const QString longName = dir.Path(QString(242, QChar('n')) + ".orcarep");
+  writePlainReport(dir.Path("short.db"));
+  PackReportFile(dir.Path("short.db"), longName);
+  const QByteArray before = ReadAll(longName);
+  for (const bool viewer : {false, true}) {
+    const TRun run = viewer ? runProgram(KESTREL_VIEWER, {"--screenshot", dir.Path("shot.png"), longName})
+                            : runProgram(KESTREL_REPORT, {"info", longName});
+    EXPECT_EQ(run.code, viewer ? 1 : 2);
+    EXPECT_TRUE(run.errors.contains("name is too long")) << run.errors.toStdString();
+  }
+  EXPECT_EQ(ReadAll(longName), before);
+}
+
+// A new export is readable by its owner only, whatever the umask; a killed
+// export's leftovers beside it go at the next export.
+TEST(ExportName, IsTheOwnersAloneAndLeftoversGo) {
+  TTestDir dir;
+  const QString report = dir.Path("disk.orcarep");
+  writePlainReport(report);
+  const QString stale = dir.Path("disk_Export.roa.Ab12Cd");
+  WriteAll(stale, "killed export");
+  WriteAll(stale + "-journal", "its journal");
+  makeOld(stale);
+  const mode_t before = ::umask(0022);
+  const TRun run = runProgram(KESTREL_REPORT, {"export", report});
+  ::umask(before);
+  ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+  struct stat status;
+  ASSERT_EQ(::stat(QFile::encodeName(dir.Path("disk_Export.roa")).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(filesIn(dir.Root()), QStringList({"disk.orcarep", "disk_Export.roa"}));
+}
