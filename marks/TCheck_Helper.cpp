@@ -108,8 +108,13 @@ void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) 
   // has no children to walk, so a folder of many files costs one update and
   // one walk query instead of two statements per file. Rows that hold the
   // value already are not written again.
-  TSQLiteStatement update(fDB, MarksSql::CascadeUpdate);
-  TSQLiteStatement children(fDB, MarksSql::ChildrenWithRows);
+  if (!fCascadeUpdate) {
+    fCascadeUpdate = std::make_unique<TSQLiteStatement>(fDB, MarksSql::CascadeUpdate);
+    fCascadeChildren = std::make_unique<TSQLiteStatement>(fDB, MarksSql::ChildrenWithRows);
+  }
+  TSQLiteStatement& update = *fCascadeUpdate;
+  TSQLiteStatement& children = *fCascadeChildren;
+  TResetOnExit resetUpdate(update);
   const qint64 value = CheckStateToInt(aChSt);
   std::unordered_set<qint64> visited{aIdParent};
   std::vector<qint64> pending{aIdParent};

@@ -108,6 +108,9 @@ private:
   TSQLiteStatement fRes_Update;
   TSQLiteStatement fRes_Insert;
   TSQLiteStatement fRes_GetParId;
+  // The cascade's two statements, prepared at its first use.
+  std::unique_ptr<TSQLiteStatement> fCascadeUpdate;
+  std::unique_ptr<TSQLiteStatement> fCascadeChildren;
 };
 
 // Whether a state counts as mixed (stored as 2); every other state is definite.
