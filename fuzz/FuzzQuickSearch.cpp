@@ -5,7 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   TFuzzInput input(aData, aSize);
-  const QString typed = input.Text(512);
+  // Long enough for a thousand patterns and more, where the engine's
+  // expression depth ends.
+  const QString typed = input.Text(8192);
   const std::optional<TSearchStatement> built = QuickSearch::BuildQuickSearch(typed);
   if (typed.isEmpty()) {
     FUZZ_CHECK(!built, QByteArray());

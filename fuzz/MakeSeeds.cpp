@@ -135,7 +135,7 @@ void quickSearchSeeds() {
   const char* texts[] = {"photo*", "report.doc;photo1.jpg", "x' OR 1=1 --", "50%_off; \"quoted\"", ";;,", "*"};
   int i = 0;
   for (const char* text : texts)
-    put("quick_search", QByteArray("text" + QByteArray::number(i++)).constData(), TFuzzSeed().Text(text, 512).Data());
+    put("quick_search", QByteArray("text" + QByteArray::number(i++)).constData(), TFuzzSeed().Text(text, 8192).Data());
 }
 
 // The layout FuzzSearchQuery reads, field by field.
