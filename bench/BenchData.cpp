@@ -77,6 +77,20 @@ void MakeNames20Report(const QString& aPath, qint64 aFiles) {
   writer.Finish();
 }
 
+void MakeChainReport(const QString& aPath, qint64 aDepth) {
+  TReportWriter writer(aPath);
+  writer.AddInformation(QStringLiteral("version"), qint64(1));
+  for (qint64 id = 1; id <= aDepth + 1; ++id) {
+    TReportRow row;
+    row.id = id;
+    row.parent = id == 1 ? -1 : id - 1;
+    row.isFolder = id <= aDepth;
+    row.name = row.isFolder ? QStringLiteral("d%1").arg(id) : QStringLiteral("bottom.txt");
+    writer.AddEntry(row);
+  }
+  writer.Finish();
+}
+
 void AddMarks(const QString& aPath, qint64 aFolderId) {
   TSQLiteConnection db(aPath);
   ReportPreparer::Prepare(db);
@@ -130,6 +144,37 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
     timed(QStringLiteral("UPDATE check_and_comment_map SET checked = 0 , checkForFolder = 0 WHERE (fileID = %1);\n")
               .arg(folder) +
           cascade);
+  } else if (aScenario == QLatin1String("tick-matches")) {
+    // Every child of the folder gets its row ticked, the folder and the root
+    // theirs: the writes of ticking every match of a search in that folder.
+    const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    timed(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;\n"
+                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) SELECT "
+                         "ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table WHERE ID_PARENT = %1;\n"
+                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
+                         "(%1, 1, 1, -1), (-1, 2, 0, -1);\nCOMMIT;")
+              .arg(folder));
+  } else if (aScenario == QLatin1String("deep-tick")) {
+    // A row for the item at the bottom of the chain and one for every folder
+    // above it, found by walking the parent links.
+    const qint64 item = aArgs.value(0).toLongLong();
+    timed(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;\n"
+                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+                         "WITH RECURSIVE up(id, parent) AS (SELECT ID_FILE, ID_PARENT FROM struct_drive_table WHERE "
+                         "ID_FILE = %1 UNION ALL SELECT s.ID_FILE, s.ID_PARENT FROM struct_drive_table s JOIN up ON "
+                         "s.ID_FILE = up.parent) SELECT id, CASE WHEN id = %1 THEN 1 ELSE 2 END, "
+                         "CASE WHEN id = %1 THEN 1 ELSE 0 END, parent FROM up;\n"
+                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
+                         "(-1, 2, 0, -1);\nCOMMIT;")
+              .arg(item));
+  } else if (aScenario == QLatin1String("subfolders")) {
+    // The folders below the starting one, then the files among them whose
+    // name matches.
+    const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    timed(QStringLiteral("WITH RECURSIVE below(id) AS (SELECT %1 UNION ALL SELECT s.ID_FILE FROM struct_drive_table s "
+                         "JOIN below ON s.ID_PARENT = below.id WHERE s.IS_FOLDER = 1) SELECT count(*) FROM "
+                         "struct_drive_table WHERE ID_PARENT IN (SELECT id FROM below) AND F_NAME LIKE '%bottom%';")
+              .arg(folder));
   } else if (aScenario == QLatin1String("export")) {
     // Run on the new export file: the report is attached and its rows copied.
     // Names are qualified: unqualified, DROP TABLE would also find the

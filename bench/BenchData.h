@@ -12,6 +12,11 @@ namespace BenchData {
 // top-level folders, for the memory-per-entry measurement.
 void MakeNames20Report(const QString& aPath, qint64 aFiles);
 
+// Writes a plain report whose folders "d1" (ID 1, top level) to "d<aDepth>"
+// each hold the next, with one file "bottom.txt" (ID aDepth + 1) at the
+// bottom: the deepest chain a damaged drive could leave.
+void MakeChainReport(const QString& aPath, qint64 aDepth);
+
 // Prepares aPath (the load's statements) and gives every child of aFolderId a
 // ticked row with a comment, and the folder a ticked row of its own, as a user
 // who ticked the folder and commented each file leaves them.

@@ -28,6 +28,7 @@ const char* const kUsage =
     "  memory REPORT            memory per loaded entry of big\n"
     "data and baselines:\n"
     "  make-names20 OUT N       plain report: folder big with N files of 20-character names\n"
+    "  make-chain OUT D         plain report: a chain of D nested folders with a file at the bottom\n"
     "  add-marks REPORT [ID]    prepare, then tick and comment every child of folder ID (default 1)\n"
     "  baseline SCENARIO REPORT [ARGS]  print the sqlite3 script of the scenario's baseline\n";
 
@@ -53,6 +54,10 @@ int run(const QStringList& aArgs) {
   if (scenario == "memory") return Memory(path);
   if (scenario == "make-names20") {
     BenchData::MakeNames20Report(path, extra.toLongLong());
+    return 0;
+  }
+  if (scenario == "make-chain") {
+    BenchData::MakeChainReport(path, extra.toLongLong());
     return 0;
   }
   if (scenario == "add-marks") {

@@ -3,8 +3,9 @@
 #
 #   bench/run.sh [--quick] [--full] [--runs N]
 #
-# Builds kestrel-bench, kestrel-zlib-inflate and kestrel-make-report (Release,
-# in build-bench/), makes the data with kestrel-make-report in out/bench/,
+# Builds kestrel-bench, kestrel-zlib-inflate, kestrel-make-report and
+# kestrel-report (Release, in build-bench/), makes the data with
+# kestrel-make-report and kestrel-bench in out/bench/,
 # runs every scenario several times through the viewer's own code paths
 # (the main window offscreen) and, in the same run, its baseline: the sqlite3
 # program running the same statements, or a plain zlib inflate loop. Prints the
@@ -57,8 +58,9 @@ echo "Building (Release) in $BUILD ..." >&2
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$BUILD" --target kestrel-bench kestrel-zlib-inflate kestrel-make-report -j "$JOBS" >/dev/null
+cmake --build "$BUILD" --target kestrel-bench kestrel-zlib-inflate kestrel-make-report kestrel-report -j "$JOBS" >/dev/null
 BENCH=$BUILD/bench/kestrel-bench
+REPORT_CLI=$BUILD/cli/kestrel-report
 INFLATE=$BUILD/bench/kestrel-zlib-inflate
 MAKE=$BUILD/tools/kestrel-make-report
 export QT_QPA_PLATFORM=offscreen
@@ -104,6 +106,13 @@ if [ ! -f "$D/names20.db" ]; then
   cp "$D/names20.plain" "$D/names20.db"
   "$BENCH" prepare "$D/names20.db" >/dev/null 2>&1
 fi
+# A chain of 10 000 nested folders with a file at the bottom.
+CHAIN=10000
+if [ ! -f "$D/chain.db" ]; then
+  "$BENCH" make-chain "$D/chain.plain" "$CHAIN" 2>/dev/null
+  cp "$D/chain.plain" "$D/chain.db"
+  "$BENCH" prepare "$D/chain.db" >/dev/null 2>&1
+fi
 # The real tree's top-level folder with the most items.
 TREE_FOLDER=$(sqlite3 "$D/tree.db" "SELECT p.F_NAME || '|' || p.ID_FILE FROM struct_drive_table p WHERE p.ID_PARENT = -1 AND p.IS_FOLDER = 1 ORDER BY (SELECT COUNT(*) FROM struct_drive_table c WHERE c.ID_PARENT = p.ID_FILE) DESC LIMIT 1;")
 TREE_NAME=${TREE_FOLDER%|*}
@@ -121,6 +130,18 @@ viewer() {
     cat "$TMP.err" >&2
     exit 1
   fi
+}
+# One run of kestrel-report ARGS, timed as a whole process: time_s in $TMP.
+cli() {
+  local start end
+  start=$(date +%s.%N)
+  if ! "$REPORT_CLI" "$@" >/dev/null 2>"$TMP.err"; then
+    echo "kestrel-report $* failed:" >&2
+    cat "$TMP.err" >&2
+    exit 1
+  fi
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "time_s=%.6f\n", b - a }' >"$TMP"
 }
 # One run of sqlite3 on DB with the baseline script of SCENARIO: prints seconds.
 sqlite_base() {
@@ -165,8 +186,8 @@ measure() {
   local peak stalls
   peak=$(printf '%s\n' "${mem[@]}" | maximum)
   stalls=$(printf '%s\n' "${stall[@]}" | grep -v '^$' | maximum || true)
-  printf '| %s | %s | %s | %s | %s MB | %s |\n' "$label" "$(fmt_s "$MED_P")" "$(fmt_s "$MED_B")" \
-    "$(verdict "$ratio" "$target")" "$(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }')" \
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$label" "$(fmt_s "$MED_P")" "$(fmt_s "$MED_B")" \
+    "$(verdict "$ratio" "$target")" "$(awk -v k="$peak" 'BEGIN { if (k == "") print "-"; else printf "%.0f MB", k / 1024 }')" \
     "$(awk -v s="$stalls" 'BEGIN { if (s == "") print "-"; else printf "%.0f ms", s }')" >>"$TABLE"
 }
 
@@ -198,6 +219,12 @@ p_tree_prepare() { cp "$D/tree.plain" "$W/p.db"; viewer prepare "$W/p.db"; }
 b_tree_prepare() { cp "$D/tree.plain" "$W/p.db"; sqlite_base "$W/p.db" prepare "$W/p.db"; }
 p_tree_focus() { viewer focus "$D/tree.db" "$TREE_NAME"; }
 b_tree_focus() { sqlite_base "$D/tree.db" focus "$D/tree.db" "$TREE_ID"; }
+p_tick_matches() { cp "$D/$R.db" "$W/m.db"; cli search "$W/m.db" --folder-id 1 --tick checked; }
+b_tick_matches() { cp "$D/$R.db" "$W/m.db"; sqlite_base "$W/m.db" tick-matches "$W/m.db" 1; }
+p_deep_tick() { cp "$D/chain.db" "$W/c.db"; cli tick "$W/c.db" --id $((CHAIN + 1)) checked; }
+b_deep_tick() { cp "$D/chain.db" "$W/c.db"; sqlite_base "$W/c.db" deep-tick "$W/c.db" $((CHAIN + 1)); }
+p_subfolders() { cli search "$D/chain.db" --folder-id 1 --subfolders --include bottom; }
+b_subfolders() { sqlite_base "$D/chain.db" subfolders "$D/chain.db" 1; }
 p_tree_quick() { viewer quick "$D/tree.db" '*.h'; }
 b_tree_quick() { sqlite_base "$D/tree.db" quick "$D/tree.db" '*.h'; }
 
@@ -214,6 +241,11 @@ measure "extended search (name, date, size, deleted) until its first page is sho
 measure "tick the folder of 100 000 files that all have rows" 2 "$RUNS" p_tick b_tick
 measure "the same tick while the folder is focused (its list is refilled)" "" "$RUNS" p_tick_focused b_tick
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
+measure "kestrel-report --tick on the 100 000 matches in the folder of 100 000 files (whole command)" 3 "$RUNS" \
+  p_tick_matches b_tick_matches
+measure "kestrel-report tick at the bottom of a chain of $CHAIN folders (whole command)" 3 "$RUNS" p_deep_tick b_deep_tick
+measure "kestrel-report search --subfolders from the top of that chain (whole command)" 3 "$RUNS" \
+  p_subfolders b_subfolders
 TREE_LABEL="real tree ($TREE, $(sqlite3 "$D/tree.db" 'SELECT COUNT(*) FROM struct_drive_table;') entries)"
 measure "$TREE_LABEL: unpack" 1.15 "$RUNS" p_tree_unpack b_tree_unpack
 measure "$TREE_LABEL: prepare" 1.10 "$RUNS" p_tree_prepare b_tree_prepare
