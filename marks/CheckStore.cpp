@@ -109,12 +109,13 @@ void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TChe
   qint64 id = aId;
   TCheckState newState = aNewState;
   TCheckState oldState = aOldState;
+  bool hasRow = true;  // the item has one by now (EnsureRows), or gets it here
   for (;;) {
     visited.insert(id);
     if (id == aId && aCascade)
       aHelper.CheckFile(id, newState);
-    else
-      aHelper.WriteRow(id, newState);
+    else if (id == aId || newState != oldState || !hasRow)
+      aHelper.WriteRow(id, newState);  // an ancestor's row that keeps its state holds it already
     if (id == -1) {
       aPathList.push_back(-1);
       return;
@@ -132,7 +133,7 @@ void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TChe
     newState = ParentStateAfter(aHelper, newState, parent);
     id = parent;
     TCheckState oldForFolder = TCheckState::csUncheckedNormal;
-    aHelper.IsChecked(id, oldState, oldForFolder);
+    hasRow = aHelper.IsChecked(id, oldState, oldForFolder);
   }
 }
 }  // namespace
