@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <limits>
 #include <optional>
+#include <exception>
 #include <stdexcept>
 
 #include "app/TMainForm.h"
@@ -217,13 +218,20 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
 
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   UserCheckInput = false;
-  LoadFolderChildren(aNewNode);
+  // A folder whose rows cannot all be read lists what could be, then says why.
+  std::exception_ptr loadError;
+  try {
+    LoadFolderChildren(aNewNode);
+  } catch (...) {
+    loadError = std::current_exception();
+  }
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
   auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
   RunBehindWaitForm(wait, worker);
   DrawDeletedMark();
+  if (loadError) std::rethrow_exception(loadError);
 }
 
 void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
