@@ -142,15 +142,33 @@ struct TCrashSafetyTest : ::testing::Test {
 
   void FreshCopy() {
     QFile::remove(report);
-    for (const QString& name : QDir(dir.Root()).entryList({"disk*", "tempOrcaBaseFile*"}, QDir::Files | QDir::Hidden))
+    for (const QString& name :
+         QDir(dir.Root()).entryList({"disk*", "crashed*", "tempOrcaBaseFile*"}, QDir::Files | QDir::Hidden))
       QFile::remove(dir.Path(name));
     ASSERT_TRUE(QFile::copy(packed, report));
     WriteAll(exportPath, kPreviousExport);
   }
 
-  // The state after a run that may have been killed anywhere.
-  void CheckAfter(const TDriverRun& aRun, const std::string& aWhere) {
+  // A copy of the report as a kill left it, its journal included, for the
+  // checks: they open it read-write (a hot journal is rolled back there), and
+  // the next run must meet the report itself exactly as the kill left it.
+  QString CrashedCopy() {
+    const QString copy = dir.Path("crashed.orcarep");
+    QFile::remove(copy);
+    QFile::remove(copy + "-journal");
+    EXPECT_TRUE(QFile::copy(report, copy));
+    if (QFile::exists(report + "-journal")) {
+      EXPECT_TRUE(QFile::copy(report + "-journal", copy + "-journal"));
+    }
+    return copy;
+  }
+
+  // The state after a run that may have been killed anywhere, in aReport (the
+  // report or a copy of it).
+  void CheckAfter(const TDriverRun& aRun, const std::string& aWhere) { CheckAfter(aRun, aWhere, report); }
+  void CheckAfter(const TDriverRun& aRun, const std::string& aWhere, const QString& aReport) {
     SCOPED_TRACE(aWhere + " lines: " + aRun.lines.join(",").toStdString());
+    const QString report = aReport;
     const QByteArray bytes = ReadAll(report);
     if (bytes != ReadAll(packed)) {
       ASSERT_EQ(IntegrityCheck(report), "ok") << "neither the packed report nor a complete database";
@@ -203,9 +221,10 @@ TEST_F(TCrashSafetyTest, KilledAnywhereTheReportTicksAndExportStayWhole) {
       killed += run.killed ? 1 : 0;
       const std::string where = std::string("killed ") + std::to_string(delay.count()) + " us after \"" +
                                 startMarker(phase) + "\"";
-      CheckAfter(run, where);
+      CheckAfter(run, where, CrashedCopy());
       if (HasFatalFailure()) return;
-      // The next start after the crash runs to its end.
+      // The next start after the crash, on the report as the kill left it
+      // (a hot journal included), runs to its end.
       const TDriverRun again = runDriver(report);
       EXPECT_EQ(again.exitCode, 0) << where << ": " << again.lines.join(",").toStdString();
       CheckAfter(again, where + ", then run again");
