@@ -182,6 +182,9 @@ bool TMainForm::SaveBeforeClosing() {
   try {
     StorePendingComment();
     ReportDB->Commit();
+    // Should the report stay open after all (the next one cannot be opened),
+    // its work goes on in a transaction as before.
+    ReportDB->Begin();
     return true;
   } catch (const std::exception& e) {
     reason = QString::fromUtf8(e.what());
