@@ -177,20 +177,23 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
       if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
       continue;
     }
-    TDirectoryList* next = nullptr;
-    for (const auto& child : *children)
-      if (child->id == *id) {
-        next = child.get();
+    // Among the folder's subfolders (its nodes), not its files: a folder of
+    // many files is not searched once per ticked result.
+    TTreeNode* next = nullptr;
+    for (TTreeNode* child : node->Children())
+      if (child->Entry() && child->Entry()->id == *id) {
+        next = child;
         break;
       }
-    if (next && !next->isFolder && std::next(id) == aPathList.rend()) {
-      // The ticked item is a file, a leaf of its folder's node.
-      fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*ReportDB, next->id));
+    if (!next) {
+      // The folder's contents are loaded and the item is none of its
+      // subfolders: the ticked item is a file, a leaf of the folder's node.
+      if (std::next(id) == aPathList.rend())
+        fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*ReportDB, *id));
       return;
     }
-    if (!next || !next->NodeInFoldTr()) return;
-    entry = next;
-    node = next->NodeInFoldTr();
+    entry = next->Entry();
+    node = next;
     const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
     if (std::next(id) == aPathList.rend() && !IsMixedState(state)) {
       // The ticked folder itself: its loaded subfolders and files follow.

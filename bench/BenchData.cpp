@@ -154,6 +154,16 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
                          "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
                          "(%1, 1, 1, -1), (-1, 2, 0, -1);\nCOMMIT;")
               .arg(folder));
+  } else if (aScenario == QLatin1String("select-all")) {
+    // The first page's results ticked, their folder and the root mixed: the
+    // page holds the folder's first 1000 children in the search's order.
+    const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    script += QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
+    timed(QStringLiteral("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) SELECT "
+                         "ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table WHERE ID_PARENT = %1 LIMIT 1000;\n"
+                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
+                         "(%1, 2, 0, -1), (-1, 2, 0, -1);")
+              .arg(folder));
   } else if (aScenario == QLatin1String("deep-tick")) {
     // A row for the item at the bottom of the chain and one for every folder
     // above it, found by walking the parent links.

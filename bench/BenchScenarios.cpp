@@ -1,5 +1,6 @@
 #include "bench/BenchScenarios.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "report/ReportProbe.h"
 #include "report/TSQLiteDatabase.h"
 #include "search/QuickSearch.h"
+#include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
 #include "tree/TTreeNode.h"
 
@@ -245,6 +247,39 @@ int Tick(const QString& aReport, bool aFocused) {
     if (child->CheckState() != after) return Wrong("a node below the folder did not follow");
   action.PrintResults();
   Print("rows", rows);
+  return 0;
+}
+
+int SelectAll(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
+  form->FocusFolderNode(folder->NodeInFoldTr());
+  TSearchForm window(form.get());
+  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  form->SetSearchForm(&window);
+  QTimer::singleShot(0, &window, [&] {
+    window.edit_AddName->setText(QStringLiteral("*"));
+    window.btn_AddName->click();
+    window.cb_Folder->setCurrentIndex(int(TFolderScope::SelectedFolder));
+    window.bb_OkBitBtn->click();
+  });
+  form->tb_FullSearchClick();
+  Settle();
+  TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
+  if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPageLimit) return Wrong("no full first page");
+  TTimedAction action;
+  action.Run([&] {
+    // What a mouse press on its box does.
+    form->ClickPending = true;
+    form->ClickedNode = nullptr;
+    form->FilesTree().ClickCheck(selectAll);
+  });
+  const qint64 written =
+      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+                                     QByteArray::number(folder->id) + " AND checked = 1");
+  if (written != form->SearchPageLimit) return Wrong("the page's results were not ticked");
+  action.PrintResults();
+  Print("rows", written);
   return 0;
 }
 

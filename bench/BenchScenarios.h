@@ -18,6 +18,9 @@ int Focus(const QString& aReport, const QString& aFolder);
 int QuickSearch(const QString& aReport, const QString& aText);
 int ExtendedSearch(const QString& aReport);
 int Tick(const QString& aReport, bool aFocused);
+// "Select all" on the first page (1000 results) of a search for every item
+// of the folder "big", the search window scoped to that folder.
+int SelectAll(const QString& aReport);
 int Export(const QString& aReport);
 int Sort(const QString& aReport);
 int Memory(const QString& aReport);

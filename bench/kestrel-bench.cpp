@@ -49,6 +49,7 @@ int run(const QStringList& aArgs) {
   if (scenario == "quick") return QuickSearch(path, extra.isEmpty() ? QStringLiteral("*photo*") : extra);
   if (scenario == "extended") return ExtendedSearch(path);
   if (scenario == "tick") return Tick(path, extra == "--focused");
+  if (scenario == "select-all") return SelectAll(path);
   if (scenario == "export") return Export(path);
   if (scenario == "sort") return Sort(path);
   if (scenario == "memory") return Memory(path);

@@ -219,6 +219,8 @@ p_tree_prepare() { cp "$D/tree.plain" "$W/p.db"; viewer prepare "$W/p.db"; }
 b_tree_prepare() { cp "$D/tree.plain" "$W/p.db"; sqlite_base "$W/p.db" prepare "$W/p.db"; }
 p_tree_focus() { viewer focus "$D/tree.db" "$TREE_NAME"; }
 b_tree_focus() { sqlite_base "$D/tree.db" focus "$D/tree.db" "$TREE_ID"; }
+p_select_all() { cp "$D/$R.db" "$W/s.db"; viewer select-all "$W/s.db"; }
+b_select_all() { cp "$D/$R.db" "$W/s.db"; sqlite_base "$W/s.db" select-all "$W/s.db" 1; }
 p_tick_matches() { cp "$D/$R.db" "$W/m.db"; cli search "$W/m.db" --folder-id 1 --tick checked; }
 b_tick_matches() { cp "$D/$R.db" "$W/m.db"; sqlite_base "$W/m.db" tick-matches "$W/m.db" 1; }
 p_deep_tick() { cp "$D/chain.db" "$W/c.db"; cli tick "$W/c.db" --id $((CHAIN + 1)) checked; }
@@ -241,6 +243,7 @@ measure "extended search (name, date, size, deleted) until its first page is sho
 measure "tick the folder of 100 000 files that all have rows" 2 "$RUNS" p_tick b_tick
 measure "the same tick while the folder is focused (its list is refilled)" "" "$RUNS" p_tick_focused b_tick
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
+measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files" 3 "$RUNS" p_select_all b_select_all
 measure "kestrel-report --tick on the 100 000 matches in the folder of 100 000 files (whole command)" 3 "$RUNS" \
   p_tick_matches b_tick_matches
 measure "kestrel-report tick at the bottom of a chain of $CHAIN folders (whole command)" 3 "$RUNS" p_deep_tick b_deep_tick
