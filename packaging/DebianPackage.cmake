@@ -1,0 +1,34 @@
+# The Debian package: scripts/package.sh runs CPack with these settings.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrel-viewer)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Kestrel Viewer developers")
+set(CPACK_PACKAGE_CONTACT "${KESTREL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer of data-recovery reports")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTREL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KESTREL_DEVELOPER_URL}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "viewer of data-recovery reports
+Kestrel Viewer opens the report that a data-recovery tool writes about a
+drive (*.orcarep): every folder and file it found, with sizes, dates and
+whether the file was found deleted. Browse the folders, search, tick the
+files to recover, comment on them and export the choice (*_Export.roa).
+.
+The package also holds kestrel-report, which does the same from a
+terminal, and kestrel-make-report, which builds reports to try them on.")
+# The libraries the programs link (Qt 6, SQLite, zlib, the C++ runtime) come
+# from dpkg-shlibdeps. What they load at run time is named here: Qt's display
+# plugins, the icon themes the window asks for, and the packages whose dpkg
+# triggers take up the menu entry, the file types and the icon.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, adwaita-icon-theme, hicolor-icon-theme, shared-mime-info, desktop-file-utils")
+# Opening the export's folder and the developer's web address goes through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+
+include(CPack)
