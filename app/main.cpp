@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QIcon>
 #include <QPixmap>
 #include <QThreadPool>
 #include <cstdio>
@@ -32,6 +33,13 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrel Viewer"));
   QApplication::setApplicationDisplayName(QStringLiteral("Kestrel Viewer"));
+  // The installed menu entry and icon carry the program's desktop name; the
+  // copy built in stands in where the icon theme has none (an uninstalled build).
+  QApplication::setDesktopFileName(QStringLiteral(KESTREL_APP_ID));
+  QIcon builtInIcon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    builtInIcon.addFile(QStringLiteral(":/icons/%1x%1/apps/" KESTREL_APP_ID ".png").arg(size));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KESTREL_APP_ID), builtInIcon));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Viewer of data-recovery reports."));
