@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev libgtest-dev
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   xvfb xauth
+  desktop-file-utils appstream groff-base
 )
 missing=()
 for p in "${packages[@]}"; do
