@@ -3,10 +3,11 @@
 #include <set>
 #include <sstream>
 
+#include <QStringList>
+
 #include "cli/TFolderCheckStates.h"
 #include "marks/CheckStore.h"
 #include "report/TSQLiteDatabase.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 using S = TCheckState;
@@ -40,16 +41,24 @@ TDrive::TDrive(std::vector<TReportRow> aRows) : rows(std::move(aRows)) {
   }
 }
 
+qint64 TDrive::ParentOf(qint64 aId) const {
+  const auto up = parent.find(aId);
+  return up == parent.end() ? -1 : up->second;
+}
+
 bool TDrive::IsBelow(qint64 aItem, qint64 aAncestor) const {
-  for (qint64 id = aItem;; id = parent.at(id)) {
+  std::set<qint64> seen;
+  for (qint64 id = aItem; seen.insert(id).second; id = ParentOf(id)) {
     if (id == aAncestor) return true;
     if (id == -1) return false;
   }
+  return false;  // a cyclic chain that never meets aAncestor
 }
 
 QString TDrive::PathOf(qint64 aId) const {
   QStringList names;
-  for (qint64 id = aId; id != -1; id = parent.at(id))
+  std::set<qint64> seen;
+  for (qint64 id = aId; id != -1 && seen.insert(id).second; id = ParentOf(id))
     for (const TReportRow& r : rows)
       if (r.id == id) names.prepend(r.name);
   return names.join('/');
@@ -63,8 +72,12 @@ TDrive RandomDrive(std::mt19937& aRandom) {
     const size_t last = folders.size() - 1;
     const qint64 up = folders[std::uniform_int_distribution<size_t>(last > 3 ? last - 3 : 0, last)(aRandom)];
     const bool isFolder = id == 1 || std::bernoulli_distribution(0.35)(aRandom);
-    const QString name = QStringLiteral("n%1").arg(id);
-    rows.push_back(isFolder ? Folder(id, up, name) : File(id, up, name));
+    TReportRow row;
+    row.id = id;
+    row.parent = up;
+    row.isFolder = isFolder;
+    row.name = QStringLiteral("n%1").arg(id);
+    rows.push_back(row);
     if (isFolder) folders.push_back(id);
   }
   return TDrive(std::move(rows));
@@ -74,9 +87,12 @@ std::map<qint64, TCheckState> EffectiveTicks(TSQLiteConnection& aDB, const TDriv
   const std::map<qint64, TRow> rows = ReadRows(aDB);
   auto tickOf = [&](qint64 aId) {
     if (auto own = rows.find(aId); own != rows.end()) return IntToCheckState(own->second.checked);
-    for (qint64 id = aId; id != -1;) {
-      id = aDrive.parent.at(id);
+    // Up to the nearest ancestor with a row; a cyclic chain without one
+    // counts as none.
+    std::set<qint64> seen{aId};
+    for (qint64 id = aDrive.ParentOf(aId); seen.insert(id).second; id = aDrive.ParentOf(id)) {
       if (auto row = rows.find(id); row != rows.end()) return row->second.checkForFolder == 1 ? kCh : kUn;
+      if (id == -1) break;
     }
     return kUn;
   };
@@ -93,8 +109,7 @@ std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDr
   for (const auto& [id, row] : rows) {
     if ((row.checked == 0 || row.checked == 1) && row.checkForFolder != row.checked)
       out << "row " << id << " has checked " << row.checked << " but checkForFolder " << row.checkForFolder;
-    else if (id != -1 && aDrive.parent.contains(id) && aDrive.parent.at(id) != -1 &&
-             !rows.contains(aDrive.parent.at(id)))
+    else if (id != -1 && aDrive.parent.contains(id) && aDrive.ParentOf(id) != -1 && !rows.contains(aDrive.ParentOf(id)))
       out << "row " << id << " has no row above it";
     if (!out.str().empty()) return out.str();
   }
@@ -136,6 +151,24 @@ std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDr
               << ", not " << TickName(aTicks.at(child));
           return out.str();
         }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TickChangeProblem(const TDrive& aDrive, const std::vector<qint64>& aTicked,
+                                             TCheckState aState, const std::map<qint64, TCheckState>& aBefore,
+                                             const std::map<qint64, TCheckState>& aAfter) {
+  for (const auto& [id, before] : aBefore) {
+    bool below = false, above = false;
+    for (const qint64 ticked : aTicked) {
+      below = below || aDrive.IsBelow(id, ticked);
+      above = above || aDrive.IsBelow(ticked, id);
+    }
+    const TCheckState expected = below ? aState : before;
+    const auto after = aAfter.find(id);
+    if (after == aAfter.end()) return "item " + std::to_string(id) + " shows nothing";
+    if (!above && after->second != expected)
+      return "item " + std::to_string(id) + " shows " + TickName(after->second) + ", not " + TickName(expected);
   }
   return std::nullopt;
 }
