@@ -7,7 +7,10 @@ TFolderCheckStates::TFolderCheckStates(TSQLiteConnection& aDB, qint64 aFolderId)
   // The path from the folder up to its top-level ancestor, then walked down.
   TPathList path;
   CollectParentIDs(fDB, path, aFolderId);
-  TStoredCheck parentRow = ReadStoredCheck(fDB, RootEntryID);
+  // A cyclic chain (a damaged report) never reaches the top level: the root's
+  // row is not above it, and the walk starts with no row above.
+  const bool reachesTop = path.empty() || ReadParentID(fDB, path.back()) == RootEntryID;
+  TStoredCheck parentRow = reachesTop ? ReadStoredCheck(fDB, RootEntryID) : TStoredCheck{};
   TCheckState state = parentRow.found ? parentRow.chSt : TCheckState::csUncheckedNormal;
   for (auto id = path.rbegin(); id != path.rend(); ++id) {
     const TStoredCheck own = ReadStoredCheck(fDB, *id);

@@ -60,4 +60,36 @@ TEST(ProgramTickRule, HoldsAfterEveryCommandOfRandomSequences) {
     }
   }
 }
+// A damaged report whose folders 1 and 2 are each other's parent: a tick on
+// the drive's one top-level file writes the root's row, which is not above
+// the cycle, so its items keep their tick in the listing too.
+TEST(ProgramTickRule, AFolderOnACycleDoesNotInheritTheRootsTick) {
+  constexpr int kId = 0, kTick = 7;
+  TReportRow one, two, inside, top;
+  one.id = 1, one.parent = 2, one.isFolder = true, one.name = "one";
+  two.id = 2, two.parent = 1, two.isFolder = true, two.name = "two";
+  inside.id = 3, inside.parent = 1, inside.name = "inside.txt";
+  top.id = 4, top.parent = -1, top.name = "top.txt";
+  const TDrive drive({one, two, inside, top});
+  TTestDir dir;
+  const QString path = dir.Path("disk.orcarep");
+  WriteReport(path, drive.rows);
+  ASSERT_EQ(RunReportProgram({"tick", path, "--id", "4", "checked"}).code, 0);
+  std::map<qint64, S> ticks;
+  {
+    TSQLiteConnection db(path);
+    ticks = EffectiveTicks(db, drive);
+    const std::optional<std::string> problem = TickProblem(db, drive, ticks);
+    EXPECT_FALSE(problem) << *problem;
+    FreeCheckHelper();
+  }
+  EXPECT_EQ(ticks.at(-1), S::csCheckedNormal);
+  for (const char* folder : {"1", "2"}) {
+    const TProgramRun listing = RunReportProgram({"ls", path, "--id", folder});
+    ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+    ASSERT_FALSE(listing.Records().empty());
+    for (const QStringList& record : listing.Records())
+      EXPECT_EQ(record[kTick].toStdString(), "unchecked") << "in " << folder << ": " << record[kId].toStdString();
+  }
+}
 }  // namespace
