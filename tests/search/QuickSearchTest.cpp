@@ -38,6 +38,30 @@ TEST(QuickSearchStatement, OnePlaceholderPerPattern) {
   }
 }
 
+// SQLite nests an "or" chain one level per pattern and refuses more than 1000
+// levels: the patterns past the 500th go in parenthesized chains of 500.
+TEST(QuickSearchStatement, PatternsPastFiveHundredGoInChainsOfTheirOwn) {
+  QStringList patterns;
+  for (int k = 0; k < 1001; ++k) patterns << QStringLiteral("p%1").arg(k);
+  QByteArray condition = " like ?";
+  for (int k = 1; k < 500; ++k) condition += " or sdt.F_NAME like ?";
+  QByteArray second = " or (sdt.F_NAME like ?";
+  for (int k = 1; k < 500; ++k) second += " or sdt.F_NAME like ?";
+  const struct {
+    int count;
+    QByteArray condition;
+  } cases[] = {{500, condition},
+               {501, condition + " or (sdt.F_NAME like ?)"},
+               {1000, condition + second + ")"},
+               {1001, condition + second + ") or (sdt.F_NAME like ?)"}};
+  for (const auto& c : cases) {
+    const std::optional<TSearchStatement> built = BuildQuickSearch(patterns.mid(0, c.count).join(';'));
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(built->query, statementWith(c.condition)) << c.count;
+    EXPECT_EQ(built->parameters, patterns.mid(0, c.count)) << c.count;
+  }
+}
+
 TEST(QuickSearchStatement, EmptyBoxSearchesNothing) { EXPECT_FALSE(BuildQuickSearch(QString()).has_value()); }
 
 class QuickSearchOnReport : public testing::Test {
@@ -79,6 +103,19 @@ TEST_F(QuickSearchOnReport, PatternsMatchWholeNamesByTheLikeRules) {
   };
   for (const auto& [text, ids] : cases) EXPECT_EQ(find(text), ids) << text.toStdString();
   EXPECT_EQ(CountEntries(fDB), 13);
+}
+
+// A thousand patterns and more: the statement prepares and finds what any
+// of its patterns finds, first, in the middle or last.
+TEST_F(QuickSearchOnReport, AThousandPatternsAndMoreStillSearch) {
+  for (const int count : {999, 1000, 1001, 1500, 5000}) {
+    QStringList patterns;
+    for (int k = 0; k < count; ++k) patterns << QStringLiteral("none%1").arg(k);
+    patterns.first() = "100%";
+    patterns[count / 2 + 1] = "abc";
+    patterns.last() = "b";
+    EXPECT_EQ(find(patterns.join(';')), (std::vector<qint64>{14, 18, 21})) << count;
+  }
 }
 
 }  // namespace
