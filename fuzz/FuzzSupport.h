@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,12 @@
 // Shared pieces of the fuzz targets. The targets build with clang's libFuzzer
 // (fuzz/CMakeLists.txt) and, with ReplayMain.cpp, with any compiler as
 // programs that run the seed and regression files once (tests/reliability).
+
+// Where the targets write their report files: memory (/dev/shm) when the
+// system has it, since every input writes and syncs a file; else /tmp.
+inline QString FuzzWorkFolder() {
+  return QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp");
+}
 
 // Ends the run with a finding: libFuzzer keeps the input that got here.
 [[noreturn]] inline void FuzzFail(const char* aWhat, const QByteArray& aDetail) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 
@@ -136,6 +137,139 @@ void quickSearchSeeds() {
   int i = 0;
   for (const char* text : texts)
     put("quick_search", QByteArray("text" + QByteArray::number(i++)).constData(), TFuzzSeed().Text(text, 8192).Data());
+  // More patterns than the engine's expression depth would take as one chain.
+  QStringList many;
+  for (int k = 0; k < 1200; ++k) many << QStringLiteral("%1*").arg(k % 10);
+  put("quick_search", "patterns1200", TFuzzSeed().Text(many.join(';'), 8192).Data());
+}
+
+// The layout FuzzExport reads: the report's shape, drive rows, tick and
+// comment rows, information items, then an earlier export's bytes.
+void exportSeeds() {
+  auto number = [](TFuzzSeed& aSeed, int aKind, qint64 aValue) {
+    aSeed.InRange(aKind, 0, 3);
+    if (aKind == 1) aSeed.InRange(aValue, -2, 3);
+    if (aKind >= 2) aSeed.Int64(aValue);
+  };
+  auto text = [](TFuzzSeed& aSeed, const char* aText) {
+    if (!aText) aSeed.InRange(0, 0, 3);
+    else aSeed.InRange(2, 0, 3).Text(QString::fromUtf8(aText), 40);
+  };
+  {
+    TFuzzSeed seed;
+    seed.Byte(16).InRange(3, 0, 3).InRange(3, 0, 12);
+    const struct {
+      qint64 id;
+      const char* comment;
+      qint64 checked, fileID, parent, flag, forFolder;
+    } rows[] = {{1, nullptr, 1, 1, -1, 0, 1}, {2, "it's 100%_done; --", 2, 2, 1, 0, 1}, {3, "", 0, -1, -1, 0, 0}};
+    for (const auto& r : rows) {
+      seed.Bool(false).Bool(true).InRange(r.id, -3, 20);
+      text(seed, r.comment);
+      for (const qint64 v : {r.checked, r.fileID, r.parent, r.flag, r.forFolder}) number(seed, 1, v);
+    }
+    seed.InRange(2, 0, 5);
+    text(seed, "version");
+    seed.InRange(1, 0, 3).Int64(1);
+    text(seed, "source");
+    text(seed, "seed drive");
+    seed.Bytes("not a database", 64);
+    put("export", "ticks_and_comments", seed.Data());
+  }
+  {
+    TFuzzSeed seed;
+    seed.Byte(0).InRange(0, 0, 3).InRange(2, 0, 12);
+    seed.Bool(true);  // the engine picks the id
+    text(seed, nullptr);
+    for (int c = 0; c < 5; ++c) number(seed, 0, 0);  // NULL numbers
+    seed.Bool(false).Bool(false).Int64(INT64_MIN);
+    seed.InRange(1, 0, 3).Int64(INT64_MAX);
+    for (int c = 0; c < 5; ++c) number(seed, 3, c % 2 ? INT64_MAX : INT64_MIN);
+    seed.InRange(1, 0, 5);
+    text(seed, nullptr);
+    seed.InRange(0, 0, 3);
+    put("export", "nulls_and_extremes", seed.Data());
+  }
+  put("export", "no_information", TFuzzSeed().Byte(3 | 16).InRange(1, 0, 3).InRange(0, 0, 12).Bytes("earlier", 64).Data());
+  put("export", "no_ticks_table", TFuzzSeed().Byte(12).InRange(1, 0, 3).InRange(0, 0, 5).Data());
+}
+
+// The layout FuzzTickSequence reads: the drive (per item its kind and
+// parent, 0 for the top level), then the steps.
+void tickSequenceSeeds() {
+  struct TItem {
+    bool folder;
+    int parent;
+  };
+  auto drive = [](const std::vector<TItem>& aItems) {
+    TFuzzSeed seed;
+    seed.InRange(qint64(aItems.size()), 1, 14);
+    for (const TItem& item : aItems) seed.Byte(item.folder ? 1 : 0).InRange(item.parent, 0, qint64(aItems.size()));
+    return seed;
+  };
+  auto item = [](TFuzzSeed& aSeed, int aId, int aCount) { aSeed.InRange(aId, 0, aCount); };
+  {
+    // 1 F/ { 2 S/ { 3 s1, 4 s2 }, 5 a.txt }, 6 other.txt
+    const std::vector<TItem> items{{true, 0}, {true, 1}, {false, 2}, {false, 2}, {false, 1}, {false, 0}};
+    TFuzzSeed seed = drive(items);
+    seed.InRange(7, 1, 24);
+    seed.InRange(0, 0, 5);
+    item(seed, 3, 6);
+    seed.Bool(true);                      // tick s1
+    seed.InRange(3, 0, 5);
+    item(seed, 1, 6);                     // load F
+    seed.InRange(1, 0, 5).InRange(2, 1, 6);
+    item(seed, 2, 6);
+    item(seed, 6, 6);
+    seed.Bool(true);                      // select all on S and other.txt
+    seed.InRange(2, 0, 5);
+    item(seed, 4, 6);
+    seed.InRange(0, 0, 2).Bytes("note", 24);  // comment on s2
+    seed.InRange(4, 0, 5);                // save
+    seed.InRange(0, 0, 5);
+    item(seed, 0, 6);
+    seed.Bool(false);                     // untick the whole drive
+    seed.InRange(5, 0, 5);                // close and open again
+    put("tick_sequence", "tree", seed.Data());
+  }
+  {
+    // A cycle 1 -> 2 -> 3 -> 1 with a file in it, and a folder that is its own parent.
+    const std::vector<TItem> items{{true, 3}, {true, 1}, {true, 2}, {false, 2}, {true, 5}, {false, 0}};
+    TFuzzSeed seed = drive(items);
+    seed.InRange(6, 1, 24);
+    seed.InRange(0, 0, 5);
+    item(seed, 4, 6);
+    seed.Bool(true);
+    seed.InRange(3, 0, 5);
+    item(seed, 2, 6);
+    seed.InRange(0, 0, 5);
+    item(seed, 5, 6);
+    seed.Bool(true);
+    seed.InRange(2, 0, 5);
+    item(seed, 1, 6);
+    seed.InRange(0, 0, 2).Bytes("in a cycle", 24);
+    seed.InRange(0, 0, 5);
+    item(seed, 0, 6);
+    seed.Bool(true);
+    seed.InRange(5, 0, 5);
+    put("tick_sequence", "cycles", seed.Data());
+  }
+  {
+    // A chain of folders 1 <- 2 <- ... <- 14, ticked at the bottom and at the top.
+    std::vector<TItem> items;
+    for (int id = 1; id <= 14; ++id) items.push_back({id < 14, id - 1});
+    TFuzzSeed seed = drive(items);
+    seed.InRange(3, 1, 24);
+    seed.InRange(0, 0, 5);
+    item(seed, 14, 14);
+    seed.Bool(true);
+    seed.InRange(0, 0, 5);
+    item(seed, 1, 14);
+    seed.Bool(false);
+    seed.InRange(3, 0, 5);
+    item(seed, 7, 14);
+    put("tick_sequence", "chain", seed.Data());
+  }
 }
 
 // The layout FuzzSearchQuery reads, field by field.
@@ -187,6 +321,8 @@ int main(int argc, char** argv) {
     wordDeletionSeeds();
     quickSearchSeeds();
     searchQuerySeeds();
+    exportSeeds();
+    tickSequenceSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s\n", e.what());
     return 1;
