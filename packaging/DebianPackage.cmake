@@ -13,8 +13,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTREL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KESTREL_DEVELOPER_URL}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "viewer of data-recovery reports
-Kestrel Viewer opens the report that a data-recovery tool writes about a
+# The first line of the Description field is the summary above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kestrel Viewer opens the report that a data-recovery tool writes about a
 drive (*.orcarep): every folder and file it found, with sizes, dates and
 whether the file was found deleted. Browse the folders, search, tick the
 files to recover, comment on them and export the choice (*_Export.roa).
@@ -22,12 +22,14 @@ files to recover, comment on them and export the choice (*_Export.roa).
 The package also holds kestrel-report, which does the same from a
 terminal, and kestrel-make-report, which builds reports to try them on.")
 # The libraries the programs link (Qt 6, SQLite, zlib, the C++ runtime) come
-# from dpkg-shlibdeps. What they load at run time is named here: Qt's display
-# plugins, the icon themes the window asks for, and the packages whose dpkg
-# triggers take up the menu entry, the file types and the icon.
+# from dpkg-shlibdeps; Qt's X11 and off-screen display plugins come with
+# libqt6gui6. What is named here is read at run time: the icon themes the
+# window asks for, and the packages whose dpkg triggers take up the file types
+# (shared-mime-info) and the menu entry with its file types (desktop-file-utils,
+# which also makes the viewer the default application for reports).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, adwaita-icon-theme, hicolor-icon-theme, shared-mime-info, desktop-file-utils")
+    "adwaita-icon-theme, hicolor-icon-theme, shared-mime-info, desktop-file-utils")
 # Opening the export's folder and the developer's web address goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
