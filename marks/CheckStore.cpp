@@ -1,5 +1,9 @@
 #include "marks/CheckStore.h"
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -28,7 +32,9 @@ void CollectUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TV
 // count as checked when the parent's checkForFolder is 1, else as unchecked.
 // Row 10 (only children without rows, counted checked) never follows a tick,
 // which leaves a row below the parent; it serves the mending of old rows.
-TCheckState ParentStateAfter(TCheck_Helper& aHelper, TCheckState aChildState, qint64 aParent) {
+// aHelper answers the probes: the helper itself, or TFreshFolder.
+template <typename TProbes>
+TCheckState ParentStateAfter(TProbes& aHelper, TCheckState aChildState, qint64 aParent) {
   constexpr TCheckState checked = TCheckState::csCheckedNormal;
   constexpr TCheckState unchecked = TCheckState::csUncheckedNormal;
   constexpr TCheckState mixed = TCheckState::csMixedNormal;
@@ -49,26 +55,66 @@ TCheckState ParentStateAfter(TCheck_Helper& aHelper, TCheckState aChildState, qi
   return unchecked;                                              // 9
 }
 
+// The rows EnsureRows created, with each one's parent link and tick.
+struct TFreshRow {
+  qint64 parent = -1;
+  bool inDrive = false;
+  TCheckState tick = TCheckState::csUncheckedNormal;
+  // Whether the walk up ended without meeting itself: rows on a cycle of
+  // parent links lie below one another, which TFreshFolder does not know.
+  bool outsideCycles = true;
+};
+using TFreshRows = std::unordered_map<qint64, TFreshRow>;
+
+// The probes of ParentStateAfter on a folder whose row EnsureRows has just
+// created: the only row below it is that of the child on the way up, just
+// written in aChild (any other row's parent would have had a row already),
+// so only the question about children without rows goes to the table.
+struct TFreshFolder {
+  TCheck_Helper& helper;
+  TCheckState child;
+  TCheckState tick;  // the folder's own, inherited
+  bool HaveMixedChildren(qint64) const { return IsMixedState(child); }
+  bool HaveCheckedChildren(qint64) const { return child == TCheckState::csCheckedNormal; }
+  bool HaveUnCheckedChildren(qint64) const { return child == TCheckState::csUncheckedNormal; }
+  bool ParentFolderChecked(qint64) const { return tick == TCheckState::csCheckedNormal; }
+  bool HaveChildrenNotInTbl(qint64 aId) const { return helper.HaveChildrenNotInTbl(aId); }
+};
+
 // Gives aId and each ancestor it inherits its tick through a row in the tick
-// it shows now (rows created top-down), and returns aId's tick. Nothing
-// changes for any item: a new row holds the value its children without rows
-// inherited before, from further up.
-TCheckState EnsureRows(TCheck_Helper& aHelper, qint64 aId) {
-  std::vector<qint64> missing;
+// it shows now (rows created top-down), and returns aId's tick; adds the rows
+// it created to aFresh when there is one. Nothing changes for any item: a new
+// row holds the value its children without rows inherited before, from
+// further up.
+TCheckState EnsureRows(TCheck_Helper& aHelper, qint64 aId, TFreshRows* aFresh = nullptr) {
+  std::vector<std::pair<qint64, TFreshRow>> missing;
   TVisited visited;
   TCheckState inherited = TCheckState::csUncheckedNormal;
-  for (qint64 id = aId; visited.insert(id).second; id = aHelper.GetParentID(id)) {
+  bool cycle = true;  // unless the walk ends otherwise
+  for (qint64 id = aId; visited.insert(id).second;) {
     TCheckState own = TCheckState::csUncheckedNormal;
     TCheckState forFolder = TCheckState::csUncheckedNormal;
     if (aHelper.IsChecked(id, own, forFolder)) {
       if (id == aId) return own;
       if (forFolder == TCheckState::csCheckedNormal) inherited = TCheckState::csCheckedNormal;
+      cycle = false;
       break;
     }
-    if (id == -1) break;  // the root without a row: nothing to inherit, and it needs no row
-    missing.push_back(id);
+    if (id == -1) {  // the root without a row: nothing to inherit, and it needs no row
+      cycle = false;
+      break;
+    }
+    TFreshRow row;
+    row.inDrive = aHelper.GetParentID(id, row.parent);
+    missing.emplace_back(id, row);
+    id = row.parent;
   }
-  for (auto id = missing.rbegin(); id != missing.rend(); ++id) aHelper.WriteRow(*id, inherited);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    aHelper.InsertRow(it->first, inherited, it->second.parent);
+    it->second.tick = inherited;
+    it->second.outsideCycles = !cycle;
+    if (aFresh) aFresh->insert_or_assign(it->first, it->second);
+  }
   return inherited;
 }
 
@@ -104,16 +150,21 @@ namespace {
 // already, and so everything below them. An ID met before on the way ends
 // the walk, so cyclic parent links cannot loop.
 void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TCheckState aNewState,
-                  TCheckState aOldState, bool aCascade) {
+                  TCheckState aOldState, bool aCascade, const TFreshRows& aFresh = {}) {
   TVisited visited;
   qint64 id = aId;
   TCheckState newState = aNewState;
   TCheckState oldState = aOldState;
+  TCheckState oldForFolder = aOldState;
   bool hasRow = true;  // the item has one by now (EnsureRows), or gets it here
   for (;;) {
     visited.insert(id);
+    const auto fresh = aFresh.find(id);
+    const bool isFresh = fresh != aFresh.end() && fresh->second.outsideCycles;
     if (id == aId && aCascade)
       aHelper.CheckFile(id, newState);
+    else if (id != aId && isFresh && newState != oldState)
+      aHelper.UpdateRow(id, newState, oldState, oldForFolder);
     else if (id == aId || newState != oldState || !hasRow)
       aHelper.WriteRow(id, newState);  // an ancestor's row that keeps its state holds it already
     if (id == -1) {
@@ -128,12 +179,25 @@ void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TChe
     }
     aPathList.push_back(id);
     qint64 parent = -1;
-    if (!aHelper.GetParentID(id, parent)) return;
+    if (isFresh) {
+      if (!fresh->second.inDrive) return;
+      parent = fresh->second.parent;
+    } else if (!aHelper.GetParentID(id, parent)) {
+      return;
+    }
     if (visited.contains(parent)) return;
-    newState = ParentStateAfter(aHelper, newState, parent);
+    if (const auto freshParent = aFresh.find(parent);
+        freshParent != aFresh.end() && freshParent->second.outsideCycles) {
+      const TCheckState tick = freshParent->second.tick;
+      TFreshFolder probes{aHelper, newState, tick};
+      newState = ParentStateAfter(probes, newState, parent);
+      oldState = oldForFolder = tick;
+      hasRow = true;
+    } else {
+      newState = ParentStateAfter(aHelper, newState, parent);
+      hasRow = aHelper.IsChecked(parent, oldState, oldForFolder);
+    }
     id = parent;
-    TCheckState oldForFolder = TCheckState::csUncheckedNormal;
-    hasRow = aHelper.IsChecked(id, oldState, oldForFolder);
   }
 }
 }  // namespace
@@ -142,8 +206,9 @@ TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathL
   TCheck_Helper& helper = CheckHelperOn(aDB);
   // The item's old tick is the one it shows, inherited or its own; from here
   // on it and every ancestor above it has a row.
-  const TCheckState oldState = EnsureRows(helper, aId);
-  WriteUpwards(helper, aPathList, aId, aNewState, oldState, true);
+  TFreshRows fresh;
+  const TCheckState oldState = EnsureRows(helper, aId, &fresh);
+  WriteUpwards(helper, aPathList, aId, aNewState, oldState, true, fresh);
   return oldState;
 }
 
@@ -197,14 +262,310 @@ bool TInheritedCheckReader::Read(TCheckState& aChSt, TCheckState& aChStFF, qint6
   return readInherited(aChSt, aChStFF, aId, readRow, readParent);
 }
 
+namespace {
+// IDs as one JSON array: the one parameter of a batch's statements.
+QByteArray JsonIds(const std::vector<qint64>& aIds) {
+  QByteArray json;
+  json.reserve(qsizetype(aIds.size()) * 21 + 2);
+  json += '[';
+  char digits[24];
+  for (size_t i = 0; i < aIds.size(); ++i) {
+    if (i != 0) json += ',';
+    const auto end = std::to_chars(digits, digits + sizeof digits, aIds[i]).ptr;
+    json.append(digits, end - digits);
+  }
+  json += ']';
+  return json;
+}
+
+// Parent links and stored ticks, each read once, for a batch's reads; every
+// read happens before the batch writes anything.
+class TAncestry {
+public:
+  explicit TAncestry(TCheck_Helper& aHelper) : fHelper(aHelper) {}
+
+  // What the batch's one statement read about an item.
+  void Know(qint64 aId, bool aInDrive, qint64 aParent) { fParents.emplace(aId, TLink{aInDrive, aParent}); }
+
+  // The parent as GetParentID gives it (-1 and false without an entry).
+  qint64 Parent(qint64 aId, bool* aInDrive = nullptr) {
+    auto found = fParents.find(aId);
+    if (found == fParents.end()) {
+      TLink link;
+      link.inDrive = fHelper.GetParentID(aId, link.parent);
+      found = fParents.emplace(aId, link).first;
+    }
+    if (aInDrive) *aInDrive = found->second.inDrive;
+    return found->second.parent;
+  }
+
+  // The tick an item without a row below aFolder shows: the checkForFolder of
+  // the nearest row from aFolder up (checked when 1), else unchecked; a
+  // cyclic chain without a row counts as none.
+  TCheckState ShownBelow(qint64 aFolder) {
+    std::vector<qint64> chain;
+    TVisited onChain;
+    TCheckState shown = TCheckState::csUncheckedNormal;
+    for (qint64 id = aFolder;; id = Parent(id)) {
+      if (auto known = fShownBelow.find(id); known != fShownBelow.end()) {
+        shown = known->second;
+        break;
+      }
+      if (!onChain.insert(id).second) break;
+      chain.push_back(id);
+      TCheckState own = TCheckState::csUncheckedNormal;
+      TCheckState forFolder = TCheckState::csUncheckedNormal;
+      if (fHelper.IsChecked(id, own, forFolder)) {
+        if (forFolder == TCheckState::csCheckedNormal) shown = TCheckState::csCheckedNormal;
+        break;
+      }
+      if (id == -1) break;
+    }
+    for (const qint64 id : chain) fShownBelow.emplace(id, shown);
+    return shown;
+  }
+
+private:
+  struct TLink {
+    bool inDrive = false;
+    qint64 parent = -1;
+  };
+  TCheck_Helper& fHelper;
+  std::unordered_map<qint64, TLink> fParents;
+  std::unordered_map<qint64, TCheckState> fShownBelow;
+};
+
+// Each ancestor of the items whose tick changed, recomputed once, every
+// folder after all of its children; an ancestor none of whose children
+// changed is left alone, as PropagateCheck leaves it. Returns whether the
+// root was among them.
+bool RecomputeAncestors(TCheck_Helper& aHelper, TAncestry& aTree, const std::vector<qint64>& aChanged,
+                        TCheckState aNewState) {
+  // The next step up as WriteUpwards takes it: none from the root or from a
+  // folder without an entry.
+  const auto next = [&](qint64 aId, qint64& aNext) {
+    if (aId == -1) return false;
+    bool inDrive = false;
+    aNext = aTree.Parent(aId, &inDrive);
+    return inDrive;
+  };
+  // Every ancestor with its height above the top: a folder lies higher than
+  // each of its children, so the deepest come first. A cycle gets some order.
+  std::unordered_map<qint64, qint64> depth;
+  std::vector<qint64> path;
+  TVisited onPath;
+  for (const qint64 item : aChanged) {
+    qint64 id = aTree.Parent(item);
+    path.clear();
+    onPath.clear();
+    qint64 base = 0;
+    for (;;) {
+      if (auto known = depth.find(id); known != depth.end()) {
+        base = known->second + 1;
+        break;
+      }
+      if (!onPath.insert(id).second) break;
+      path.push_back(id);
+      qint64 up = -1;
+      if (!next(id, up)) break;
+      id = up;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) depth.emplace(*it, base++);
+  }
+  std::vector<std::pair<qint64, qint64>> order;  // (depth, id), deepest first
+  order.reserve(depth.size());
+  for (const auto& [id, height] : depth) order.emplace_back(height, id);
+  std::sort(order.begin(), order.end(), std::greater<>());
+
+  struct TChildNews {
+    bool changed = false;
+    bool mixed = false;
+  };
+  std::unordered_map<qint64, TChildNews> news;
+  for (const qint64 item : aChanged) news[aTree.Parent(item)].changed = true;
+  bool rootReached = false;
+  for (const auto& [height, id] : order) {
+    (void)height;
+    const TChildNews child = news[id];
+    if (!child.changed) continue;
+    TCheckState oldState = TCheckState::csUncheckedNormal;
+    TCheckState oldForFolder = TCheckState::csUncheckedNormal;
+    const bool hasRow = aHelper.IsChecked(id, oldState, oldForFolder);
+    const TCheckState newState =
+        ParentStateAfter(aHelper, child.mixed ? TCheckState::csMixedNormal : aNewState, id);
+    if (newState != oldState || !hasRow) aHelper.WriteRow(id, newState);
+    rootReached = rootReached || id == -1;
+    qint64 up = -1;
+    if (newState != oldState && next(id, up)) {
+      TChildNews& parentNews = news[up];
+      parentNews.changed = true;
+      parentNews.mixed = parentNews.mixed || IsMixedState(newState);
+    }
+  }
+  return rootReached;
+}
+
+// Undoes a batch's writes unless it completes.
+class TBatchSavepoint {
+public:
+  explicit TBatchSavepoint(TSQLiteConnection& aDB) : fDB(aDB) { fDB.Exec("SAVEPOINT kestrel_tick_batch;"); }
+  ~TBatchSavepoint() {
+    if (fDone) return;
+    try {
+      fDB.Exec("ROLLBACK TO kestrel_tick_batch;");
+      fDB.Exec("RELEASE kestrel_tick_batch;");
+    } catch (const ESQLiteError&) {
+      // The error that ended the batch is the one to report.
+    }
+  }
+  void Release() {
+    fDB.Exec("RELEASE kestrel_tick_batch;");
+    fDone = true;
+  }
+  TBatchSavepoint(const TBatchSavepoint&) = delete;
+  TBatchSavepoint& operator=(const TBatchSavepoint&) = delete;
+
+private:
+  TSQLiteConnection& fDB;
+  bool fDone = false;
+};
+}  // namespace
+
 void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
                      std::vector<TStoredTick>& aStored) {
-  TCheck_Helper::TBatch batch(CheckHelperOn(aDB));
-  for (const qint64 id : aIds) {
-    TStoredTick stored;
-    stored.before = PropagateCheck(aDB, aNewState, stored.path, id);
-    aStored.push_back(std::move(stored));
+  TCheck_Helper& helper = CheckHelperOn(aDB);
+  if (aIds.empty()) return;
+  std::vector<TStoredTick> stored;
+  stored.reserve(aIds.size());
+  TBatchSavepoint savepoint(aDB);
+  if (IsMixedState(aNewState)) {
+    // Nothing ticks many items mixed; kept for completeness, one at a time.
+    for (const qint64 id : aIds) {
+      TStoredTick tick;
+      tick.before = PropagateCheck(aDB, aNewState, tick.path, id);
+      stored.push_back(std::move(tick));
+    }
+    savepoint.Release();
+    aStored.insert(aStored.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
+    return;
   }
+
+  // The final rows do not depend on the order of the items: every tick only
+  // widens what shows aNewState, so each ancestor moves one way, from its
+  // tick through mixed to aNewState. So each step is taken for all items at
+  // once, with the rows the one-by-one ticks would leave.
+  TAncestry tree(helper);
+  // 1. What each item shows before (all reads come before the first write).
+  struct TBefore {
+    bool hasRow = false;
+    TCheckState state = TCheckState::csUncheckedNormal;
+  };
+  std::unordered_map<qint64, TBefore> shownBefore;
+  shownBefore.reserve(aIds.size());
+  std::vector<qint64> distinct, changed;
+  {
+    TSQLiteStatement items(aDB, MarksSql::BatchItems);
+    items.BindUtf8(1, JsonIds(aIds));
+    while (items.Step()) {
+      const qint64 id = items.ColumnInt64(0);
+      if (shownBefore.contains(id)) continue;  // a later row of the item, or the item again
+      const bool inDrive = !items.ColumnIsNull(1);
+      const qint64 parent = inDrive ? items.ColumnInt64(1) : -1;
+      tree.Know(id, inDrive, parent);
+      TBefore before;
+      before.hasRow = items.ColumnInt64(2) != 0;
+      before.state = before.hasRow ? IntToCheckState(items.ColumnInt64(3)) : tree.ShownBelow(parent);
+      if (before.state != aNewState && inDrive && id != -1) changed.push_back(id);
+      shownBefore.emplace(id, before);
+      distinct.push_back(id);
+    }
+  }
+  // 2. The rows: the ancestors' first, in the tick they show (an item above
+  // another may get its row there), then the items'.
+  TVisited parents;
+  TFreshRows given;
+  for (const qint64 id : distinct) {
+    bool inDrive = false;
+    const qint64 parent = tree.Parent(id, &inDrive);
+    if (inDrive && parent != -1 && parents.insert(parent).second) EnsureRows(helper, parent, &given);
+  }
+  std::vector<qint64> withRows;
+  std::map<qint64, std::vector<qint64>> withoutRows;  // by parent
+  for (const qint64 id : distinct) {
+    if (shownBefore.at(id).hasRow || given.contains(id))
+      withRows.push_back(id);
+    else
+      withoutRows[tree.Parent(id)].push_back(id);
+  }
+  if (!withRows.empty()) {
+    TSQLiteStatement update(aDB, MarksSql::BatchUpdate);
+    update.BindUtf8(1, JsonIds(withRows));
+    update.BindInt64(2, CheckStateToInt(aNewState));
+    update.Run();
+  }
+  if (!withoutRows.empty()) {
+    TSQLiteStatement insert(aDB, MarksSql::BatchInsert);
+    for (const auto& [parent, children] : withoutRows) {
+      insert.BindUtf8(1, JsonIds(children));
+      insert.BindInt64(2, CheckStateToInt(aNewState));
+      insert.BindInt64(3, parent);
+      insert.Run();
+      insert.Reset();
+    }
+  }
+  // 3. Down from the items that have rows below them: only items that had
+  // rows can (every row's parent has one), and the root, whose rows need
+  // none.
+  if (shownBefore.contains(-1) && !shownBefore.at(-1).hasRow && !given.contains(-1)) withRows.push_back(-1);
+  if (!withRows.empty()) {
+    std::vector<qint64> withRowsBelow;
+    TSQLiteStatement below(aDB, MarksSql::BatchWithRowsBelow);
+    below.BindUtf8(1, JsonIds(withRows));
+    while (below.Step()) withRowsBelow.push_back(below.ColumnInt64(0));
+    for (const qint64 id : withRowsBelow) helper.CheckChildrenAndItself(id, aNewState);
+  }
+  // 4. Up: the ancestors of the items that changed.
+  const bool rootReached = shownBefore.contains(-1) || RecomputeAncestors(helper, tree, changed, aNewState);
+  savepoint.Release();
+
+  // What each item gave: its path (with -1 when the root was ticked or
+  // recomputed),
+  // and its tick before, which is aNewState when an earlier item of the batch
+  // covers it.
+  TVisited earlier, longPath;
+  for (const qint64 id : aIds) {
+    TStoredTick tick;
+    tick.before = shownBefore.at(id).state;
+    bool covered = earlier.contains(id) || earlier.contains(-1);
+    bool reachedRoot = id == -1;
+    tick.path.push_back(id);
+    for (qint64 step = id; step != -1;) {
+      bool inDrive = false;
+      const qint64 up = tree.Parent(step, &inDrive);
+      // No entry, or a cycle: the walk ends. Paths are short; a long one is
+      // searched through a set.
+      if (!inDrive) break;
+      if (tick.path.size() < 64) {
+        if (std::find(tick.path.begin(), tick.path.end(), up) != tick.path.end()) break;
+      } else {
+        if (longPath.empty()) longPath.insert(tick.path.begin(), tick.path.end());
+        if (!longPath.insert(up).second) break;
+      }
+      if (up == -1) {
+        reachedRoot = true;
+        break;
+      }
+      covered = covered || earlier.contains(up);
+      tick.path.push_back(up);
+      step = up;
+    }
+    longPath.clear();
+    if (covered) tick.before = aNewState;
+    if (rootReached && reachedRoot && id != -1) tick.path.push_back(-1);
+    earlier.insert(id);
+    stored.push_back(std::move(tick));
+  }
+  aStored.insert(aStored.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
 }
 
 TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId) { return EnsureRows(CheckHelperOn(aDB), aId); }

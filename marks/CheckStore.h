@@ -49,23 +49,27 @@ bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aCh
 // The tick: gives the item (and the ancestors it inherits through) a row,
 // writes it, cascades down, recomputes and writes its ancestors as far as
 // they change, and appends the path to aPathList (the item, its ancestors,
-// then -1 when the root row was written). Stops at an ancestor already
+// then -1 when the walk recomputed the root). Stops at an ancestor already
 // visited (damaged reports with cyclic parent links). Returns the item's
 // tick before. Throws ESQLiteError; levels written before the error stay
 // written.
 TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
 
-// What ticking one item of many gave: its path list, and the tick it had
-// just before (the items may lie below one another).
+// What ticking one item of many gave: its path list as PropagateCheck gives
+// it, with -1 at the end when the batch ticked or recomputed the root; and its tick
+// before: aNewState when an earlier item of the batch is the item or lies
+// above it, else the tick it had before the batch.
 struct TStoredTick {
   TPathList path;
   TCheckState before = TCheckState::csUncheckedNormal;
 };
 
-// Ticks aIds one after the other as PropagateCheck ticks each ("Select all",
-// a tick of every match), appending what each gave to aStored, so that it
-// holds the items stored so far when an error ends the run (thrown). Linear
-// in the rows it touches, also when all items sit in one big folder.
+// Ticks aIds ("Select all", a tick of every match) and leaves the rows that
+// ticking each with PropagateCheck in turn leaves, all or nothing: an error
+// undoes the batch's writes and is thrown, and aStored then gets nothing.
+// Otherwise appends what each item gave, in aIds' order. A definite tick
+// runs a few statements for the whole batch, not a few per item, so it is
+// linear in the rows it touches.
 void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
                      std::vector<TStoredTick>& aStored);
 

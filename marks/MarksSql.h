@@ -66,13 +66,32 @@ inline constexpr const char* CascadeUpdate =
     "UPDATE check_and_comment_map SET checked = ?1, checkForFolder = ?1 WHERE (id_parent = ?2) "
     "AND (checked IS NOT ?1 OR checkForFolder IS NOT ?1);";
 
-// The counts behind TCheck_Helper::TBatch: a folder's distinct children in
-// the drive table, and how many of them have a row.
-inline constexpr const char* DistinctChildren =
-    "SELECT COUNT(DISTINCT ID_FILE) FROM struct_drive_table WHERE ID_PARENT = ?;";
-inline constexpr const char* DistinctChildrenWithRows =
-    "SELECT COUNT(DISTINCT s.ID_FILE) FROM struct_drive_table s WHERE s.ID_PARENT = ? "
-    "AND EXISTS (SELECT 1 FROM check_and_comment_map c WHERE c.fileID = s.ID_FILE);";
+// ---- ticking many items at once (PropagateChecks) ---------------------------
+// ?1 is a JSON array: one parameter however many items there are.
+// Each item of the ID array ?1: its parent as query_GetParID finds it (NULL
+// without an entry), whether it has a row, and that row's two columns; an
+// item with several rows comes once per row, its first as query_GetChecks
+// finds it.
+inline constexpr const char* BatchItems =
+    "SELECT j.value, (SELECT s.ID_PARENT FROM struct_drive_table s WHERE s.ID_FILE = j.value), "
+    "c.fileID IS NOT NULL, c.checked, c.checkForFolder FROM json_each(?1) j "
+    "LEFT JOIN check_and_comment_map c ON c.fileID = j.value;";
+// The rows of the items in the ID array ?1 take the tick ?2 (0 or 1) in both
+// columns, as query_Update writes them; rows that hold it already are left
+// alone.
+inline constexpr const char* BatchUpdate =
+    "UPDATE check_and_comment_map SET checked = ?2, checkForFolder = ?2 WHERE fileID IN (SELECT value FROM "
+    "json_each(?1)) AND (checked IS NOT ?2 OR checkForFolder IS NOT ?2);";
+// A row in the tick ?2 for each item of the ID array ?1, all children of
+// ?3, as query_Insert writes one.
+inline constexpr const char* BatchInsert =
+    "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+    "SELECT value, ?2, ?2, ?3 FROM json_each(?1);";
+// The items of the ID array ?1 that have rows below them: the only ones the
+// cascade has to visit.
+inline constexpr const char* BatchWithRowsBelow =
+    "SELECT DISTINCT j.value FROM json_each(?1) j WHERE EXISTS (SELECT 1 FROM check_and_comment_map c "
+    "WHERE c.id_parent = j.value);";
 
 // ---- mending rows written by earlier versions (MendStoredChecks) ------------
 // Rows whose `checked` is none of 0, 1, 2: they read as IntToCheckState says.

@@ -72,33 +72,37 @@ void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
 void TCheck_Helper::WriteRow(qint64 aId, TCheckState aChecked) {
   TCheckState found = TCheckState::csUncheckedNormal;
   TCheckState foundForFolder = TCheckState::csUncheckedNormal;
-  const bool hasRow = Lookup(aId, found, foundForFolder, true);
-  const int previous = CheckStateToInt(found);
-  const int currentForFolder = CheckStateToInt(foundForFolder);
-  const bool mixed = IsMixedState(aChecked);
-  const int value = CheckStateToInt(aChecked);
-
-  if (hasRow) {
-    // A mixed item remembers how it was ticked as a whole before: its previous
-    // definite state, or, when it was mixed already, what it remembered then.
-    const int forFolder = !mixed ? value : (previous == 2 ? currentForFolder : previous);
-    TResetOnExit reset(fRes_Update);
-    fRes_Update.BindInt64(1, value);
-    fRes_Update.BindInt64(2, forFolder);
-    fRes_Update.BindInt64(3, aId);
-    fRes_Update.Run();
+  if (Lookup(aId, found, foundForFolder, true)) {
+    UpdateRow(aId, aChecked, found, foundForFolder);
   } else {
     qint64 parent = -1;
-    const bool inDriveTable = GetParentID(aId, parent);
-    TResetOnExit reset(fRes_Insert);
-    fRes_Insert.BindInt64(1, aId);
-    fRes_Insert.BindInt64(2, value);
-    fRes_Insert.BindInt64(3, mixed ? previous : value);
-    fRes_Insert.BindInt64(4, parent);
-    fRes_Insert.Run();
-    if (fCounts && inDriveTable)
-      if (auto counts = fCounts->find(parent); counts != fCounts->end()) ++counts->second.withRows;
+    GetParentID(aId, parent);
+    InsertRow(aId, aChecked, parent);
   }
+}
+
+void TCheck_Helper::UpdateRow(qint64 aId, TCheckState aChecked, TCheckState aOld, TCheckState aOldForFolder) {
+  // A mixed item remembers how it was ticked as a whole before: its previous
+  // definite state, or, when it was mixed already, what it remembered then.
+  const int value = CheckStateToInt(aChecked);
+  const int previous = CheckStateToInt(aOld);
+  const int forFolder = !IsMixedState(aChecked) ? value : (previous == 2 ? CheckStateToInt(aOldForFolder) : previous);
+  TResetOnExit reset(fRes_Update);
+  fRes_Update.BindInt64(1, value);
+  fRes_Update.BindInt64(2, forFolder);
+  fRes_Update.BindInt64(3, aId);
+  fRes_Update.Run();
+}
+
+void TCheck_Helper::InsertRow(qint64 aId, TCheckState aChecked, qint64 aParent) {
+  // A new mixed row has no earlier tick to remember: unchecked.
+  const int value = CheckStateToInt(aChecked);
+  TResetOnExit reset(fRes_Insert);
+  fRes_Insert.BindInt64(1, aId);
+  fRes_Insert.BindInt64(2, value);
+  fRes_Insert.BindInt64(3, IsMixedState(aChecked) ? 0 : value);
+  fRes_Insert.BindInt64(4, aParent);
+  fRes_Insert.Run();
 }
 
 void TCheck_Helper::CheckChildrenAndItself(qint64 aIdParent, TCheckState aChSt) {
@@ -152,26 +156,7 @@ bool TCheck_Helper::HaveUnCheckedChildren(qint64 aIdParent) { return Probe(fRes_
 
 bool TCheck_Helper::HaveMixedChildren(qint64 aIdParent) { return Probe(fRes_Mix, aIdParent); }
 
-bool TCheck_Helper::HaveChildrenNotInTbl(qint64 aIdParent) {
-  if (!fCounts) return Probe(fRes_notInTbl, aIdParent);
-  auto found = fCounts->find(aIdParent);
-  if (found == fCounts->end()) {
-    const auto count = [&](const char* aSql) {
-      TSQLiteStatement query(fDB, aSql);
-      query.BindInt64(1, aIdParent);
-      return query.Step() ? query.ColumnInt64(0) : 0;
-    };
-    found = fCounts->emplace(aIdParent, TChildCounts{count(MarksSql::DistinctChildren),
-                                                     count(MarksSql::DistinctChildrenWithRows)}).first;
-  }
-  return found->second.children > found->second.withRows;
-}
-
-TCheck_Helper::TBatch::TBatch(TCheck_Helper& aHelper) : fHelper(aHelper) {
-  if (!fHelper.fCounts) fHelper.fCounts = std::make_unique<std::unordered_map<qint64, TChildCounts>>();
-}
-
-TCheck_Helper::TBatch::~TBatch() { fHelper.fCounts.reset(); }
+bool TCheck_Helper::HaveChildrenNotInTbl(qint64 aIdParent) { return Probe(fRes_notInTbl, aIdParent); }
 
 bool TCheck_Helper::ParentFolderChecked(qint64 aIdParent) {
   TResetOnExit reset(fRes_chFF);

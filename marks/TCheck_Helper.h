@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 
 #include "common/TCheckState.h"
 #include "report/TSQLiteDatabase.h"
@@ -48,6 +47,12 @@ public:
   void CheckFile(qint64 aId, TCheckState aChecked);
   // CheckFile without the cascade: aId's own row only.
   void WriteRow(qint64 aId, TCheckState aChecked);
+  // WriteRow where the caller knows the row: aId has one, holding aOld and
+  // aOldForFolder.
+  void UpdateRow(qint64 aId, TCheckState aChecked, TCheckState aOld, TCheckState aOldForFolder);
+  // WriteRow where the caller knows aId has no row and aParent is its
+  // ID_PARENT (-1 without an entry).
+  void InsertRow(qint64 aId, TCheckState aChecked, qint64 aParent);
 
   // The downward cascade: every row below aIdParent that is reached through
   // rows takes aChSt (definite) in both columns. The tick store keeps every
@@ -63,22 +68,6 @@ public:
   // Whether a drive-table entry with ID_PARENT aIdParent has no row.
   bool HaveChildrenNotInTbl(qint64 aIdParent);
 
-  // While one lives, HaveChildrenNotInTbl answers from two counts per folder
-  // kept in memory (its distinct children, and those with a row), counted
-  // once and then followed as rows are added, instead of a scan over the
-  // folder's children per question: ticking every item of a big folder one
-  // after the other stays linear. Only this helper may add rows meanwhile
-  // (one transaction).
-  class TBatch {
-  public:
-    explicit TBatch(TCheck_Helper& aHelper);
-    ~TBatch();
-    TBatch(const TBatch&) = delete;
-    TBatch& operator=(const TBatch&) = delete;
-
-  private:
-    TCheck_Helper& fHelper;
-  };
   // Whether aIdParent has a row whose checkForFolder is exactly 1.
   bool ParentFolderChecked(qint64 aIdParent);
 
@@ -89,13 +78,6 @@ public:
 private:
   bool Lookup(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF, bool aThrowWhenExhausted);
   bool Probe(TSQLiteStatement& aStatement, qint64 aIdParent);
-
-  struct TChildCounts {
-    qint64 children = 0;
-    qint64 withRows = 0;
-  };
-  // The counts of an open TBatch, by folder; none outside a batch.
-  std::unique_ptr<std::unordered_map<qint64, TChildCounts>> fCounts;
 
   TSQLiteConnection& fDB;
   sqlite3* fHandle;

@@ -148,6 +148,70 @@ TEST(TickRule, HoldsAfterEveryStepOfRandomSequences) {
   RecordProperty("steps", steps);
 }
 
+// Every row of the tick table, in an order that does not depend on when it
+// was written.
+std::vector<std::array<qint64, 4>> AllRows(TSQLiteConnection& aDB) {
+  std::vector<std::array<qint64, 4>> rows;
+  TSQLiteStatement query(aDB, "SELECT fileID, checked, checkForFolder, id_parent FROM check_and_comment_map "
+                              "ORDER BY fileID, checked, checkForFolder, id_parent;");
+  while (query.Step())
+    rows.push_back({query.ColumnInt64(0), query.ColumnInt64(1), query.ColumnInt64(2), query.ColumnInt64(3)});
+  return rows;
+}
+
+// Ticking many items at once leaves exactly the rows that ticking them one
+// after the other leaves, from any state the single ticks reach; each item's
+// path and tick before are the single tick's (a path may end in -1 where
+// the single tick's does not, when another item's tick reached the root).
+TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
+  for (unsigned seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const TDrive drive = RandomDrive(random);
+    TMarksTestDb together(drive.rows), oneByOne(drive.rows);
+    together.DB().Begin();
+    oneByOne.DB().Begin();
+    for (int round = 0; round < 12; ++round) {
+      // A few single ticks, the same on both, then a batch.
+      const int singles = std::uniform_int_distribution<int>(0, 3)(random);
+      for (int i = 0; i < singles; ++i) {
+        const qint64 id = drive.items[std::uniform_int_distribution<size_t>(0, drive.items.size() - 1)(random)];
+        const S state = std::bernoulli_distribution(0.5)(random) ? kCh : kUn;
+        TPathList path;
+        PropagateCheck(together.DB(), state, path, id);
+        path.clear();
+        PropagateCheck(oneByOne.DB(), state, path, id);
+      }
+      std::vector<qint64> ids;
+      const int count = std::uniform_int_distribution<int>(1, 12)(random);
+      for (int i = 0; i < count; ++i) {
+        if (std::bernoulli_distribution(0.04)(random))
+          ids.push_back(-1);
+        else
+          ids.push_back(drive.items[std::uniform_int_distribution<size_t>(0, drive.items.size() - 1)(random)]);
+      }
+      const S state = std::bernoulli_distribution(0.5)(random) ? kCh : kUn;
+      std::vector<TStoredTick> stored;
+      PropagateChecks(together.DB(), state, ids, stored);
+      ASSERT_EQ(stored.size(), ids.size());
+      std::set<qint64> ticked;
+      for (size_t i = 0; i < ids.size(); ++i) {
+        TPathList path;
+        const S before = PropagateCheck(oneByOne.DB(), state, path, ids[i]);
+        TPathList batchPath = stored[i].path;
+        if (batchPath.size() > 1 && batchPath.back() == -1 && path.back() != -1) batchPath.pop_back();
+        EXPECT_EQ(batchPath, path) << "item " << ids[i] << " of round " << round;
+        // An item above one ticked earlier in the batch had a passing tick.
+        bool aboveEarlier = false;
+        for (const qint64 done : ticked) aboveEarlier = aboveEarlier || (ids[i] != done && (ids[i] == -1 || drive.IsBelow(done, ids[i])));
+        if (!aboveEarlier) EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
+        ticked.insert(ids[i]);
+      }
+      ASSERT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB())) << "round " << round;
+    }
+  }
+}
+
 // Rows as earlier versions wrote them: opening the report brings them to
 // the rules, and a second opening finds nothing to do.
 TEST(MendStoredChecks, BringsAnyRowsToTheRulesAndKeepsTheFilesOwnTicks) {
