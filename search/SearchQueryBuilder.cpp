@@ -1,6 +1,7 @@
 #include "search/SearchQueryBuilder.h"
 
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "report/TSQLiteDatabase.h"
@@ -204,25 +205,27 @@ TSearchStatement BuildSearchQuery(const TSearchCriteria& aCriteria, const std::v
 QByteArray SubfoldersQuery(qint64 aFolderId) { return withId(SearchSql::SubfoldersOf, aFolderId); }
 
 void CollectSubfolderIds(TSQLiteConnection& aDB, std::vector<qint64>& aIds, qint64 aFolderId) {
+  // The links come from one statement, level by level; the walk over them is
+  // depth first, each folder's subfolders in the order SubfoldersOf lists
+  // them, with a stack of IDs instead of recursion: a chain of folders as
+  // deep as a damaged report may hold costs time and memory in proportion to
+  // its folders.
+  std::unordered_map<qint64, std::vector<qint64>> subfolders;
+  {
+    TSQLiteStatement links(aDB, SearchSql::SubfolderLinksBelow);
+    links.BindInt64(1, aFolderId);
+    while (links.Step()) subfolders[links.ColumnInt64(1)].push_back(links.ColumnInt64(0));
+  }
   std::unordered_set<qint64> collected(aIds.begin(), aIds.end());
   collected.insert(aFolderId);
-  // Depth first, each folder's subfolders in the statement's order, with one
-  // statement rebound per folder and a stack of IDs instead of recursion or
-  // an open statement per level: a chain of folders as deep as a damaged
-  // report may hold costs time and memory in proportion to its folders.
-  QByteArray text(SearchSql::SubfoldersOf);
-  TSQLiteStatement subfolders(aDB, text.replace("%d", "?"));
   std::vector<qint64> pending{aFolderId};
-  std::vector<qint64> found;
   while (!pending.empty()) {
     const qint64 folder = pending.back();
     pending.pop_back();
     if (folder != aFolderId) aIds.push_back(folder);
-    found.clear();
-    subfolders.BindInt64(1, folder);
-    while (subfolders.Step()) found.push_back(subfolders.ColumnInt64(0));
-    subfolders.Reset();
-    for (auto id = found.rbegin(); id != found.rend(); ++id)
+    const auto found = subfolders.find(folder);
+    if (found == subfolders.end()) continue;
+    for (auto id = found->second.rbegin(); id != found->second.rend(); ++id)
       if (collected.insert(*id).second) pending.push_back(*id);
   }
 }

@@ -51,8 +51,8 @@ bool NeedsSubfolderIds(const TSearchCriteria& aCriteria);
 TSearchStatement BuildSearchQuery(const TSearchCriteria& aCriteria, const std::vector<qint64>& aSubfolderIds = {});
 
 // Appends the IDs of all folders below aFolderId to aIds, depth first, a
-// folder before the folders inside it. Each level keeps its own statement
-// open while its rows are read; all of them are released on every way out.
+// folder before the folders inside it, read with one statement that is
+// released on every way out.
 // Damaged reports may link folders in a cycle: a folder already in aIds, and
 // aFolderId itself, is skipped, so the walk always ends. Throws ESQLiteError.
 void CollectSubfolderIds(TSQLiteConnection& aDB, std::vector<qint64>& aIds, qint64 aFolderId);

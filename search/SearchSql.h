@@ -57,6 +57,14 @@ inline constexpr const char* StatementEndWithoutWhere = ";";
 // The folders directly inside one folder; "%d" stands for its ID in decimal.
 inline constexpr const char* SubfoldersOf =
     "SELECT ID_FILE FROM struct_drive_table WHERE (is_folder = 1) and (id_parent = %d) ;";
+// Every folder below folder ?1 with its parent, in one statement: each
+// folder's subfolders come in the order SubfoldersOf gives them (the same
+// index), level by level. UNION keeps each link once, so folders linked in a
+// cycle end the walk.
+inline constexpr const char* SubfolderLinksBelow =
+    "WITH RECURSIVE below(id, parent) AS (SELECT ?1, NULL UNION SELECT s.ID_FILE, s.ID_PARENT FROM "
+    "struct_drive_table s JOIN below b ON s.ID_PARENT = b.id WHERE s.IS_FOLDER = 1) "
+    "SELECT id, parent FROM below WHERE parent IS NOT NULL;";
 
 // ---- quick search --------------------------------------------------------------
 

@@ -118,8 +118,7 @@ TEST(CollectSubfolderIds, ErrorDeepInTheWalkReleasesEveryStatement) {
   std::vector<qint64> ids;
   EXPECT_THROW(CollectSubfolderIds(db, ids, 1), ESQLiteError);
   sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
-  EXPECT_GE(ids.size(), 4u);  // it did go down before the error
-  EXPECT_LT(ids.size(), 19u);
+  EXPECT_TRUE(ids.empty()) << "an error halfway appends nothing";
   EXPECT_EQ(openStatements(db.Handle()), 0);
 }
 
