@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "common/Arguments.h"
 #include "search/TSearchForm.h"
 
 namespace {
@@ -57,9 +58,14 @@ int main(int argc, char* argv[]) {
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
   parser.process(app);
   const QStringList args = parser.positionalArguments();
-  const QString report = args.isEmpty() ? QString() : args.first();
+  QString report = args.isEmpty() ? QString() : args.first();
   const QString picture = parser.value(screenshot);
   if (!picture.isEmpty()) TMessages::SetUnattended(true);
+  const QString notUtf8 = FirstArgumentNotUtf8(argc, argv);
+  if (!notUtf8.isEmpty()) {
+    TMessages::Error(nullptr, NotUtf8Message(notUtf8));
+    report.clear();
+  }
 
   TMainForm mainForm(report);
   TSearchForm searchForm(&mainForm);
