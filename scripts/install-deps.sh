@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libegl-dev
   libsqlite3-dev sqlite3 zlib1g-dev libgtest-dev
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth strace
   desktop-file-utils appstream groff-base
 )
 missing=()
