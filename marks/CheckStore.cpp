@@ -282,7 +282,7 @@ QByteArray JsonIds(const std::vector<qint64>& aIds) {
 // read happens before the batch writes anything.
 class TAncestry {
 public:
-  explicit TAncestry(TCheck_Helper& aHelper) : fHelper(aHelper) {}
+  TAncestry(TCheck_Helper& aHelper, size_t aItems) : fHelper(aHelper) { fParents.reserve(aItems); }
 
   // What the batch's one statement read about an item.
   void Know(qint64 aId, bool aInDrive, qint64 aParent) { fParents.emplace(aId, TLink{aInDrive, aParent}); }
@@ -454,7 +454,7 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   // widens what shows aNewState, so each ancestor moves one way, from its
   // tick through mixed to aNewState. So each step is taken for all items at
   // once, with the rows the one-by-one ticks would leave.
-  TAncestry tree(helper);
+  TAncestry tree(helper, aIds.size());
   // 1. What each item shows before (all reads come before the first write).
   struct TBefore {
     bool hasRow = false;
@@ -533,8 +533,10 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   // and its tick before, which is aNewState when an earlier item of the batch
   // covers it.
   TVisited earlier, longPath;
+  earlier.reserve(aIds.size());
   for (const qint64 id : aIds) {
     TStoredTick tick;
+    tick.path.reserve(4);
     tick.before = shownBefore.at(id).state;
     bool covered = earlier.contains(id) || earlier.contains(-1);
     bool reachedRoot = id == -1;
