@@ -18,12 +18,14 @@
 #include "browse/BrowseSql.h"
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
+#include "marks/CheckStore.h"
 #include "report/ReportExport.h"
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
 #include "report/ReportProbe.h"
 #include "report/TSQLiteDatabase.h"
 #include "search/QuickSearch.h"
+#include "search/SearchQueryBuilder.h"
 #include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
 #include "tree/TTreeNode.h"
@@ -280,6 +282,71 @@ int SelectAll(const QString& aReport) {
   if (written != form->SearchPageLimit) return Wrong("the page's results were not ticked");
   action.PrintResults();
   Print("rows", written);
+  return 0;
+}
+
+int TickMany(const QString& aReport, qint64 aFolder) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  std::vector<qint64> ids;
+  {
+    TSQLiteStatement children(db, "SELECT ID_FILE FROM struct_drive_table WHERE ID_PARENT = ?;");
+    children.BindInt64(1, aFolder);
+    while (children.Step()) ids.push_back(children.ColumnInt64(0));
+  }
+  std::vector<TStoredTick> stored;
+  TTimedAction action;
+  action.Run([&] {
+    db.BeginImmediate();
+    PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored);
+    db.Commit();
+  });
+  FreeCheckHelper();
+  const qint64 written =
+      CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
+                        QByteArray::number(aFolder));
+  if (written != qint64(ids.size()) || stored.size() != ids.size()) return Wrong("the items were not ticked");
+  action.PrintResults(false);
+  Print("rows", written);
+  return 0;
+}
+
+int DeepTick(const QString& aReport, qint64 aItem) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TPathList path;
+  TTimedAction action;
+  action.Run([&] {
+    db.BeginImmediate();
+    PropagateCheck(db, TCheckState::csCheckedNormal, path, aItem);
+    db.Commit();
+  });
+  FreeCheckHelper();
+  const qint64 rows = CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map;");
+  if (qint64(path.size()) + 0 != rows) return Wrong("not every folder of the chain has its row");
+  action.PrintResults(false);
+  Print("rows", rows);
+  return 0;
+}
+
+int Subfolders(const QString& aReport, qint64 aFolder) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSearchCriteria criteria;
+  criteria.useName = true;
+  criteria.includeNames = {QStringLiteral("bottom")};
+  criteria.folder = TFolderScope::SelectedFolderAndSubfolders;
+  criteria.folderId = aFolder;
+  qint64 found = 0;
+  TTimedAction action;
+  action.Run([&] {
+    std::vector<qint64> subfolders;
+    SearchQueryBuilder::CollectSubfolderIds(db, subfolders, criteria.folderId);
+    const TSearchStatement search = SearchQueryBuilder::BuildSearchQuery(criteria, subfolders);
+    TSQLiteStatement query(db, search.query);
+    for (qsizetype k = 0; k < search.parameters.size(); ++k) query.BindText(int(k + 1), search.parameters[k]);
+    while (query.Step()) ++found;
+  });
+  if (found != 1) return Wrong("the file at the bottom was not found");
+  action.PrintResults(false);
+  Print("rows", found);
   return 0;
 }
 

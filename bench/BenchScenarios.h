@@ -21,6 +21,13 @@ int Tick(const QString& aReport, bool aFocused);
 // "Select all" on the first page (1000 results) of a search for every item
 // of the folder "big", the search window scoped to that folder.
 int SelectAll(const QString& aReport);
+// The store alone, as kestrel-report runs it, each in one transaction:
+// every child of a folder ticked at once; one tick at the bottom of a chain
+// of folders (every folder above gets its row); and the search for "bottom"
+// in a folder and all its subfolders.
+int TickMany(const QString& aReport, qint64 aFolder);
+int DeepTick(const QString& aReport, qint64 aItem);
+int Subfolders(const QString& aReport, qint64 aFolder);
 int Export(const QString& aReport);
 int Sort(const QString& aReport);
 int Memory(const QString& aReport);

@@ -23,6 +23,10 @@ const char* const kUsage =
     "  quick REPORT [TEXT]      quick search (default *photo*) until the first page is shown\n"
     "  extended REPORT          extended search until the first page is shown\n"
     "  tick REPORT [--focused]  tick the folder big in the folder tree\n"
+    "  select-all REPORT        \"Select all\" on the first page of a search in big\n"
+    "  tick-many REPORT [ID]    tick every child of folder ID (default 1) at once, through the store\n"
+    "  deep-tick REPORT ID      tick item ID through the store (the bottom of a chain)\n"
+    "  subfolders REPORT [ID]   search \"bottom\" in folder ID (default 1) and its subfolders\n"
     "  export REPORT            build the export file\n"
     "  sort REPORT              sort the list of big by every column, both ways\n"
     "  memory REPORT            memory per loaded entry of big\n"
@@ -50,6 +54,9 @@ int run(const QStringList& aArgs) {
   if (scenario == "extended") return ExtendedSearch(path);
   if (scenario == "tick") return Tick(path, extra == "--focused");
   if (scenario == "select-all") return SelectAll(path);
+  if (scenario == "tick-many") return TickMany(path, extra.isEmpty() ? 1 : extra.toLongLong());
+  if (scenario == "deep-tick") return DeepTick(path, extra.toLongLong());
+  if (scenario == "subfolders") return Subfolders(path, extra.isEmpty() ? 1 : extra.toLongLong());
   if (scenario == "export") return Export(path);
   if (scenario == "sort") return Sort(path);
   if (scenario == "memory") return Memory(path);

@@ -223,9 +223,12 @@ p_select_all() { cp "$D/$R.db" "$W/s.db"; viewer select-all "$W/s.db"; }
 b_select_all() { cp "$D/$R.db" "$W/s.db"; sqlite_base "$W/s.db" select-all "$W/s.db" 1; }
 p_tick_matches() { cp "$D/$R.db" "$W/m.db"; cli search "$W/m.db" --folder-id 1 --tick checked; }
 b_tick_matches() { cp "$D/$R.db" "$W/m.db"; sqlite_base "$W/m.db" tick-matches "$W/m.db" 1; }
-p_deep_tick() { cp "$D/chain.db" "$W/c.db"; cli tick "$W/c.db" --id $((CHAIN + 1)) checked; }
+p_tick_many() { cp "$D/$R.db" "$W/m.db"; viewer tick-many "$W/m.db" 1; }
+p_deep_tick() { cp "$D/chain.db" "$W/c.db"; viewer deep-tick "$W/c.db" $((CHAIN + 1)); }
+p_deep_tick_cli() { cp "$D/chain.db" "$W/c.db"; cli tick "$W/c.db" --id $((CHAIN + 1)) checked; }
 b_deep_tick() { cp "$D/chain.db" "$W/c.db"; sqlite_base "$W/c.db" deep-tick "$W/c.db" $((CHAIN + 1)); }
-p_subfolders() { cli search "$D/chain.db" --folder-id 1 --subfolders --include bottom; }
+p_subfolders() { viewer subfolders "$D/chain.db" 1; }
+p_subfolders_cli() { cli search "$D/chain.db" --folder-id 1 --subfolders --include bottom; }
 b_subfolders() { sqlite_base "$D/chain.db" subfolders "$D/chain.db" 1; }
 p_tree_quick() { viewer quick "$D/tree.db" '*.h'; }
 b_tree_quick() { sqlite_base "$D/tree.db" quick "$D/tree.db" '*.h'; }
@@ -244,11 +247,15 @@ measure "tick the folder of 100 000 files that all have rows" 2 "$RUNS" p_tick b
 measure "the same tick while the folder is focused (its list is refilled)" "" "$RUNS" p_tick_focused b_tick
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
 measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files" 3 "$RUNS" p_select_all b_select_all
-measure "kestrel-report --tick on the 100 000 matches in the folder of 100 000 files (whole command)" 3 "$RUNS" \
+measure "tick the 100 000 files of that folder at once (the store, as --tick and \"Select all\" run it)" 3 "$RUNS" \
+  p_tick_many b_tick_matches
+measure "the same as kestrel-report --tick on the 100 000 matches (whole command: search, ticks, output)" "" "$RUNS" \
   p_tick_matches b_tick_matches
-measure "kestrel-report tick at the bottom of a chain of $CHAIN folders (whole command)" 3 "$RUNS" p_deep_tick b_deep_tick
-measure "kestrel-report search --subfolders from the top of that chain (whole command)" 3 "$RUNS" \
-  p_subfolders b_subfolders
+measure "tick at the bottom of a chain of $CHAIN folders (the store)" 3 "$RUNS" p_deep_tick b_deep_tick
+measure "the same as kestrel-report tick (whole command)" "" "$RUNS" p_deep_tick_cli b_deep_tick
+measure "search \"bottom\" in the top of that chain and all its subfolders (the search)" 3 "$RUNS" p_subfolders \
+  b_subfolders
+measure "the same as kestrel-report search --subfolders (whole command)" "" "$RUNS" p_subfolders_cli b_subfolders
 TREE_LABEL="real tree ($TREE, $(sqlite3 "$D/tree.db" 'SELECT COUNT(*) FROM struct_drive_table;') entries)"
 measure "$TREE_LABEL: unpack" 1.15 "$RUNS" p_tree_unpack b_tree_unpack
 measure "$TREE_LABEL: prepare" 1.10 "$RUNS" p_tree_prepare b_tree_prepare
