@@ -16,6 +16,7 @@
 #include "cli/TRecordWriter.h"
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
+#include "marks/TickedSummary.h"
 #include "marks/TCommentReader.h"
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
@@ -57,7 +58,10 @@ const char* TReportCommand::HelpText() {
          "      Records of section, name and value: the report's path and whether\n"
          "      this run unpacked it; every information item; the version and its\n"
          "      check (matching or mismatching); the counts of entries, folders,\n"
-         "      files, deleted entries, rows stored ticked and mixed, and comments.\n"
+         "      files, deleted entries, rows stored ticked and mixed, and comments;\n"
+         "      what will be recovered: the files that show checked (ticked\n"
+         "      files), their bytes (ticked bytes; no size counts as 0) and the\n"
+         "      deleted among them (ticked deleted).\n"
          "  ls REPORT [FOLDER]\n"
          "      The children of FOLDER (default: the top level) in the viewer's load\n"
          "      order, folders first, then by name: id, type (folder or file),\n"
@@ -225,6 +229,10 @@ void TReportCommand::Info(TOpenReport& aReport) {
       if (CommentHasText(stored.ColumnText(0))) ++comments;
   }
   out.Write({count, QStringLiteral("comments"), comments});
+  const TTickedSummary ticked = CountTickedFiles(db);
+  out.Write({count, QStringLiteral("ticked files"), ticked.files});
+  out.Write({count, QStringLiteral("ticked bytes"), ticked.bytes});
+  out.Write({count, QStringLiteral("ticked deleted"), ticked.deleted});
 }
 
 void TReportCommand::List(TOpenReport& aReport) {

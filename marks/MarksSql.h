@@ -93,6 +93,24 @@ inline constexpr const char* BatchWithRowsBelow =
     "SELECT DISTINCT j.value FROM json_each(?1) j WHERE EXISTS (SELECT 1 FROM check_and_comment_map c "
     "WHERE c.id_parent = j.value);";
 
+// ---- what will be recovered (CountTickedFiles) -------------------------------
+// The files below folder ?1 whose tick is checked, their bytes (NULL and
+// negative sizes as 0) and the deleted among them; ?2 is 1 when ?1's
+// untouched contents count as checked. walk(id, down): a folder and whether
+// its children without rows count as checked; it goes into a subfolder only
+// when that is so or the subfolder has a row. UNION keeps each pair once, so
+// cyclic links end. Flags count as set when their low 32 bits are 1.
+inline constexpr const char* TickedFilesBelow =
+    "WITH RECURSIVE walk(id, down) AS (SELECT ?1, ?2 UNION "
+    "SELECT s.ID_FILE, COALESCE((SELECT IFNULL(c.checkForFolder, 0) = 1 FROM check_and_comment_map c "
+    "WHERE c.fileID = s.ID_FILE), w.down) FROM walk w JOIN struct_drive_table s ON s.ID_PARENT = w.id "
+    "WHERE (s.IS_FOLDER & 4294967295) = 1 AND (w.down OR EXISTS (SELECT 1 FROM check_and_comment_map c "
+    "WHERE c.fileID = s.ID_FILE))) "
+    "SELECT COUNT(*), IFNULL(SUM(CASE WHEN f.F_SIZE > 0 THEN f.F_SIZE ELSE 0 END), 0), "
+    "IFNULL(SUM((f.IS_DELETED & 4294967295) = 1), 0) FROM walk w JOIN struct_drive_table f ON f.ID_PARENT = w.id "
+    "WHERE (f.IS_FOLDER & 4294967295) <> 1 AND COALESCE((SELECT IFNULL(c.checked, 0) FROM check_and_comment_map c "
+    "WHERE c.fileID = f.ID_FILE), w.down) = 1;";
+
 // ---- mending rows written by earlier versions (MendStoredChecks) ------------
 // Rows whose `checked` is none of 0, 1, 2: they read as IntToCheckState says.
 inline constexpr const char* OddCheckedRows =

@@ -3,6 +3,7 @@
 // rows as earlier versions left them (mended when the report is opened).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -14,8 +15,13 @@
 
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
+#include "marks/TickedSummary.h"
 #include "tests/marks/MarksTestDb.h"
 #include "tests/marks/TickRuleCheck.h"
+
+void PrintTo(const TTickedSummary& aSummary, std::ostream* aOut) {
+  *aOut << aSummary.files << " files, " << aSummary.bytes << " bytes, " << aSummary.deleted << " deleted";
+}
 
 namespace {
 using S = TCheckState;
@@ -209,6 +215,54 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
       }
       ASSERT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB())) << "round " << round;
     }
+  }
+}
+
+// What will be recovered, counted by the statement, equals a count over every
+// file's tick, for the whole drive and for a folder, after every step of
+// random tick sequences on drives with sizes (NULL-like 0, negative) and
+// deleted files.
+TEST(TickedSummary, CountsEveryFileThatShowsChecked) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<TReportRow> rows = RandomDrive(random).rows;
+    for (TReportRow& row : rows) {
+      row.size = std::uniform_int_distribution<qint64>(-5, 1000)(random);
+      row.isDeleted = std::bernoulli_distribution(0.3)(random);
+    }
+    const TDrive drive(rows);
+    TMarksTestDb db(drive.rows);
+    db.DB().Begin();
+    for (int step = 0; step < 40; ++step) {
+      std::vector<qint64> ids;
+      const int count = std::uniform_int_distribution<int>(1, 3)(random);
+      for (int i = 0; i < count; ++i)
+        ids.push_back(std::bernoulli_distribution(0.05)(random)
+                          ? -1
+                          : drive.items[std::uniform_int_distribution<size_t>(0, drive.items.size() - 1)(random)]);
+      const S state = std::bernoulli_distribution(0.6)(random) ? kCh : kUn;
+      if (ids.size() == 1) {
+        TPathList path;
+        PropagateCheck(db.DB(), state, path, ids[0]);
+      } else {
+        std::vector<TStoredTick> stored;
+        PropagateChecks(db.DB(), state, ids, stored);
+      }
+      const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
+      const qint64 folder = drive.folders[std::uniform_int_distribution<size_t>(0, drive.folders.size() - 1)(random)];
+      for (const qint64 top : {qint64(-1), folder}) {
+        TTickedSummary expected;
+        for (const TReportRow& row : drive.rows) {
+          if (row.isFolder || ticks.at(row.id) != kCh || (top != -1 && !drive.IsBelow(row.id, top))) continue;
+          ++expected.files;
+          expected.bytes += std::max<qint64>(row.size, 0);
+          expected.deleted += row.isDeleted ? 1 : 0;
+        }
+        ASSERT_EQ(CountTickedFiles(db.DB(), top), expected) << "below " << top << " at step " << step;
+      }
+    }
+    db.DB().Commit();
   }
 }
 
