@@ -44,12 +44,23 @@ QByteArrayView Part(QByteArrayView aText, qsizetype aFrom, qsizetype aCount) {
   return aText.sliced(aFrom, std::min(aCount, aText.size() - aFrom));
 }
 
+// A year written with one or two digits, read as day.month.year texts are
+// read: the year with those last digits that lies within 50 years before the
+// current year or 49 after it (in 2026, 76 is 1976 and 75 is 2075).
+int YearInWindow(int aShortYear) {
+  const int windowStart = QDate::currentDate().year() - 50;
+  int year = aShortYear + windowStart / 100 * 100;
+  if (year < windowStart) year += 100;
+  return year;
+}
+
 std::optional<double> ReadDateAndTime(QByteArrayView aDay, QByteArrayView aMonth, QByteArrayView aYear,
                                       QByteArrayView aTime) {
   const auto day = Digits(aDay, 2, 2);
   const auto month = Digits(aMonth, 2, 2);
-  const auto year = Digits(aYear, 4, 4);
-  if (!day || !month || !year || !QDate::isValid(*year, *month, *day)) return std::nullopt;
+  auto year = Digits(aYear, 1, 4);
+  if (year && aYear.size() <= 2) year = YearInWindow(*year);
+  if (!day || !month || !year || *year < 1 || !QDate::isValid(*year, *month, *day)) return std::nullopt;
   QTime time(0, 0);
   if (!aTime.isEmpty()) {
     const auto read = ReadTime(aTime);
@@ -133,11 +144,31 @@ QString LongTimeFormatWithoutZone(const QLocale& aLocale) {
   return TimeFormatWithoutZone(aLocale.timeFormat(QLocale::LongFormat));
 }
 
+QString DateFormatWithFullYear(const QString& aFormat) {
+  QString result;
+  bool quoted = false;
+  for (qsizetype i = 0; i < aFormat.size(); ++i) {
+    const QChar c = aFormat.at(i);
+    if (c == u'\'') quoted = !quoted;
+    if (quoted || c != u'y') {
+      result += c;
+      continue;
+    }
+    while (i + 1 < aFormat.size() && aFormat.at(i + 1) == u'y') ++i;
+    result += QLatin1String("yyyy");
+  }
+  return result;
+}
+
+QString ShortDateFormatWithFullYear(const QLocale& aLocale) {
+  return DateFormatWithFullYear(aLocale.dateFormat(QLocale::ShortFormat));
+}
+
 QString DateTimeValueToText(double aValue, const QLocale& aLocale) {
   QDate date;
   QTime time;
   if (!DecodeDateTimeValue(aValue, date, time)) return {};
-  QString text = aLocale.toString(date, QLocale::ShortFormat);
+  QString text = aLocale.toString(date, ShortDateFormatWithFullYear(aLocale));
   if (time.msecsSinceStartOfDay() != 0) text += u' ' + aLocale.toString(time, LongTimeFormatWithoutZone(aLocale));
   return text;
 }

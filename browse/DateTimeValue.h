@@ -27,7 +27,9 @@ bool DecodeDateTimeValue(double aValue, QDate& aDate, QTime& aTime);
 // DD.MM.YYYY HH:MM:SS, the time optional (midnight), or a bare time H:MM or
 // H:MM:SS on day zero. Fields are taken by position (the
 // separators between them are not looked at, nor anything after position 18);
-// every field must be all digits and valid. Anything else gives
+// every field must be all digits and valid. A day-first text may end in a
+// year of one or two digits ("12.05.15"): the year with those last digits
+// within 50 years before and 49 after the current one. Anything else gives
 // DefaultDateTimeValue. Safe for any bytes: never throws.
 double ReadDateText(QByteArrayView aText) noexcept;
 
@@ -36,7 +38,13 @@ double ReadDateText(QByteArrayView aText) noexcept;
 QString TimeFormatWithoutZone(const QString& aFormat);
 // The locale's long time format without its time-zone part.
 QString LongTimeFormatWithoutZone(const QLocale& aLocale);
-// The value as the locale's short date and long time (without the time
+// A QLocale date format whose year field, however long, shows all four
+// digits ("M/d/yy" gives "M/d/yyyy"); quoted text stays as it is.
+QString DateFormatWithFullYear(const QString& aFormat);
+// The locale's short date format, in its own order, with the full year.
+QString ShortDateFormatWithFullYear(const QLocale& aLocale);
+// The value as the locale's short date (with the full year: 1926 and 2026
+// must not look the same) and long time (without the time
 // zone); the time is left out when it is exactly midnight. Empty text for a
 // value DecodeDateTimeValue refuses.
 QString DateTimeValueToText(double aValue, const QLocale& aLocale = QLocale());

@@ -58,7 +58,9 @@ QString SizeInKBText(qint64 aBytes) {
 }
 
 QString SizeDisplayText(qint64 aBytes) {
-  const QLocale locale;
+  // The locale's decimal separator, but no grouping: "1023.00 KB".
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
   const double n = double(aBytes);
   if (aBytes < 1048576LL) return locale.toString(n / 1024, 'f', 2) + QStringLiteral(" KB");
   const QString kb = QString::number(ceilKB(aBytes));

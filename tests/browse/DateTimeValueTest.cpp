@@ -103,7 +103,7 @@ TEST(ReadDateText, ReadsTheStoredFormsAndFallsBackTo1980) {
       {"2015-05-12 10", 29221.0},
       {"2015-5-12", 29221.0},
       {"2015-05-1", 29221.0},
-      {"12.05.15", 29221.0},
+      {"12.05.15 10:20:30", 29221.0},  // the year's field then holds "15 1"
       {"1.5.2015", 29221.0},
       {"+015-05-12", 29221.0},
       {"2015-05-12 -1:20:30", 29221.0},
@@ -116,6 +116,26 @@ TEST(ReadDateText, ReadsTheStoredFormsAndFallsBackTo1980) {
       {" 10:20:30", 29221.0},
   };
   for (const auto& c : cases) EXPECT_NEAR(ReadDateText(c.text), c.expected, 1e-9) << '"' << c.text << '"';
+}
+
+// A day-first text with a short year: the year with those last digits that
+// lies from 50 years before the current one to 49 after it.
+TEST(ReadDateText, ReadsShortYearsWithinFiftyYearsOfNow) {
+  const int now = QDate::currentDate().year();
+  for (int shortYear : {0, 5, 15, 49, 50, 75, 76, 80, 99}) {
+    const QByteArray digits = QByteArray::number(shortYear);
+    for (const QByteArray& text : {"12.05." + digits.rightJustified(2, '0'), "12.05." + digits}) {
+      const QDate date = QDate(1899, 12, 30).addDays(qint64(ReadDateText(text)));
+      EXPECT_EQ(date.year() % 100, shortYear) << text.constData();
+      EXPECT_GE(date.year(), now - 50) << text.constData();
+      EXPECT_LE(date.year(), now + 49) << text.constData();
+      EXPECT_EQ(date.month(), 5);
+      EXPECT_EQ(date.day(), 12);
+    }
+  }
+  // Three and four digits are the year itself.
+  EXPECT_EQ(ReadDateText("12.05.201"), Value(201, 5, 12));
+  EXPECT_EQ(ReadDateText("12.05.1926"), Value(1926, 5, 12));
 }
 
 TEST(ReadDateText, TakesAnyBytes) {
@@ -197,14 +217,17 @@ TEST(DateTimeText, ShortDateAndLongTimeLeavingOutMidnight) {
   const QLocale german(QLocale::German, QLocale::Germany);
   const QLocale american(QLocale::English, QLocale::UnitedStates);
   const double morning = Value(2015, 5, 12, 10, 20, 30);
-  EXPECT_EQ(DateTimeValueToText(morning, german), QStringLiteral("12.05.15 10:20:30"));
-  EXPECT_EQ(DateTimeValueToText(Value(2015, 5, 12), german), QStringLiteral("12.05.15"));
-  EXPECT_EQ(DateTimeValueToText(Value(2015, 5, 12, 0, 0, 1), german), QStringLiteral("12.05.15 00:00:01"));
-  EXPECT_EQ(DateTimeValueToText(morning, american), QStringLiteral("5/12/15 10:20:30 AM"));
+  // The regional order, with all four digits of the year.
+  EXPECT_EQ(DateTimeValueToText(morning, german), QStringLiteral("12.05.2015 10:20:30"));
+  EXPECT_EQ(DateTimeValueToText(Value(2015, 5, 12), german), QStringLiteral("12.05.2015"));
+  EXPECT_EQ(DateTimeValueToText(Value(2015, 5, 12, 0, 0, 1), german), QStringLiteral("12.05.2015 00:00:01"));
+  EXPECT_EQ(DateTimeValueToText(morning, american), QStringLiteral("5/12/2015 10:20:30 AM"));
   EXPECT_EQ(DateTimeValueToText(std::numeric_limits<double>::quiet_NaN(), german), QString());
+  EXPECT_NE(DateTimeValueToText(Value(1926, 3, 1), american), DateTimeValueToText(Value(2026, 3, 1), american));
+  EXPECT_EQ(DateTimeValueToText(Value(1926, 3, 1), american), QStringLiteral("3/1/1926"));
 
   QLocale::setDefault(german);
-  EXPECT_EQ(DateTimeValueToText(Value(1980, 1, 1)), QStringLiteral("01.01.80"));
+  EXPECT_EQ(DateTimeValueToText(Value(1980, 1, 1)), QStringLiteral("01.01.1980"));
   QLocale::setDefault(QLocale::c());
 }
 

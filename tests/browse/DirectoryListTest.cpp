@@ -210,9 +210,9 @@ TEST_F(ValueByFieldName, GivesEachFieldAsText) {
       {"isFolder", "false"},
       {"isDeleted", "true"},
       {"f_attr", "-2"},
-      {"f_create", "12.05.15 10:20:30"},
-      {"f_update", "03.02.01"},
-      {"f_access", "01.01.80"},
+      {"f_create", "12.05.2015 10:20:30"},
+      {"f_update", "03.02.2001"},
+      {"f_access", "01.01.1980"},
       {"im_ind", "-1"},
   };
   for (const auto& c : cases) {

@@ -35,6 +35,16 @@ TEST(EntryPresentation, SizeTexts) {
   for (const auto& c : displayCases) EXPECT_EQ(SizeDisplayText(c.bytes), QString(c.text)) << c.bytes;
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(SizeDisplayText(1023), QString("1.00 KB"));
+  // "%.2f" groups no digits, whatever the locale does.
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    const QString point = locale.decimalPoint();
+    EXPECT_EQ(SizeDisplayText(1047552), "1023" + point + "00 KB");
+    EXPECT_EQ(SizeDisplayText(1048576000LL), "1000" + point + "00 MB (1024000 KB)");
+    EXPECT_EQ(SizeDisplayText(1048576LL * 1024 * 1000), "1000" + point + "00 GB (1048576000 KB)");
+    EXPECT_EQ(SizeDisplayText(1099511627776LL * 2048), "2048" + point + "00 TB (2199023255552 KB)");
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(EntryPresentation, CellTexts) {
@@ -45,9 +55,9 @@ TEST(EntryPresentation, CellTexts) {
   auto file = entry("letter.pdf", 1025, false, afternoon);
   EXPECT_EQ(FilesCellText(*folder, colName), QString("Photos"));
   EXPECT_EQ(FilesCellText(*folder, colType), QString("Folder"));
-  EXPECT_EQ(FilesCellText(*folder, colCreate), QString("5/12/15")) << "midnight shows the date alone";
+  EXPECT_EQ(FilesCellText(*folder, colCreate), QString("5/12/2015")) << "midnight shows the date alone";
   EXPECT_EQ(FilesCellText(*file, colSize), QString("2"));
-  EXPECT_EQ(FilesCellText(*file, colUpdate), QString("5/12/15 2:20:30 PM"));
+  EXPECT_EQ(FilesCellText(*file, colUpdate), QString("5/12/2015 2:20:30 PM"));
   EXPECT_FALSE(FilesCellText(*file, colType).isEmpty()) << "the MIME database describes .pdf";
   EXPECT_EQ(ShellTypeName(".no-such-extension-xyz"), QString());
 }
