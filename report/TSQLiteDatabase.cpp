@@ -79,10 +79,6 @@ void TSQLiteStatement::Reset() {
   if (fStmt) sqlite3_reset(fStmt);
 }
 
-void TSQLiteStatement::ClearBindings() {
-  if (fStmt) sqlite3_clear_bindings(fStmt);
-}
-
 int TSQLiteStatement::ColumnCount() const { return sqlite3_column_count(fStmt); }
 
 bool TSQLiteStatement::ColumnIsNull(int aCol) const { return sqlite3_column_type(fStmt, aCol) == SQLITE_NULL; }
@@ -91,18 +87,10 @@ int TSQLiteStatement::ColumnType(int aCol) const { return sqlite3_column_type(fS
 
 qint64 TSQLiteStatement::ColumnInt64(int aCol) const { return sqlite3_column_int64(fStmt, aCol); }
 
-double TSQLiteStatement::ColumnDouble(int aCol) const { return sqlite3_column_double(fStmt, aCol); }
-
 QString TSQLiteStatement::ColumnText(int aCol) const {
   const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(fStmt, aCol));
   if (!text) return {};
   return QString::fromUtf16(text, sqlite3_column_bytes16(fStmt, aCol) / 2);
-}
-
-QByteArray TSQLiteStatement::ColumnUtf8(int aCol) const {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(fStmt, aCol));
-  if (!text) return {};
-  return QByteArray(text, sqlite3_column_bytes(fStmt, aCol));
 }
 
 // ---- connection -----------------------------------------------------------

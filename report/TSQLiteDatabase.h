@@ -35,7 +35,6 @@ public:
   TSQLiteStatement(const TSQLiteStatement&) = delete;
   TSQLiteStatement& operator=(const TSQLiteStatement&) = delete;
 
-  bool IsPrepared() const { return fStmt != nullptr; }
   void Finalize();
 
   void BindInt64(int aPos, qint64 aValue);
@@ -48,14 +47,11 @@ public:
   // Steps to the end, ignoring rows.
   void Run();
   void Reset();
-  void ClearBindings();
 
   int ColumnCount() const;
   bool ColumnIsNull(int aCol) const;
   qint64 ColumnInt64(int aCol) const;  // NULL reads as 0
-  double ColumnDouble(int aCol) const;
   QString ColumnText(int aCol) const;     // NULL reads as empty text
-  QByteArray ColumnUtf8(int aCol) const;  // NULL reads as empty
   int ColumnType(int aCol) const;
 
   sqlite3_stmt* Handle() const { return fStmt; }
