@@ -185,6 +185,16 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
                          "JOIN below ON s.ID_PARENT = below.id WHERE s.IS_FOLDER = 1) SELECT count(*) FROM "
                          "struct_drive_table WHERE ID_PARENT IN (SELECT id FROM below) AND F_NAME LIKE '%bottom%';")
               .arg(folder));
+  } else if (aScenario == QLatin1String("count-ticked")) {
+    // The plain way: every folder of the drive walked with the tick its
+    // untouched contents show, every file's tick looked up.
+    timed(QStringLiteral(
+        "WITH RECURSIVE walk(id, down) AS (SELECT -1, COALESCE((SELECT checkForFolder = 1 FROM "
+        "check_and_comment_map WHERE fileID = -1), 0) UNION ALL SELECT s.ID_FILE, COALESCE((SELECT "
+        "c.checkForFolder = 1 FROM check_and_comment_map c WHERE c.fileID = s.ID_FILE), w.down) FROM walk w JOIN "
+        "struct_drive_table s ON s.ID_PARENT = w.id WHERE s.IS_FOLDER = 1) SELECT COUNT(*), SUM(MAX(f.F_SIZE, 0)), "
+        "SUM(f.IS_DELETED) FROM walk w JOIN struct_drive_table f ON f.ID_PARENT = w.id AND f.IS_FOLDER = 0 WHERE "
+        "COALESCE((SELECT c.checked FROM check_and_comment_map c WHERE c.fileID = f.ID_FILE), w.down) = 1;"));
   } else if (aScenario == QLatin1String("export")) {
     // Run on the new export file: the report is attached and its rows copied.
     // Names are qualified: unqualified, DROP TABLE would also find the

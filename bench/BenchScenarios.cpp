@@ -19,6 +19,7 @@
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
+#include "marks/TickedSummary.h"
 #include "report/ReportExport.h"
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
@@ -347,6 +348,20 @@ int Subfolders(const QString& aReport, qint64 aFolder) {
   if (found != 1) return Wrong("the file at the bottom was not found");
   action.PrintResults(false);
   Print("rows", found);
+  return 0;
+}
+
+int CountTicked(const QString& aReport) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  TTickedSummary summary;
+  TTimedAction action;
+  action.Run([&] { summary = CountTickedFiles(db); });
+  FreeCheckHelper();
+  if (summary.files != CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID IN "
+                                     "(SELECT ID_FILE FROM struct_drive_table WHERE IS_FOLDER = 0);"))
+    return Wrong("the ticked files were not all counted");
+  action.PrintResults(false);
+  Print("rows", summary.files);
   return 0;
 }
 

@@ -28,6 +28,8 @@ int SelectAll(const QString& aReport);
 int TickMany(const QString& aReport, qint64 aFolder);
 int DeepTick(const QString& aReport, qint64 aItem);
 int Subfolders(const QString& aReport, qint64 aFolder);
+// What will be recovered, counted over the whole drive.
+int CountTicked(const QString& aReport);
 int Export(const QString& aReport);
 int Sort(const QString& aReport);
 int Memory(const QString& aReport);

@@ -27,6 +27,7 @@ const char* const kUsage =
     "  tick-many REPORT [ID]    tick every child of folder ID (default 1) at once, through the store\n"
     "  deep-tick REPORT ID      tick item ID through the store (the bottom of a chain)\n"
     "  subfolders REPORT [ID]   search \"bottom\" in folder ID (default 1) and its subfolders\n"
+    "  count-ticked REPORT      count the files that show checked, their bytes and the deleted\n"
     "  export REPORT            build the export file\n"
     "  sort REPORT              sort the list of big by every column, both ways\n"
     "  memory REPORT            memory per loaded entry of big\n"
@@ -57,6 +58,7 @@ int run(const QStringList& aArgs) {
   if (scenario == "tick-many") return TickMany(path, extra.isEmpty() ? 1 : extra.toLongLong());
   if (scenario == "deep-tick") return DeepTick(path, extra.toLongLong());
   if (scenario == "subfolders") return Subfolders(path, extra.isEmpty() ? 1 : extra.toLongLong());
+  if (scenario == "count-ticked") return CountTicked(path);
   if (scenario == "export") return Export(path);
   if (scenario == "sort") return Sort(path);
   if (scenario == "memory") return Memory(path);

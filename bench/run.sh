@@ -230,6 +230,8 @@ b_deep_tick() { cp "$D/chain.db" "$W/c.db"; sqlite_base "$W/c.db" deep-tick "$W/
 p_subfolders() { viewer subfolders "$D/chain.db" 1; }
 p_subfolders_cli() { cli search "$D/chain.db" --folder-id 1 --subfolders --include bottom; }
 b_subfolders() { sqlite_base "$D/chain.db" subfolders "$D/chain.db" 1; }
+p_count_ticked() { viewer count-ticked "$D/$R.marks.db"; }
+b_count_ticked() { sqlite_base "$D/$R.marks.db" count-ticked "$D/$R.marks.db"; }
 p_tree_quick() { viewer quick "$D/tree.db" '*.h'; }
 b_tree_quick() { sqlite_base "$D/tree.db" quick "$D/tree.db" '*.h'; }
 
@@ -246,6 +248,8 @@ measure "extended search (name, date, size, deleted) until its first page is sho
 measure "tick the folder of 100 000 files that all have rows" 2 "$RUNS" p_tick b_tick
 measure "the same tick while the folder is focused (its list is refilled)" "" "$RUNS" p_tick_focused b_tick
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
+measure "count what will be recovered: every file of the folder of 100 000 files ticked (one statement)" "" "$RUNS" \
+  p_count_ticked b_count_ticked
 measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files" 3 "$RUNS" p_select_all b_select_all
 measure "tick the 100 000 files of that folder at once (the store, as --tick and \"Select all\" run it)" 3 "$RUNS" \
   p_tick_many b_tick_matches
