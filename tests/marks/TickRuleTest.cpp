@@ -18,6 +18,7 @@
 #include "marks/TickedSummary.h"
 #include "tests/marks/MarksTestDb.h"
 #include "tests/marks/TickRuleCheck.h"
+#include "tests/support/TestSupport.h"
 
 void PrintTo(const TTickedSummary& aSummary, std::ostream* aOut) {
   *aOut << aSummary.files << " files, " << aSummary.bytes << " bytes, " << aSummary.deleted << " deleted";
@@ -264,6 +265,24 @@ TEST(TickedSummary, CountsEveryFileThatShowsChecked) {
     }
     db.DB().Commit();
   }
+}
+
+// Damaged links: folders that are their own parent or link in a cycle end
+// the count, and rows of items the drive table does not hold count nothing.
+TEST(TickedSummary, EndsOnCyclesAndCountsOnlyTheDrivesFiles) {
+  TMarksTestDb db{Folder(1, -1, "sound"), File(2, 1, "a", 700), File(3, 1, "b", -4), Folder(50, 50, "self"),
+                  File(51, 50, "in self", 9), Folder(60, 61, "ping"), Folder(61, 60, "pong"),
+                  File(62, 60, "in ping", 9)};
+  db.DB().Begin();
+  for (const qint64 id : {qint64(50), qint64(61), qint64(62), qint64(-1)}) {
+    TPathList path;
+    PropagateCheck(db.DB(), kCh, path, id);
+  }
+  db.DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (999, 1, 1, 1);");
+  EXPECT_EQ(CountTickedFiles(db.DB()), (TTickedSummary{2, 700, 0})) << "the sound part only; -4 bytes count as 0";
+  EXPECT_EQ(CountTickedFiles(db.DB(), 50), (TTickedSummary{1, 9, 0}));
+  EXPECT_EQ(CountTickedFiles(db.DB(), 60), (TTickedSummary{1, 9, 0}));
+  db.DB().Commit();
 }
 
 // Rows as earlier versions wrote them: opening the report brings them to
