@@ -1,5 +1,6 @@
 #include "tree/TListView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "tree/TListViewAccessible.h"
 #include "tree/TTreeModel.h"
 #include "tree/TTreeNode.h"
 #include "tree/TVirtualTree.h"
@@ -23,6 +25,12 @@ TListView::TListView(TVirtualTree& aTree, QWidget* aParent)
   connect(fHeader, &QHeaderView::sectionMoved, this, [this] { Relayout(); });
   connect(fHeader, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, fHeader, &QHeaderView::setOffset);
+  // Screen readers get the rows and cells through an interface of its own.
+  static const bool accessibleRegistered = [] {
+    QAccessible::installFactory(&TListViewAccessible::Factory);
+    return true;
+  }();
+  Q_UNUSED(accessibleRegistered);
   setSelectionBehavior(SelectRows);
   setVerticalScrollMode(ScrollPerPixel);
   setHorizontalScrollMode(ScrollPerPixel);

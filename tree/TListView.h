@@ -16,7 +16,8 @@ class QHeaderView;
 // deeper levels are not shown. Every row has the height of the first one.
 // Rows are selected whole; the columns come from a header like QTreeView's.
 //
-// What it has in common with the tree views is in TTreeViewBase.
+// What it has in common with the tree views is in TTreeViewBase; what screen
+// readers learn of it is in TListViewAccessible.
 // UI thread only. The tree must outlive the view.
 class TListView : public TTreeViewBase<QAbstractItemView> {
   Q_OBJECT

@@ -1,6 +1,9 @@
 #include "tree/TTreeModel.h"
 
+#include <QMimeData>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 #include "tree/TTreeNode.h"
 #include "tree/TVirtualTree.h"
@@ -17,6 +20,29 @@ Qt::CheckState QtState(TCheckState aState) {
   if (aState == TCheckState::csCheckedDisabled) return Qt::Checked;
   if (aState == TCheckState::csMixedDisabled) return Qt::PartiallyChecked;
   return Qt::Unchecked;
+}
+
+// The rows from the top down to aNode: the order in which the views show nodes.
+std::vector<quint32> RowPath(const TVirtualTree& aTree, const TTreeNode* aNode) {
+  std::vector<quint32> path;
+  for (const TTreeNode* node = aNode; node && !node->IsRoot(); node = node->Parent()) path.push_back(aTree.RowOf(node));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// A cell of the tab-separated text: tabs and line breaks would split it.
+QString PlainCell(QString aText) {
+  for (QChar& c : aText)
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  return aText;
+}
+
+// A CSV field (RFC 4180): quoted when it holds a separator, a quote or a line break.
+QString CsvField(const QString& aText) {
+  if (!aText.contains(u',') && !aText.contains(u'"') && !aText.contains(u'\n') && !aText.contains(u'\r')) return aText;
+  QString quoted = aText;
+  quoted.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + quoted + u'"';
 }
 
 }  // namespace
@@ -128,6 +154,8 @@ Qt::ItemFlags TTreeModel::flags(const QModelIndex& aIndex) const {
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   // Two-state toggling by the user; mixed only comes from tracking.
   if (aIndex.column() == 0) result |= Qt::ItemIsUserCheckable;
+  // Rows can be dragged out (as the clipboard gets them); nothing is dropped in.
+  result |= Qt::ItemIsDragEnabled;
   return result;
 }
 
@@ -136,7 +164,9 @@ QVariant TTreeModel::headerData(int aSection, Qt::Orientation aOrientation, int 
   const TVirtualTree::TColumn& column = fTree->Columns()[size_t(aSection)];
   switch (aRole) {
     case Qt::DisplayRole: return column.Text;
-    case Qt::TextAlignmentRole: return QVariant(int(column.Alignment));
+    // Titles stay at the left of their sections: a right-aligned title would
+    // run into the title of the next column.
+    case Qt::TextAlignmentRole: return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     default: return {};
   }
 }
@@ -166,6 +196,69 @@ void TTreeModel::sort(int aColumn, Qt::SortOrder aOrder) {
   } catch (...) {
     fTree->ReportError(std::current_exception());
   }
+}
+
+QStringList TTreeModel::mimeTypes() const {
+  return {QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("text/csv")};
+}
+
+QMimeData* TTreeModel::mimeData(const QModelIndexList& aIndexes) const {
+  std::vector<TTreeNode*> nodes;
+  nodes.reserve(size_t(aIndexes.size()));
+  for (const QModelIndex& index : aIndexes)
+    if (TTreeNode* node = NodeOf(index)) nodes.push_back(node);
+  return RowsMimeData(std::move(nodes));
+}
+
+QMimeData* TTreeModel::RowsMimeData(std::vector<TTreeNode*> aNodes) const {
+  if (!fTree) return nullptr;
+  std::sort(aNodes.begin(), aNodes.end());
+  aNodes.erase(std::unique(aNodes.begin(), aNodes.end()), aNodes.end());
+  std::erase_if(aNodes, [this](const TTreeNode* aNode) { return !fTree->IsModelRow(aNode); });
+  if (aNodes.empty()) return nullptr;
+  std::vector<std::pair<std::vector<quint32>, TTreeNode*>> ordered;
+  ordered.reserve(aNodes.size());
+  for (TTreeNode* node : aNodes) ordered.emplace_back(RowPath(*fTree, node), node);
+  std::sort(ordered.begin(), ordered.end());
+
+  const int columns = fTree->ColumnCount();
+  QString plain, csv, html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>\n<tr>");
+  const auto addRow = [&](const auto& aCellText, bool aHeader) {
+    for (int column = 0; column < columns; ++column) {
+      const QString text = aCellText(column);
+      if (column > 0) {
+        plain += u'\t';
+        csv += u',';
+      }
+      plain += PlainCell(text);
+      csv += CsvField(text);
+      html += (aHeader ? QStringLiteral("<th>") : QStringLiteral("<td>")) + text.toHtmlEscaped() +
+              (aHeader ? QStringLiteral("</th>") : QStringLiteral("</td>"));
+    }
+    plain += u'\n';
+    csv += QStringLiteral("\r\n");
+    html += QStringLiteral("</tr>\n");
+  };
+  addRow([this](int aColumn) { return fTree->ColumnTitle(aColumn); }, true);
+  for (const auto& [path, node] : ordered) {
+    html += QStringLiteral("<tr>");
+    addRow(
+        [this, node = node](int aColumn) {
+          try {
+            return fTree->GetText(node, aColumn);
+          } catch (...) {
+            return QStringLiteral("Error");
+          }
+        },
+        false);
+  }
+  html += QStringLiteral("</table></body></html>\n");
+
+  auto* data = new QMimeData;
+  data->setText(plain);
+  data->setHtml(html);
+  data->setData(QStringLiteral("text/csv"), csv.toUtf8());
+  return data;
 }
 
 // ---- What the tree tells

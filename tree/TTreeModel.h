@@ -2,9 +2,13 @@
 
 #include <QAbstractItemModel>
 #include <QModelIndexList>
+#include <QStringList>
+
+#include <vector>
 
 #include "tree/TTreeObserver.h"
 
+class QMimeData;
 class TTreeNode;
 class TVirtualTree;
 
@@ -16,7 +20,12 @@ class TVirtualTree;
 // the tree's Expanding event. A header sort sorts the tree.
 //
 // Errors raised by tree events while Qt calls in here go to the tree's error
-// event. UI thread only. The model registers itself with the tree and must
+// event.
+//
+// Rows leave the view as data for other programs, the same for the clipboard
+// and for dragging (RowsMimeData): whole rows in the order the view shows
+// them, headed by the column titles, as tab-separated text (text/plain),
+// an HTML table (text/html) and CSV (text/csv). UI thread only. The model registers itself with the tree and must
 // not outlive it (if it does, it turns empty).
 class TTreeModel : public QAbstractItemModel, private TTreeObserver {
   Q_OBJECT
@@ -46,6 +55,13 @@ public:
   bool canFetchMore(const QModelIndex& aParent) const override;
   void fetchMore(const QModelIndex& aParent) override;
   void sort(int aColumn, Qt::SortOrder aOrder = Qt::AscendingOrder) override;
+  QStringList mimeTypes() const override;
+  // The rows of aIndexes (any columns; each row once) as RowsMimeData.
+  QMimeData* mimeData(const QModelIndexList& aIndexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+  // The rows of aNodes, each once, in the order the view shows them; nullptr
+  // when there is none. The caller owns the result.
+  QMimeData* RowsMimeData(std::vector<TTreeNode*> aNodes) const;
 
 private:
   QModelIndex ParentIndex(const TTreeNode* aParent) const;

@@ -1,6 +1,9 @@
 #include "tree/TTreeViewBase.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -20,6 +23,10 @@ void TTreeViewBase<TBase>::Bind() {
   this->setItemDelegate(new TTreeItemDelegate(*fModel, this));
   this->setModel(fModel);
   Header()->setSectionsClickable(true);
+  // Rows are dragged out as copies; the views take no drops.
+  this->setDragEnabled(true);
+  this->setDragDropMode(QAbstractItemView::DragOnly);
+  this->setDefaultDropAction(Qt::CopyAction);
   QObject::connect(this->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& aCurrent, const QModelIndex&) { OnCurrentChanged(aCurrent); });
   QObject::connect(Header(), &QHeaderView::sectionClicked, this, [this](int aColumn) {
@@ -65,6 +72,12 @@ void TTreeViewBase<TBase>::mousePressEvent(QMouseEvent* aEvent) {
 template <class TBase>
 void TTreeViewBase<TBase>::keyPressEvent(QKeyEvent* aEvent) {
   if (fOnKeyDown) Guarded([&] { fOnKeyDown(aEvent); });
+  if (aEvent->matches(QKeySequence::Copy)) {
+    // The selected rows, whole; Qt's own copy would take the current cell only.
+    CopySelectedRows();
+    aEvent->accept();
+    return;
+  }
   if (aEvent->key() == Qt::Key_Space && aEvent->modifiers() == Qt::NoModifier && fTree) {
     // Handled here rather than by the delegate so that it works in every
     // column of a full-row list, not only where the check box is.
@@ -75,6 +88,18 @@ void TTreeViewBase<TBase>::keyPressEvent(QKeyEvent* aEvent) {
     }
   }
   TBase::keyPressEvent(aEvent);
+}
+
+template <class TBase>
+void TTreeViewBase<TBase>::CopySelectedRows() {
+  std::vector<TTreeNode*> nodes;
+  const QModelIndexList selected = this->selectionModel()->selectedIndexes();
+  nodes.reserve(size_t(selected.size()));
+  for (const QModelIndex& index : selected)
+    if (TTreeNode* node = fModel->NodeOf(index)) nodes.push_back(node);
+  if (nodes.empty())
+    if (TTreeNode* node = fModel->NodeOf(this->currentIndex())) nodes.push_back(node);
+  if (QMimeData* data = fModel->RowsMimeData(std::move(nodes))) QApplication::clipboard()->setMimeData(data);
 }
 
 template <class TBase>

@@ -22,6 +22,9 @@ class TVirtualTree;
 // header does not sort by itself: a header click only calls the header-click
 // hook, which decides the sort.
 //
+// Ctrl+C puts the selected rows (or the current one) on the clipboard, and
+// dragging selected rows carries them out, both as TTreeModel::RowsMimeData.
+//
 // Space toggles the check box of the current row in any column (the click
 // rule). The mouse-down and key-down hooks run before the view handles the
 // event, so they see a press before the check change it causes.
@@ -41,6 +44,8 @@ public:
   TTreeModel& Model() const { return *fModel; }
   // The node under a point of the viewport, or nullptr.
   TTreeNode* NodeAt(const QPoint& aViewportPos) const;
+  // What Ctrl+C does: the selected rows, else the current row, to the clipboard.
+  void CopySelectedRows();
 
   void SetOnMouseDown(TMouseDownEvent aEvent) { fOnMouseDown = std::move(aEvent); }
   void SetOnKeyDown(TKeyDownEvent aEvent) { fOnKeyDown = std::move(aEvent); }

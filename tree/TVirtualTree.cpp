@@ -647,6 +647,11 @@ void TVirtualTree::SetColumns(std::vector<TColumn> aColumns) {
   Notify([](TTreeObserver& o) { o.ColumnsChanged(); });
 }
 
+QString TVirtualTree::ColumnTitle(int aColumn) const {
+  if (fColumns.empty()) return aColumn == 0 ? fImplicitColumnTitle : QString();
+  return aColumn >= 0 && aColumn < int(fColumns.size()) ? fColumns[size_t(aColumn)].Text : QString();
+}
+
 void TVirtualTree::SetColumnBackground(int aColumn, const QColor& aColor) {
   if (aColumn < 0 || aColumn >= int(fColumns.size())) return;
   fColumns[size_t(aColumn)].Background = aColor;

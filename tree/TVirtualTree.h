@@ -240,6 +240,11 @@ public:
   void SetColumns(std::vector<TColumn> aColumns);
   const std::vector<TColumn>& Columns() const { return fColumns; }
   int ColumnCount() const { return fColumns.empty() ? 1 : int(fColumns.size()); }
+  // The title of a column: its header text, or for the implicit column of a
+  // tree without columns the text set here (shown nowhere; it heads the rows
+  // copied or dragged out of the view).
+  QString ColumnTitle(int aColumn) const;
+  void SetImplicitColumnTitle(QString aTitle) { fImplicitColumnTitle = std::move(aTitle); }
   // The background of one column (the highlighted sort column).
   void SetColumnBackground(int aColumn, const QColor& aColor);
   int SortColumn() const { return fSortColumn; }
@@ -343,6 +348,7 @@ private:
   std::unordered_map<TTreeNode*, std::pair<quint32, quint32>> fChangedRows;
 
   std::vector<TColumn> fColumns;
+  QString fImplicitColumnTitle;
   int fSortColumn = -1;
   TSortDirection fSortDirection = TSortDirection::sdAscending;
 

@@ -2,6 +2,7 @@
 // selection and tree changes find the right row without any per-row record.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -173,3 +174,49 @@ TEST_F(ListView, LongListsScrollToTheRowAndFindItAgain) {
 }
 
 }  // namespace
+
+// A screen reader reads the shown rows as a table: cell texts, column titles,
+// check boxes and selection, following the rows as they change.
+TEST_F(ListView, ScreenReadersReadTheShownRowsAndCells) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&View());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  QAccessibleTableInterface* rows = table->tableInterface();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->rowCount(), 8);
+  EXPECT_EQ(rows->columnCount(), 3);
+  EXPECT_EQ(table->childCount(), 24);
+  EXPECT_EQ(rows->columnDescription(1), "Key");
+
+  const QStringList shown = Shown();
+  for (int row = 0; row < rows->rowCount(); ++row) {
+    QAccessibleInterface* cell = rows->cellAt(row, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), shown[row]);
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+    EXPECT_EQ(table->indexOfChild(cell), row * 3);
+    EXPECT_EQ(table->child(row * 3), cell) << "the same interface each time";
+    EXPECT_EQ(cell->parent(), table);
+    EXPECT_TRUE(cell->state().checkable);
+  }
+  EXPECT_EQ(rows->cellAt(3, 1)->text(QAccessible::Name), QString::number(fNamed.KeyOf(fNamed[shown[3]])));
+  EXPECT_EQ(rows->cellAt(8, 0), nullptr);
+
+  // Selection and ticks as the user makes them.
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, View().visualRect(IndexOf("E", 1)).center());
+  const int rowOfE = int(shown.indexOf("E"));
+  EXPECT_EQ(rows->selectedRows(), QList<int>{rowOfE});
+  EXPECT_TRUE(rows->cellAt(rowOfE, 2)->state().selected);
+  EXPECT_FALSE(rows->cellAt(0, 0)->state().selected);
+  EXPECT_FALSE(rows->cellAt(rowOfE, 0)->state().checked);
+  QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, CheckBoxCenter(IndexOf("E")));
+  EXPECT_TRUE(rows->cellAt(rowOfE, 0)->state().checked);
+  const QRect cellRect = rows->cellAt(rowOfE, 1)->rect();
+  EXPECT_EQ(table->childAt(cellRect.center().x(), cellRect.center().y()), rows->cellAt(rowOfE, 1));
+
+  // Rows going away: the table follows, with fresh cells.
+  Tree().SetExpanded(fNamed["P"], false);
+  EXPECT_EQ(rows->rowCount(), 6);
+  EXPECT_EQ(rows->cellAt(2, 0)->text(QAccessible::Name), Shown()[2]);
+}

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QMimeData>
 #include <QSignalSpy>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -145,6 +147,8 @@ TEST_F(TreeModel, TextAndImageComeFromTheEvents) {
   EXPECT_EQ(fModel.headerData(1, Qt::Horizontal).toString(), "Key");
   EXPECT_EQ(fModel.columnCount(), 2);
   EXPECT_EQ(Index("v2", 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_EQ(fModel.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter))
+      << "titles stay clear of the next column's";
   EXPECT_FALSE(Index("v2").data(Qt::DecorationRole).isValid());
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::red);
@@ -302,3 +306,47 @@ TEST(TreeLarge, MillionChildrenInOneBatch) {
 }
 
 }  // namespace
+
+// Rows leave the model whole, once each, in the order shown, headed by the
+// column titles; each format keeps a cell's separators and quotes from
+// breaking the table.
+TEST(TreeModelRowsData, WholeRowsInShownOrderInThreeFormats) {
+  TNamedTree named;
+  named.Tree().SetColumns({TVirtualTree::TColumn("Name"), TVirtualTree::TColumn("Key")});
+  named.Add("", "top", false, 7);
+  named.Add("top", "a,b", false, 1);
+  named.Add("top", "say \"hi\"", false, 2);
+  named.Add("top", "hidden", true, 3);
+  named.Add("", "tab\there", false, 4);
+  named.Add("", "<b>&", false, 5);
+  TTreeModel model(named.Tree());
+  // Out of order, twice over and in both columns, a hidden node among them.
+  const std::vector<TTreeNode*> picked{named["<b>&"], named["say \"hi\""], named["top"],     named["a,b"],
+                                       named["say \"hi\""], named["hidden"], named["tab\there"]};
+  std::unique_ptr<QMimeData> data(model.RowsMimeData(picked));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), "Name\tKey\ntop\t7\na,b\t1\nsay \"hi\"\t2\ntab here\t4\n<b>&\t5\n");
+  EXPECT_EQ(QString::fromUtf8(data->data("text/csv")),
+            "Name,Key\r\ntop,7\r\n\"a,b\",1\r\n\"say \"\"hi\"\"\",2\r\ntab\there,4\r\n<b>&,5\r\n");
+  const QString html = data->html();
+  EXPECT_TRUE(html.contains("<tr><th>Name</th><th>Key</th></tr>")) << html.toStdString();
+  EXPECT_TRUE(html.contains("<tr><td>&lt;b&gt;&amp;</td><td>5</td></tr>")) << html.toStdString();
+  EXPECT_LT(html.indexOf("say &quot;hi&quot;"), html.indexOf("&lt;b&gt;")) << "rows in the order shown";
+
+  // The same through the model's drag entry point, from the indexes of both columns.
+  std::unique_ptr<QMimeData> dragged(
+      model.mimeData({model.IndexOf(named["a,b"], 1), model.IndexOf(named["a,b"], 0), model.IndexOf(named["top"])}));
+  ASSERT_NE(dragged, nullptr);
+  EXPECT_EQ(dragged->text(), "Name\tKey\ntop\t7\na,b\t1\n");
+  EXPECT_TRUE(model.flags(model.IndexOf(named["top"], 1)).testFlag(Qt::ItemIsDragEnabled));
+  EXPECT_EQ(model.RowsMimeData({named["hidden"]}), nullptr) << "no row, no data";
+
+  // A tree without columns heads its one column with the title it was given.
+  TNamedTree folders;
+  folders.Tree().SetImplicitColumnTitle("Name");
+  folders.Add("", "Docs");
+  TTreeModel folderModel(folders.Tree());
+  std::unique_ptr<QMimeData> folderData(folderModel.RowsMimeData({folders["Docs"]}));
+  ASSERT_NE(folderData, nullptr);
+  EXPECT_EQ(folderData->text(), "Name\nDocs\n");
+}
