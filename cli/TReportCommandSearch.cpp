@@ -13,6 +13,7 @@
 #include "cli/TSearchPager.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
+#include "search/NamePatternLimit.h"
 #include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
 
@@ -30,6 +31,10 @@ void TReportCommand::Find(TOpenReport& aReport) {
 void TReportCommand::Search(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   TSearchCriteria criteria = fLine.criteria;
+  // Told in the user's words, not as the engine's "Expression tree is too large".
+  if (criteria.useName &&
+      (TooManyNamePatterns(criteria.includeNames.size()) || TooManyNamePatterns(criteria.excludeNames.size())))
+    throw std::runtime_error(TooManyNamePatternsText().toStdString());
   if (fLine.searchFolder) criteria.folderId = TItemLocator(db).Locate(*fLine.searchFolder, true);
   std::vector<qint64> subfolders;
   if (SearchQueryBuilder::NeedsSubfolderIds(criteria))

@@ -19,18 +19,31 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <limits>
+#include <memory>
 
 #include "report/TSQLiteDatabase.h"
+#include "search/NamePatternLimit.h"
 #include "search/SearchQueryBuilder.h"
 
 namespace {
+
+// The pickers reach back to the first day the report's dates can hold.
+const QDate FirstPickerDate(1601, 1, 1);
 
 bool isEnterKey(int aKey) { return aKey == Qt::Key_Return || aKey == Qt::Key_Enter; }
 
 // The first character a key press types, or none for keys that type nothing.
 std::optional<QChar> typedChar(const QKeyEvent* aKey) {
   if (aKey->text().isEmpty()) return std::nullopt;
+  // Ctrl with a letter is a command (Ctrl+V pastes), whatever text the
+  // platform attaches to it; Ctrl with Alt is AltGr on some keyboards.
+  const Qt::KeyboardModifiers modifiers = aKey->modifiers();
+  if ((modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier)) ||
+      modifiers.testFlag(Qt::MetaModifier))
+    return std::nullopt;
   return aKey->text().at(0);
 }
 
@@ -39,6 +52,35 @@ std::optional<QChar> typedChar(const QKeyEvent* aKey) {
 bool isPrintable(QChar aChar) { return aChar.unicode() >= 0x20 && aChar.unicode() != 0x7f; }
 
 bool isAsciiDigit(QChar aChar) { return aChar >= QLatin1Char('0') && aChar <= QLatin1Char('9'); }
+
+// Whether the change from aBefore to aAfter put in a character that ticks
+// the name group: anything but "." (typed or pasted alike).
+bool insertsNameCharacter(const QString& aBefore, const QString& aAfter) {
+  qsizetype prefix = 0;
+  while (prefix < aBefore.size() && prefix < aAfter.size() && aBefore[prefix] == aAfter[prefix]) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < aBefore.size() - prefix && suffix < aAfter.size() - prefix &&
+         aBefore[aBefore.size() - 1 - suffix] == aAfter[aAfter.size() - 1 - suffix])
+    ++suffix;
+  const QStringView inserted = QStringView(aAfter).sliced(prefix, aAfter.size() - prefix - suffix);
+  return std::any_of(inserted.begin(), inserted.end(), [](QChar aChar) { return aChar != QLatin1Char('.'); });
+}
+
+// Keeps the digits of a number field whose text the user changed in one go
+// (a paste, a drop): the rest is dropped as typing it would have been.
+void keepDigits(QLineEdit* aEdit, const QString& aText) {
+  QString digits;
+  int cursor = aEdit->cursorPosition();
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    if (isAsciiDigit(aText[i]))
+      digits += aText[i];
+    else if (i < aEdit->cursorPosition())
+      --cursor;
+  }
+  if (digits.size() == aText.size()) return;
+  aEdit->setText(digits);
+  aEdit->setCursorPosition(std::max(0, cursor));
+}
 
 QListWidgetItem* selectedEntry(QListWidget* aList) {
   QListWidgetItem* item = aList->currentItem();
@@ -90,6 +132,17 @@ TSearchForm::TSearchForm(QWidget* aOwner) : QDialog(aOwner) {
   connect(btn_DelName, &QPushButton::clicked, this, &TSearchForm::btn_DelNameClick);
   connect(edit_AddName, &QLineEdit::textChanged, this, &TSearchForm::edit_AddNameChange);
   connect(edit_DelName, &QLineEdit::textChanged, this, &TSearchForm::edit_AddNameChange);
+  // Pasting a name ticks the group as typing it does. The edit reports the
+  // user's change before the change itself, so the text before is at hand.
+  for (QLineEdit* edit : {edit_AddName, edit_DelName}) {
+    auto before = std::make_shared<QString>(edit->text());
+    connect(edit, &QLineEdit::textEdited, this, [this, before](const QString& aText) {
+      if (insertsNameCharacter(*before, aText)) chb_UseName->setChecked(true);
+    });
+    connect(edit, &QLineEdit::textChanged, this, [before](const QString& aText) { *before = aText; });
+  }
+  for (QLineEdit* edit : {edit_MinSize, edit_MaxSize, edit_SearchLimit})
+    connect(edit, &QLineEdit::textEdited, this, [edit](const QString& aText) { keepDigits(edit, aText); });
   connect(btn_AddTime, &QPushButton::clicked, this, &TSearchForm::btn_AddTimeClick);
   // Only a change of the start day ticks the date group.
   connect(dtp_Start, &QDateEdit::dateChanged, this, &TSearchForm::dtp_StartChange);
@@ -128,6 +181,8 @@ void TSearchForm::BuildLayout() {
   lbl_SearshInclude->setObjectName(QStringLiteral("lbl_SearshInclude"));
   edit_AddName = new QLineEdit(gb_Name);
   edit_AddName->setObjectName(QStringLiteral("edit_AddName"));
+  // Patterns are used as typed: no length limit of the edit's own.
+  edit_AddName->setMaxLength(std::numeric_limits<int>::max());
   btn_AddName = new QPushButton(QStringLiteral("+"), gb_Name);
   btn_AddName->setObjectName(QStringLiteral("btn_AddName"));
   btn_AddName->setMaximumWidth(40);
@@ -137,6 +192,7 @@ void TSearchForm::BuildLayout() {
   lbl_SearshExclude->setObjectName(QStringLiteral("lbl_SearshExclude"));
   edit_DelName = new QLineEdit(gb_Name);
   edit_DelName->setObjectName(QStringLiteral("edit_DelName"));
+  edit_DelName->setMaxLength(std::numeric_limits<int>::max());
   btn_DelName = new QPushButton(QStringLiteral("+"), gb_Name);
   btn_DelName->setObjectName(QStringLiteral("btn_DelName"));
   btn_DelName->setMaximumWidth(40);
@@ -170,12 +226,14 @@ void TSearchForm::BuildLayout() {
   dtp_Start->setObjectName(QStringLiteral("dtp_Start"));
   dtp_Start->setCalendarPopup(true);
   dtp_Start->setDisplayFormat(pickerDateFormat());
+  dtp_Start->setMinimumDate(FirstPickerDate);
   lbl_ToDateText = new QLabel(QStringLiteral("По:"), gb_Date);
   lbl_ToDateText->setObjectName(QStringLiteral("lbl_ToDateText"));
   dtp_Finish = new QDateEdit(gb_Date);
   dtp_Finish->setObjectName(QStringLiteral("dtp_Finish"));
   dtp_Finish->setCalendarPopup(true);
   dtp_Finish->setDisplayFormat(pickerDateFormat());
+  dtp_Finish->setMinimumDate(FirstPickerDate);
   btn_AddTime = new QPushButton(QStringLiteral("+"), gb_Date);
   btn_AddTime->setObjectName(QStringLiteral("btn_AddTime"));
   lb_Dates = new QListWidget(gb_Date);
@@ -405,8 +463,8 @@ void TSearchForm::btn_AddTimeClick() {
   chb_UseDate->setChecked(true);
   const QLocale locale;
   const QString text = cb_TypeDate->currentText() + QStringLiteral(": ") +
-                       locale.toString(dtp_Start->date(), QLocale::ShortFormat) + QStringLiteral(" - ") +
-                       locale.toString(dtp_Finish->date(), QLocale::ShortFormat);
+                       locale.toString(dtp_Start->date(), pickerDateFormat()) + QStringLiteral(" - ") +
+                       locale.toString(dtp_Finish->date(), pickerDateFormat());
   const TStartEndDate range(dtp_Start->date(), dtp_Finish->date(), TDateType(cb_TypeDate->itemData(current).toInt()));
   auto* entry = new QListWidgetItem(text, lb_Dates);
   entry->setData(Qt::UserRole, QVariant::fromValue(range));
@@ -565,6 +623,10 @@ bool TSearchForm::bb_OkBitBtnClick() {
     if (chb_UseName->isChecked()) {
       btn_AddNameClick();
       btn_DelNameClick();
+      if (TooManyNamePatterns(lb_AddName->count()) || TooManyNamePatterns(lb_DelName->count())) {
+        ShowMessage(QMessageBox::Critical, TooManyNamePatternsText());
+        return false;
+      }
     }
     // Enter in the page-size field confirms without leaving it: check it now,
     // so that the caller always reads a number.

@@ -126,6 +126,20 @@ TEST(ProgramSearch, NoMatchGivesTheWindowsMessage) {
   EXPECT_EQ(report.Run({"find", "nothing like this"}).err, "kestrel-report: Founded: 0  Shown: 0 - 0\n");
 }
 
+// Past the engine's expression depth: the user's words, exit 2, nothing run.
+TEST(ProgramSearch, TooManyNamePatternsAreRefusedWithTheLimit) {
+  TSearchReport report;
+  QStringList patterns;
+  for (int i = 0; i < 997; ++i) patterns << QStringLiteral("p%1").arg(i);
+  for (const char* option : {"--include", "--exclude"}) {
+    EXPECT_EQ(report.Run({"search", option, patterns.join(';')}).code, 0) << option;
+    const TProgramRun refused = report.Run({"search", option, patterns.join(';') + ";one more"});
+    EXPECT_EQ(refused.code, 2) << option;
+    EXPECT_EQ(refused.err, "kestrel-report: Too many name patterns: at most 997\n") << option;
+    EXPECT_TRUE(refused.out.isEmpty());
+  }
+}
+
 TEST(ProgramSearch, PagesStepThroughTheMatchesInOrder) {
   TSearchReport report;
   const TProgramRun all = report.Run({"find", "*"});

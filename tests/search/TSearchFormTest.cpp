@@ -1,7 +1,9 @@
 // The extended search window through its real controls.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -220,7 +222,7 @@ TEST_F(SearchFormTest, DateRangesTakeTheirColumnOutOfTheDropDownAndGiveItBack) {
   EXPECT_EQ(fForm.cb_TypeDate->currentText(), "Created");
   QTest::mouseClick(fForm.btn_AddTime, Qt::LeftButton);
   EXPECT_EQ(items(fForm.cb_TypeDate), (QStringList{"Opened"}));
-  EXPECT_EQ(entries(fForm.lb_Dates), (QStringList{"Changed: 1/5/24 - 2/3/24", "Created: 1/5/24 - 2/3/24"}));
+  EXPECT_EQ(entries(fForm.lb_Dates), (QStringList{"Changed: 1/5/2024 - 2/3/2024", "Created: 1/5/2024 - 2/3/2024"}));
   EXPECT_TRUE(fForm.btn_AddTime->isEnabled());
 
   selectEntry(fForm.lb_Dates, 0);
@@ -456,3 +458,126 @@ TEST_F(SearchFormTest, ExecuteShowsModallyWithTheCallersFolder) {
 }
 
 }  // namespace
+
+// What the user pastes (Ctrl+V) counts as what they type.
+TEST_F(SearchFormTest, PastedTextTicksNamesAndKeepsOnlyTheDigitsOfNumbers) {
+  const auto paste = [](QLineEdit* aEdit, const QString& aText) {
+    QApplication::clipboard()->setText(aText);
+    aEdit->setFocus();
+    QTest::keyClick(aEdit, Qt::Key_V, Qt::ControlModifier);
+  };
+  const struct {
+    const char* pasted;
+    bool ticks;
+  } nameCases[] = {{"*.jpg", true}, {"...", false}, {"a.b", true}, {" ", true}};
+  for (QLineEdit* edit : {fForm.edit_AddName, fForm.edit_DelName}) {
+    for (const auto& c : nameCases) {
+      SCOPED_TRACE(edit->objectName().toStdString() + " " + c.pasted);
+      showForm();
+      fForm.chb_UseName->setChecked(false);
+      edit->clear();
+      paste(edit, c.pasted);
+      EXPECT_EQ(edit->text(), c.pasted);
+      EXPECT_EQ(fForm.chb_UseName->isChecked(), c.ticks);
+    }
+  }
+  // A paste over the whole text of only "." ticks nothing either.
+  fForm.chb_UseName->setChecked(false);
+  fForm.edit_AddName->setText("x");
+  fForm.edit_AddName->selectAll();
+  paste(fForm.edit_AddName, ".");
+  EXPECT_FALSE(fForm.chb_UseName->isChecked());
+
+  const struct {
+    QLineEdit* edit;
+    const char* pasted;
+    const char* kept;
+  } numberCases[] = {{fForm.edit_MinSize, "1 024 KB", "1024"},
+                     {fForm.edit_MaxSize, "-5", "5"},
+                     {fForm.edit_SearchLimit, "2,000", "2000"},
+                     {fForm.edit_MinSize, "none", ""}};
+  for (const auto& c : numberCases) {
+    SCOPED_TRACE(c.pasted);
+    c.edit->clear();
+    paste(c.edit, c.pasted);
+    EXPECT_EQ(c.edit->text(), c.kept);
+  }
+  EXPECT_TRUE(fMessages.empty());
+}
+
+TEST_F(SearchFormTest, NameBoxesTakeLongPatternsAndPickersGoBackTo1601) {
+  showForm();
+  const QString longName(40000, QChar('n'));
+  QApplication::clipboard()->setText(longName);
+  for (QLineEdit* edit : {fForm.edit_AddName, fForm.edit_DelName}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), longName) << "no limit of the edit's own";
+  }
+  for (QDateEdit* picker : {fForm.dtp_Start, fForm.dtp_Finish}) {
+    EXPECT_EQ(picker->minimumDate(), QDate(1601, 1, 1));
+    picker->setFocus();
+    picker->setDate(QDate(1602, 1, 1));
+    picker->setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_EQ(picker->date(), QDate(1601, 1, 1));
+    EXPECT_TRUE(picker->text().contains("1601")) << picker->text().toStdString();
+    QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_EQ(picker->date(), QDate(1601, 1, 1)) << "the first day it reaches";
+  }
+}
+
+// A name list past SQLite's expression depth is refused in words a user
+// understands; the limit itself prepares with every other condition in use.
+TEST_F(SearchFormTest, TooManyNamePatternsAreRefusedWithTheLimit) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WriteReport(path, {Folder(1, -1, "A"), File(10, 1, "n1.txt", 5)});
+  TSQLiteConnection db(path);
+  const auto patterns = [](int aCount) {
+    QStringList names;
+    for (int i = 0; i < aCount; ++i) names << QStringLiteral("n%1").arg(i);
+    return names.join(';');
+  };
+  const auto paste = [](QLineEdit* aEdit, const QString& aText) {
+    QApplication::clipboard()->setText(aText);
+    aEdit->setFocus();
+    QTest::keyClick(aEdit, Qt::Key_V, Qt::ControlModifier);
+  };
+  for (QLineEdit* edit : {fForm.edit_AddName, fForm.edit_DelName}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    showForm();
+    fForm.DB = &db;
+    fForm.lb_AddName->clear();
+    fForm.lb_DelName->clear();
+    fMessages.clear();
+    fForm.chb_UseName->setChecked(false);
+    paste(edit, patterns(998));
+    EXPECT_FALSE(confirm());
+    ASSERT_EQ(fMessages.size(), 1u);
+    EXPECT_EQ(fMessages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(fMessages[0].text, "Too many name patterns: at most 997");
+    fForm.hide();
+  }
+
+  showForm();
+  fMessages.clear();
+  fForm.DB = &db;
+  fForm.id_parent = 1;
+  fForm.lb_AddName->clear();
+  fForm.lb_DelName->clear();
+  paste(fForm.edit_AddName, patterns(997));
+  paste(fForm.edit_DelName, patterns(997).replace("n", "x"));
+  fForm.cb_Deleted->setCurrentIndex(2);
+  fForm.cb_Folder->setCurrentIndex(2);
+  QTest::keyClicks(fForm.edit_MinSize, "1");
+  QTest::keyClicks(fForm.edit_MaxSize, "9");
+  fForm.cb_CapMinComboBox->setCurrentIndex(0);
+  fForm.cb_CapMaxComboBox->setCurrentIndex(0);
+  fForm.chb_UseDate->setChecked(true);
+  fForm.dtp_Start->setDate(QDate(1601, 1, 1));
+  fForm.dtp_Finish->setDate(QDate(2100, 1, 1));
+  ASSERT_TRUE(confirm()) << (fMessages.empty() ? std::string() : fMessages[0].text.toStdString());
+  EXPECT_EQ(fForm.parameters.size(), 2 * 997);
+  EXPECT_EQ(RunSearch(db, {fForm.query, fForm.parameters}), (std::vector<qint64>{10}));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// How many name patterns one list (include or exclude) of the extended search
+// takes. The patterns of a list are joined with "or" into one chain, and
+// SQLite refuses an expression nested deeper than 1000 levels; with every
+// other condition of the window in use, 997 in each list still prepare.
+inline constexpr qsizetype MaxNamePatterns = 997;
+
+// Whether a list of aCount patterns is more than a search can take.
+inline bool TooManyNamePatterns(qsizetype aCount) { return aCount > MaxNamePatterns; }
+
+// What the user is told instead of the engine's "Expression tree is too large".
+inline QString TooManyNamePatternsText() {
+  return QStringLiteral("Too many name patterns: at most %1").arg(MaxNamePatterns);
+}
