@@ -10,6 +10,9 @@
 TAncCommonWForm::TAncCommonWForm(QWidget* aOwner) : QMainWindow(aOwner) {
   setFont(GetSystemMessageFont());
   ImprooveToolBarsStyle();
+  // A change of the system font is announced to the application (its
+  // ApplicationFontChange event and this signal), not to each window's changeEvent.
+  connect(qApp, &QGuiApplication::fontChanged, this, [this] { setFont(GetSystemMessageFont()); });
 }
 
 QFont TAncCommonWForm::GetSystemMessageFont() {

@@ -1,6 +1,7 @@
 #include "app/TMainForm.h"
 
 #include <cstdio>
+#include <limits>
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,7 @@ QLabel* label(QWidget* aParent, const char* aName) {
 
 TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWForm(aOwner) {
   setObjectName("TMainForm");
+  SetUpIconThemes();
   BuildLayout();
   SetUpTrees();
   SetUpCommentsAndNavigation();
@@ -191,6 +193,8 @@ void TMainForm::BuildLayout() {
   edit_Search = new QLineEdit(tbar_FolderToolBar);
   edit_Search->setObjectName("edit_Search");
   edit_Search->setFixedWidth(221);
+  // Patterns are used as typed: no length limit of the box's own.
+  edit_Search->setMaxLength(std::numeric_limits<int>::max());
   tbar_FolderToolBar->addWidget(edit_Search);
   tb_FastSearch = addButton(tbar_FolderToolBar, "tb_FastSearch", themeIcon("edit-find", QStyle::SP_FileDialogContentsView), 42);
   tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
@@ -312,11 +316,17 @@ void TMainForm::BuildLayout() {
   mi_GoToFolder = pm_FilesTreePopupMenu->addAction(QString());
   mi_GoToFolder->setObjectName("mi_GoToFolder");
   connect(tv_FilesTree, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& aPos) { pm_FilesTreePopupMenu->popup(tv_FilesTree->viewport()->mapToGlobal(aPos)); });
+          [this](const QPoint& aPos) { ShowFilesPopup(tv_FilesTree->indexAt(aPos), aPos); });
+
+  // Tab goes from the folder tree straight to the file list, then to the
+  // comment box; the toolbar above the list comes after them.
+  setTabOrder(tv_FolderTree, tv_FilesTree);
+  setTabOrder(tv_FilesTree, mem_Comments);
 }
 
 void TMainForm::InitTexts() {
   lbl_TxtSize->setText(QStringLiteral("Size: "));
+  lbl_sizeLabel->setText(QStringLiteral("0"));
   lbl_Founded->setText(QStringLiteral("Founded: "));
   lbl_Shown->setText(QStringLiteral("Shown: "));
   btn_MoreResults->setText(QStringLiteral("More results..."));
@@ -352,6 +362,15 @@ void TMainForm::InitHints() {
   tb_SaveButton->setToolTip(QStringLiteral("Save changes"));
   tb_ExportBase->setToolTip(QStringLiteral("Prepare results to send back"));
   mem_Comments->setToolTip(QStringLiteral("You can right your comments about file here"));
+  NameToolButtons();
+}
+
+void TMainForm::NameToolButtons() {
+  // A button showing only a picture says nothing to a screen reader by itself.
+  for (QToolButton* button : findChildren<QToolButton*>()) {
+    const QString caption = button->text().remove(QChar('&'));
+    button->setAccessibleName(caption.isEmpty() ? button->toolTip() : caption);
+  }
 }
 
 void TMainForm::InitLabels() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -102,7 +103,11 @@ public:
   bool ClickPending = false;
   bool ReloadAfterCheck = false;
   bool SearchShown = false;
-  std::optional<QPoint> FilesPopupPoint;
+  // The row of the file list that its context menu was opened on (by the
+  // mouse or the keyboard); "Go to folder..." acts on it.
+  QPersistentModelIndex FilesPopupRow;
+  // Opens the file list's context menu for aRow at aViewportPos.
+  void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
   // ---- comments (TMainFormComments.cpp) -------------------------------------
   void mem_CommentsEnter();
@@ -156,8 +161,6 @@ public:
 
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
-  // The selected rows of the file list as text (tab-separated) for the clipboard.
-  void CopySelectionToClipboard(QAbstractItemView* aView, TTreeModel& aModel);
 
   // ---- ticks (TMainFormTicks.cpp) ---------------------------------------------
   void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
@@ -209,6 +212,8 @@ public:
   void InitializeTrees();
   void InitTexts();
   void InitHints();
+  // Gives every tool button an accessible name: its caption, else its tool tip.
+  void NameToolButtons();
   static QString ReadProductVersion();
 
   // ---- controls ---------------------------------------------------------------
@@ -306,6 +311,9 @@ private:
   std::vector<std::unique_ptr<TDirectoryList>> fSearchEntries;
   void ReleaseSearchPage();
   void ReleaseSearchRequest();
+  // Empties the file list of a search that could not run, with its counters
+  // and "More results...".
+  void ForgetSearchPage();
   // Runs the prepared search: counts the matches and shows the first page.
   void StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters, bool aQuick);
   void SetUpSearch();

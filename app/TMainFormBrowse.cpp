@@ -2,7 +2,7 @@
 // list, focus changes, double clicks and "Go to folder...".
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "app/TMainForm.h"
+#include "app/TEventHook.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/DateTimeValue.h"
@@ -54,6 +55,7 @@ void TMainForm::SetUpTrees() {
   // ---- folder tree
   TVirtualTree& folders = fFolderNodes;
   folders.SetTag(0);
+  folders.SetImplicitColumnTitle(ColumnTitle(colName));
   folders.AttachView(tv_FolderTree);
   folders.SetOnGetText([](TTreeNode* aNode, int) {
     TDirectoryList* entry = aNode->Entry();
@@ -81,7 +83,6 @@ void TMainForm::SetUpTrees() {
   });
   tv_FolderTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
     if (aEvent->key() == Qt::Key_Space) UserCheckInput = true;
-    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FolderTree, tv_FolderTree->Model());
   });
 
   // ---- file list
@@ -141,11 +142,29 @@ void TMainForm::SetUpTrees() {
     UserCheckInput = true;
     ClickPending = true;
     ClickedNode = nullptr;
-    FilesPopupPoint.reset();
-    if (aEvent->button() == Qt::RightButton && aNode) FilesPopupPoint = aEvent->position().toPoint();
+    if (aEvent->button() == Qt::RightButton) FilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
   });
-  tv_FilesTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
-    if (aEvent->matches(QKeySequence::Copy)) CopySelectionToClipboard(tv_FilesTree, tv_FilesTree->Model());
+  // Enter opens a folder row as a double click does; the Menu key and
+  // Shift+F10 open the context menu on the current row.
+  new TEventHook(tv_FilesTree, [this](QEvent* aEvent) {
+    const bool keyboardMenu =
+        aEvent->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(aEvent)->reason() == QContextMenuEvent::Keyboard;
+    if (aEvent->type() != QEvent::KeyPress && !keyboardMenu) return false;
+    const auto* key = static_cast<QKeyEvent*>(aEvent);
+    const Qt::KeyboardModifiers modifiers = keyboardMenu ? Qt::NoModifier : key->modifiers() & ~Qt::KeypadModifier;
+    if (keyboardMenu || (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+        (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+      const QModelIndex current = tv_FilesTree->currentIndex();
+      const QRect row = tv_FilesTree->visualRect(current.siblingAtColumn(0));
+      ShowFilesPopup(current, current.isValid() ? row.center() : QPoint(0, 0));
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+      TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); });
+      return true;
+    }
+    return false;
   });
   connect(tv_FilesTree, &QAbstractItemView::doubleClicked, this,
           [this] { TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); }); });
@@ -183,6 +202,8 @@ void TMainForm::CreateRoot() {
     const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
     if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
     fFolderNodes.SetExpanded(node, true);
+    // Entries read their comment flag at creation: the root shows its mark at once.
+    fRootEntry->GetHasComment(*ReportDB);
   } catch (...) {
     // The tree shows what was built so far.
   }
@@ -258,9 +279,14 @@ void TMainForm::tv_FilesTreeDblClick() {
   FocusFolderNode(entry->NodeInFoldTr());
 }
 
+void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos) {
+  FilesPopupRow = aRow.siblingAtColumn(0);
+  pm_FilesTreePopupMenu->popup(tv_FilesTree->viewport()->mapToGlobal(aViewportPos));
+}
+
 void TMainForm::GoToEntryFolder() {
-  if (!FilesPopupPoint || !ReportDB || !fRootEntry) return;
-  TTreeNode* clicked = tv_FilesTree->NodeAt(*FilesPopupPoint);
+  if (!FilesPopupRow.isValid() || !ReportDB || !fRootEntry) return;
+  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(FilesPopupRow);
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
   CollectParentIDs(*ReportDB, path, clicked->Entry()->id);
@@ -285,6 +311,8 @@ void TMainForm::GoToEntryFolder() {
   }
   if (!folder) folder = fRootEntry.get();  // a top-level item
   if (!folder->NodeInFoldTr()) return;
+  // Back to browsing, whether the menu was opened by the mouse or the keyboard.
+  SearchShown = false;
   FocusFolderNode(folder->NodeInFoldTr());
 }
 

@@ -1,18 +1,13 @@
-// What the views paint over their nodes, the file list's sort by header
-// clicks, and copying rows to the clipboard.
+// What the views paint over their nodes and the file list's sort by header
+// clicks.
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
-#include <QMimeData>
-#include <QModelIndexList>
 #include <QPainter>
 #include <QStyle>
 
 #include "app/TMainForm.h"
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
-#include "tree/TTreeModel.h"
-#include <QAbstractItemView>
 
 void TMainForm::PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool) {
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
@@ -54,31 +49,4 @@ void TMainForm::tv_FilesTreeHeaderClick(int aColumn) {
   }
   fFileNodes.SetColumnBackground(aColumn, QColor(0xF7, 0xF7, 0xF7));
   fFileNodes.SortTree();
-}
-
-void TMainForm::CopySelectionToClipboard(QAbstractItemView* aView, TTreeModel& aModel) {
-  TVirtualTree* tree = aModel.Tree();
-  if (!tree) return;
-  QModelIndexList rows = aView->selectionModel()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
-    return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
-  });
-  QStringList lines, htmlRows;
-  for (const QModelIndex& index : rows) {
-    TTreeNode* node = aModel.NodeOf(index);
-    if (!node) continue;
-    QStringList cells, htmlCells;
-    for (int column = 0; column < tree->ColumnCount(); ++column) {
-      const QString text = tree->GetText(node, column);
-      cells << text;
-      htmlCells << QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
-    }
-    lines << cells.join(QChar('\t'));
-    htmlRows << QStringLiteral("<tr>%1</tr>").arg(htmlCells.join(QString()));
-  }
-  if (lines.isEmpty()) return;
-  auto* data = new QMimeData;
-  data->setText(lines.join(QChar('\n')));
-  data->setHtml(QStringLiteral("<table>%1</table>").arg(htmlRows.join(QString())));
-  QApplication::clipboard()->setMimeData(data);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QToolButton>
 
 #include "app/TMainForm.h"
@@ -173,7 +174,9 @@ void TMainForm::FinishLoad() {
     return;
   }
   TMessages::Handle(this, [this] { PrepareBaseToWork(); });
-  if (ReportDB) CreateRoot();
+  if (!ReportDB) return;
+  lbl_sizeLabel->setText(QStringLiteral("0"));
+  CreateRoot();
 }
 
 bool TMainForm::SaveBeforeClosing() {

@@ -50,6 +50,7 @@ void TMainForm::tb_ExportBaseClick() {
                                     QStringLiteral("\rOpen containing folder?")))
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   tb_ExportFileName->setText(exportPath);
+  NameToolButtons();
   tb_ExportFileNameAction->setVisible(true);
 }
 

@@ -79,9 +79,30 @@ void TMainForm::tb_FullSearchClick() {
   lbl_ShownCount->setText(QStringLiteral("0"));
   SearchShown = true;
   ReleaseSearchRequest();
-  auto statement = std::make_unique<TSQLiteStatement>(*ReportDB, fSearchForm->query);
-  SearchPageLimit = fSearchForm->SearchLimit();
-  StartSearch(std::move(statement), fSearchForm->parameters, false);
+  try {
+    auto statement = std::make_unique<TSQLiteStatement>(*ReportDB, fSearchForm->query);
+    SearchPageLimit = fSearchForm->SearchLimit();
+    StartSearch(std::move(statement), fSearchForm->parameters, false);
+  } catch (...) {
+    // The refused search shows nothing: no page, counts or "More results..."
+    // of the one before, whose statement is gone.
+    ForgetSearchPage();
+    throw;
+  }
+}
+
+void TMainForm::ForgetSearchPage() {
+  {
+    TVirtualTree::TUpdateGuard updating(fFileNodes);
+    fFileNodes.Clear();
+    ReleaseSearchPage();
+  }
+  ReleaseSearchRequest();
+  lbl_FoundedCount->clear();
+  lbl_ShownCount->clear();
+  mi_MoreResults->setEnabled(false);
+  btn_MoreResults->setEnabled(false);
+  gb_MoreResults->setVisible(false);
 }
 
 void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters,

@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/ViewerArguments.h"
 #include "common/Arguments.h"
 #include "search/TSearchForm.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char* argv[]) {
                            QStringLiteral("PATH"));
   parser.addOption(focus);
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
-  parser.process(app);
+  // A report named like "-dash.orcarep" is a report, not an unknown option.
+  parser.process(OrderViewerArguments(QCoreApplication::arguments()));
   const QStringList args = parser.positionalArguments();
   QString report = args.isEmpty() ? QString() : args.first();
   const QString picture = parser.value(screenshot);

@@ -3,12 +3,31 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
 #include <numeric>
 
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
+
+void SetUpIconThemes() {
+  static const QString kInstalledTheme = QStringLiteral("Adwaita");
+  // hicolor is only the base every theme inherits: it holds the programs'
+  // own icons, none for file types or folders.
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(kInstalledTheme);
+  if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+    QIcon::setFallbackThemeName(kInstalledTheme);
+  // Where the platform names no places to look (no desktop, an off-screen
+  // platform), the themes are looked for where the system keeps them.
+  QStringList paths = QIcon::themeSearchPaths();
+  const QStringList system =
+      QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+  for (const QString& path : system)
+    if (!paths.contains(path)) paths << path;
+  if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
+}
 
 namespace {
 QIcon fileIconFor(const QString& aKey) {
@@ -27,9 +46,9 @@ void TIconCache::BuildIconList() {
   fTypeNames.assign(2, std::nullopt);
   fTypeRanks.clear();
   QFileIconProvider provider;
-  QIcon drive = provider.icon(QFileIconProvider::Drive);
+  QIcon drive = QIcon::fromTheme(QStringLiteral("drive-harddisk"), provider.icon(QFileIconProvider::Drive));
   if (drive.isNull()) drive = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
-  QIcon folder = provider.icon(QFileIconProvider::Folder);
+  QIcon folder = QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
   if (folder.isNull()) folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
   fIcons.push_back(drive);
   fIndexOfKey.insert(QStringLiteral("drive"), 0);

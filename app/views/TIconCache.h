@@ -42,6 +42,13 @@ private:
   std::vector<int> fTypeRanks;
 };
 
+// Lets the theme lookups find the pictures of Adwaita (installed with the
+// program) where the desktop configures no icon theme, or one without
+// pictures for file types: files then show their type's icon by the MIME
+// database, not one generic picture. Call once the application exists; the
+// next calls change nothing.
+void SetUpIconThemes();
+
 // The entry's image index, cached in the entry: 0 for the root and the
 // search entry, 1 for a folder, the extension key's image for a file.
 int GetImageIndex(TDirectoryList& aEntry, TIconCache& aIcons);

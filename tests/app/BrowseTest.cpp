@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QAccessible>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QMenu>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -222,9 +230,12 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   ASSERT_EQ(root->ChildCount(), 1u);
   const QModelIndex index = form->tv_FilesTree->Model().IndexOf(root->Child(0));
   ASSERT_TRUE(index.isValid());
-  form->FilesPopupPoint = form->tv_FilesTree->visualRect(index).center();
+  // Right click on the row, then the menu's command.
+  QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {}, form->tv_FilesTree->visualRect(index).center());
+  ASSERT_EQ(form->FilesPopupRow, QPersistentModelIndex(index));
+  form->pm_FilesTreePopupMenu->hide();
   form->ClickPending = true;
-  form->GoToEntryFolder();
+  form->mi_GoToFolder->trigger();
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
 }
@@ -308,4 +319,194 @@ TEST_F(TBrowseFixture, FocusFolderPathOpensEachFolderOnTheWay) {
   EXPECT_TRUE(Top(1)->NodeInFoldTr()->IsExpanded());
   EXPECT_FALSE(form->FocusFolderPath("Docs/none"));
   EXPECT_FALSE(form->FocusFolderPath("Docs/a.txt")) << "a file is no folder to focus";
+}
+
+namespace {
+// Shows the form, makes it the active window and gives aWidget the focus, as
+// a user's click into it would.
+void FocusInShownWindow(TMainForm& aForm, QWidget* aWidget) {
+  aForm.resize(1200, 800);
+  aForm.show();
+  aForm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&aForm));
+  aWidget->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(TBrowseFixture, CtrlCAndDragCarryTheSelectedRowsWhole) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  TListView* list = form->tv_FilesTree;
+  FocusInShownWindow(*form, list);
+  const auto rowCenter = [&](const QString& aName) {
+    return list->visualRect(list->Model().IndexOf(FileNode(aName))).center();
+  };
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter("a.txt"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter("B.txt"));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  QStringList expected{"Name\tSize (KB)\tCreate\tUpdate\tAccess\tType"};
+  QStringList csvExpected{"Name,Size (KB),Create,Update,Access,Type"};
+  for (const QString& name : {QString("a.txt"), QString("B.txt")}) {
+    QStringList cells;
+    for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column)
+      cells << form->FilesTree().GetText(FileNode(name), column);
+    expected << cells.join('\t');
+    csvExpected << cells.join(',');
+  }
+  EXPECT_EQ(copied->text(), expected.join('\n') + '\n') << "both rows, every column, not the current cell";
+  EXPECT_EQ(QString::fromUtf8(copied->data("text/csv")), csvExpected.join("\r\n") + "\r\n");
+  EXPECT_TRUE(copied->html().contains("<th>Size (KB)</th>"));
+  EXPECT_TRUE(copied->html().contains("<td>B.txt</td>"));
+
+  // Dragging the selection carries the same data.
+  EXPECT_TRUE(list->dragEnabled());
+  EXPECT_TRUE(list->Model().supportedDragActions().testFlag(Qt::CopyAction));
+  std::unique_ptr<QMimeData> dragged(list->Model().mimeData(list->selectionModel()->selectedIndexes()));
+  ASSERT_NE(dragged, nullptr);
+  EXPECT_EQ(dragged->text(), copied->text());
+
+  // The folder tree copies its rows the same way.
+  TTreeView* folders = form->tv_FolderTree;
+  folders->setFocus();
+  QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                    folders->visualRect(folders->Model().IndexOf(Top(2)->NodeInFoldTr())).center());
+  QTest::keyClick(folders, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+  EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), "Name\nMusic\n");
+  EXPECT_TRUE(folders->dragEnabled());
+}
+
+TEST_F(TBrowseFixture, EnterOpensAFolderRowAndNothingElse) {
+  Open();
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  TListView* list = form->tv_FilesTree;
+  FocusInShownWindow(*form, list);
+  QTest::keyClick(list, Qt::Key_End);
+  ASSERT_EQ(form->FilesTree().FocusedNode(), FileNode("B.txt"));
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr()) << "Enter on a file does nothing";
+  EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
+
+  QTest::keyClick(list, Qt::Key_Home);
+  ASSERT_EQ(form->FilesTree().FocusedNode(), FileNode("Sub"));
+  QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
+  EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
+  EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join('\n').toStdString();
+}
+
+TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
+  Open();
+  form->edit_Search->setText("deep.txt");
+  form->tb_FastSearchClick();
+  TTreeNode* searchRoot = form->FilesTree().Root()->Child(0);
+  ASSERT_EQ(searchRoot->ChildCount(), 1u);
+  TListView* list = form->tv_FilesTree;
+  FocusInShownWindow(*form, list);
+  // A right click on the "Select all" row, the menu closed again with Escape.
+  const QModelIndex rootRow = list->Model().IndexOf(searchRoot);
+  const QPoint rootPoint = list->visualRect(rootRow).center();
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rootPoint);
+  // The context menu event the window system sends after a right click.
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, rootPoint, list->viewport()->mapToGlobal(rootPoint));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  QMenu* menu = form->pm_FilesTreePopupMenu;
+  EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(rootRow));
+  EXPECT_TRUE(menu->isVisible());
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(int(key));
+    list->setFocus();
+    form->FilesTree().SetFocusedNode(searchRoot);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(form->FilesTree().FocusedNode(), searchRoot->Child(0));
+    QTest::keyPress(list, key, modifiers);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyRelease(list, key, modifiers);
+    ASSERT_TRUE(menu->isVisible()) << "the key coming up leaves it open";
+    EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(list->Model().IndexOf(searchRoot->Child(0))));
+    if (key == Qt::Key_Menu) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+      continue;
+    }
+    // "Go to folder..." chosen from the keyboard.
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), form->mi_GoToFolder);
+    QTest::keyClick(menu, Qt::Key_Return);
+  }
+  EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
+  EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
+}
+
+TEST_F(TBrowseFixture, TabGoesFromTheFolderTreeToTheFileListThenTheCommentBox) {
+  Open();
+  FocusInShownWindow(*form, form->tv_FolderTree);
+  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->tv_FolderTree));
+  QTest::keyClick(form->tv_FolderTree, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->tv_FilesTree));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->mem_Comments));
+}
+
+TEST_F(TBrowseFixture, RootShowsItsCommentAndTheSizeLabelStartsAtZero) {
+  {
+    TSQLiteConnection db(path);
+    ReportPreparer::Prepare(db);
+    db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent, comment) "
+            "VALUES (-1, 0, 0, -1, 'the whole drive');");
+  }
+  TMainForm empty;
+  EXPECT_EQ(empty.lbl_sizeLabel->text(), "0") << "before any report";
+  Open();
+  EXPECT_TRUE(form->RootEntry()->HasCommentCached()) << "the root's mark is painted from the start";
+  EXPECT_EQ(form->lbl_sizeLabel->text(), "0");
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  EXPECT_NE(form->lbl_sizeLabel->text(), "0");
+}
+
+TEST_F(TBrowseFixture, FilesShowTheirTypesIconFromTheInstalledTheme) {
+  Open();
+  form->FocusFolderNode(Top(2)->NodeInFoldTr());
+  TVirtualTree& files = form->FilesTree();
+  EXPECT_EQ(files.GetImage(FileNode("song.mp3"), 0).name(), "audio-x-generic");
+  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  EXPECT_EQ(files.GetImage(FileNode("a.txt"), 0).name(), "text-x-generic");
+  EXPECT_EQ(files.GetImage(FileNode("Sub"), 0).name(), "folder");
+  EXPECT_TRUE(files.GetImage(FileNode("a.txt"), 1).isNull()) << "only the name column has a picture";
+}
+
+TEST_F(TBrowseFixture, EveryToolButtonHasAnAccessibleName) {
+  Open();
+  int named = 0;
+  for (QToolButton* button : form->findChildren<QToolButton*>()) {
+    if (!button->objectName().startsWith("tb_") || !button->isVisibleTo(form.get())) continue;
+    const QString expected = button->text().isEmpty() ? button->toolTip() : button->text();
+    EXPECT_FALSE(expected.isEmpty()) << button->objectName().toStdString();
+    EXPECT_EQ(button->accessibleName(), expected) << button->objectName().toStdString();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), expected) << button->objectName().toStdString();
+    ++named;
+  }
+  EXPECT_EQ(named, 8);
+}
+
+TEST_F(TBrowseFixture, AChangeOfTheSystemFontReachesTheWindow) {
+  Open();
+  const QFont before = QApplication::font();
+  QFont changed = before;
+  changed.setPointSize(before.pointSize() + 7);
+  QApplication::setFont(changed);
+  EXPECT_EQ(form->font().pointSize(), changed.pointSize());
+  EXPECT_EQ(form->tv_FilesTree->font().pointSize(), changed.pointSize()) << "the controls follow the window";
+  QApplication::setFont(before);
+  EXPECT_EQ(form->font().pointSize(), before.pointSize());
 }

@@ -6,6 +6,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/ViewerArguments.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -176,4 +177,30 @@ TEST_F(TOpenFixture, ReportThatCannotBePreparedIsNotOpenedAndSaysWhy) {
   ASSERT_EQ(TMessages::Log().size(), 1);
   EXPECT_NE(TMessages::Log().first().indexOf("struct_drive_table"), -1) << TMessages::Log().first().toStdString();
   EXPECT_EQ(ReadAll(path), before);
+}
+
+// The command line: options first, then "--" and the report, whose name may
+// begin with "-" when such a file exists.
+TEST(ViewerArguments, AReportNamedWithADashIsAReport) {
+  TTestDir dir;
+  const QString dash = dir.Path("-dash.orcarep");
+  WriteAll(dash, "x");
+  const QString cwdDash = QStringLiteral("-dash.orcarep");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.Root()));
+  const struct {
+    QStringList given;
+    QStringList ordered;
+  } cases[] = {
+      {{"v", cwdDash}, {"v", "--", cwdDash}},
+      {{"v", "--", cwdDash}, {"v", "--", cwdDash}},
+      {{"v", "--screenshot", "-out.png", cwdDash}, {"v", "--screenshot", "-out.png", "--", cwdDash}},
+      {{"v", "--focus=a/b", "r.orcarep", "--screenshot", "o.png"}, {"v", "--focus=a/b", "--screenshot", "o.png", "--", "r.orcarep"}},
+      {{"v", "-nosuchfile.orcarep"}, {"v", "-nosuchfile.orcarep", "--"}},
+      {{"v", "--help"}, {"v", "--help", "--"}},
+      {{"v", "--", "--focus"}, {"v", "--", "--focus"}},
+      {{"v"}, {"v", "--"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OrderViewerArguments(c.given), c.ordered) << c.given.join(' ').toStdString();
+  QDir::setCurrent(before);
 }

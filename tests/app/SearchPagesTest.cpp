@@ -148,6 +148,8 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
 }
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -193,4 +195,39 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
   form->tb_FullSearchClick();
   EXPECT_EQ(TMessages::Log(), QStringList{"Files with current parameters were not found"});
   EXPECT_EQ(Shown(), "0 - 0");
+}
+
+// A search the report refuses (an error box) leaves nothing of the page
+// before: no counts, no "More results..." whose statement is gone.
+TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
+  Open(30);
+  TSearchForm window(form.get());
+  form->SetSearchForm(&window);
+  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  QTimer::singleShot(0, &window, [&window] {
+    window.edit_AddName->setText("photo*");
+    window.btn_AddName->click();
+    window.edit_SearchLimit->setText("10");
+    window.bb_OkBitBtn->click();
+  });
+  TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  ASSERT_EQ(Shown(), "1 - 10");
+  ASSERT_TRUE(form->btn_MoreResults->isEnabled());
+
+  // A name longer than the engine takes for a pattern: the search fails as it runs.
+  TMessages::Log().clear();
+  QTimer::singleShot(0, &window, [&window] {
+    window.edit_AddName->setText(QString(60000, QChar('x')));
+    window.btn_AddName->click();
+    window.bb_OkBitBtn->click();
+  });
+  TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  ASSERT_EQ(TMessages::Log().size(), 1);
+  EXPECT_TRUE(TMessages::Log()[0].contains("pattern too complex")) << TMessages::Log()[0].toStdString();
+  EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->btn_MoreResults->isEnabled());
+  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_TRUE(form->lbl_FoundedCount->text().isEmpty());
+  EXPECT_TRUE(form->lbl_ShownCount->text().isEmpty());
+  EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 0u);
 }
