@@ -525,7 +525,10 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
     for (const qint64 id : withRowsBelow) helper.CheckChildrenAndItself(id, aNewState);
   }
   // 4. Up: the ancestors of the items that changed.
-  const bool rootReached = shownBefore.contains(-1) || RecomputeAncestors(helper, tree, changed, aNewState);
+  // Also when the root was among the items: folders that parent links keep
+  // apart from the top level (a cycle) lie outside its cascade.
+  const bool recomputedRoot = RecomputeAncestors(helper, tree, changed, aNewState);
+  const bool rootReached = shownBefore.contains(-1) || recomputedRoot;
   savepoint.Release();
 
   // What each item gave: its path (with -1 when the root was ticked or

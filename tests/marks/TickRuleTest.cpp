@@ -219,6 +219,33 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
   }
 }
 
+// The same on folders that parent links keep apart from the top level: the
+// root among the items does not reach them with its cascade.
+TEST(TickRule, ManyAtOnceOnCyclesLeaveTheRowsOfOneAfterTheOther) {
+  const std::vector<TReportRow> drive{Folder(2, 2, "self"), Folder(1, 2, "in self"), File(3, 1, "f"),
+                                      Folder(60, 61, "ping"), Folder(61, 60, "pong"), File(62, 60, "in ping"),
+                                      Folder(7, -1, "top"), File(8, 7, "g")};
+  const std::vector<std::vector<qint64>> batches{{1, -1}, {-1, 1}, {3, -1, 62}, {61, 8, -1}, {2, 60}, {62, 3}};
+  for (const S state : {kCh, kUn})
+    for (const std::vector<qint64>& ids : batches) {
+      SCOPED_TRACE(::testing::PrintToString(ids) + " " + TickName(state));
+      TMarksTestDb together(drive), oneByOne(drive);
+      together.DB().Begin();
+      oneByOne.DB().Begin();
+      TPathList path;
+      PropagateCheck(together.DB(), kCh, path, 62);  // something stored first
+      path.clear();
+      PropagateCheck(oneByOne.DB(), kCh, path, 62);
+      std::vector<TStoredTick> stored;
+      PropagateChecks(together.DB(), state, ids, stored);
+      for (const qint64 id : ids) {
+        path.clear();
+        PropagateCheck(oneByOne.DB(), state, path, id);
+      }
+      EXPECT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB()));
+    }
+}
+
 // What will be recovered, counted by the statement, equals a count over every
 // file's tick, for the whole drive and for a folder, after every step of
 // random tick sequences on drives with sizes (NULL-like 0, negative) and
