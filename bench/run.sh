@@ -42,17 +42,7 @@ while [ $# -gt 0 ]; do
 done
 
 # ---- tools ---------------------------------------------------------------------
-need=()
-for p in sqlite3 cmake ninja-build qt6-base-dev libsqlite3-dev zlib1g-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
-fi
+"$ROOT/scripts/install-deps.sh"
 
 echo "Building (Release) in $BUILD ..." >&2
 if [ ! -f "$BUILD/build.ninja" ]; then

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and running need.
-# Runs apt-get through sudo when not root; does nothing when all are present.
+# Installs the Debian 12 packages that building, testing and running need,
+# and the packages named as arguments (the fuzzing and packaging scripts name
+# theirs). Runs apt-get through sudo when not root; does nothing when all are
+# present.
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -9,6 +12,7 @@ packages=(
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   xvfb xauth strace
   desktop-file-utils appstream groff-base
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
