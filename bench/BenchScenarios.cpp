@@ -286,6 +286,19 @@ int SelectAll(const QString& aReport) {
   return 0;
 }
 
+namespace {
+// Times aWrite in one immediate transaction, as kestrel-report runs a
+// writing command, and frees the tick store's statements afterwards.
+void TimeInTransaction(TTimedAction& aAction, TSQLiteConnection& aDB, const std::function<void()>& aWrite) {
+  aAction.Run([&] {
+    aDB.BeginImmediate();
+    aWrite();
+    aDB.Commit();
+  });
+  FreeCheckHelper();
+}
+}  // namespace
+
 int TickMany(const QString& aReport, qint64 aFolder) {
   TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
   std::vector<qint64> ids;
@@ -296,12 +309,7 @@ int TickMany(const QString& aReport, qint64 aFolder) {
   }
   std::vector<TStoredTick> stored;
   TTimedAction action;
-  action.Run([&] {
-    db.BeginImmediate();
-    PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored);
-    db.Commit();
-  });
-  FreeCheckHelper();
+  TimeInTransaction(action, db, [&] { PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored); });
   const qint64 written =
       CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
                         QByteArray::number(aFolder));
@@ -315,14 +323,9 @@ int DeepTick(const QString& aReport, qint64 aItem) {
   TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
   TPathList path;
   TTimedAction action;
-  action.Run([&] {
-    db.BeginImmediate();
-    PropagateCheck(db, TCheckState::csCheckedNormal, path, aItem);
-    db.Commit();
-  });
-  FreeCheckHelper();
+  TimeInTransaction(action, db, [&] { PropagateCheck(db, TCheckState::csCheckedNormal, path, aItem); });
   const qint64 rows = CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map;");
-  if (qint64(path.size()) + 0 != rows) return Wrong("not every folder of the chain has its row");
+  if (qint64(path.size()) != rows) return Wrong("not every folder of the chain has its row");
   action.PrintResults(false);
   Print("rows", rows);
   return 0;
