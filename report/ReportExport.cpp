@@ -1,9 +1,13 @@
 #include "report/ReportExport.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "report/ReportFiles.h"
@@ -75,6 +79,10 @@ void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
   ReportFiles::RemoveStaleLeftovers(exportFile.absolutePath(), {exportFile.fileName() + QLatin1String(".??????")});
   QTemporaryFile temp(exportFile.absoluteDir().filePath(exportFile.fileName() + ".XXXXXX"));
   if (!temp.open()) throw std::runtime_error(temp.errorString().toStdString());
+  // A temporary file is its owner's alone; a new export gets the mode any new
+  // file gets (an existing one keeps its own when it is replaced).
+  if (::fchmod(temp.handle(), ReportFiles::NewFileMode()) != 0)
+    throw std::runtime_error(std::strerror(errno));
   const QString tempPath = temp.fileName();
   temp.close();
   const ReportFiles::TFileLock inUse(tempPath);

@@ -101,4 +101,17 @@ void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns) 
   }
 }
 
+unsigned NewFileMode() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+      if (!line.startsWith("Umask:")) continue;
+      bool ok = false;
+      const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+      if (ok) return 0666u & ~mask;
+    }
+  }
+  return 0644u;
+}
+
 }  // namespace ReportFiles

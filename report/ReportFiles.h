@@ -55,4 +55,9 @@ private:
 // such a file goes with it. What cannot be removed stays.
 void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns);
 
+// The mode a new file gets from open(2) under the process's umask: 0666
+// without the umask's bits (read from /proc, as umask(2) cannot be asked
+// without changing it; 0644 when that cannot be read).
+unsigned NewFileMode();
+
 }  // namespace ReportFiles

@@ -318,9 +318,10 @@ TEST(ReportNames, FileColonNamesOpenAndTooLongNamesAreRefusedUntouched) {
   EXPECT_EQ(ReadAll(longName), before);
 }
 
-// A new export is readable by its owner only, whatever the umask; a killed
-// export's leftovers beside it go at the next export.
-TEST(ExportName, IsTheOwnersAloneAndLeftoversGo) {
+// A new export gets the mode of any new file under the umask (the maker
+// reads it from a shared folder); a killed export's leftovers beside it go
+// at the next export.
+TEST(ExportName, TakesTheUmasksModeAndLeftoversGo) {
   TTestDir dir;
   const QString report = dir.Path("disk.orcarep");
   writePlainReport(report);
@@ -334,6 +335,13 @@ TEST(ExportName, IsTheOwnersAloneAndLeftoversGo) {
   ASSERT_EQ(run.code, 0) << run.errors.toStdString();
   struct stat status;
   ASSERT_EQ(::stat(QFile::encodeName(dir.Path("disk_Export.roa")).constData(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
   EXPECT_EQ(filesIn(dir.Root()), QStringList({"disk.orcarep", "disk_Export.roa"}));
+  QFile::remove(dir.Path("disk_Export.roa"));
+  const mode_t strict = ::umask(0077);
+  const TRun privately = runProgram(KESTREL_REPORT, {"export", report});
+  ::umask(strict);
+  ASSERT_EQ(privately.code, 0) << privately.errors.toStdString();
+  ASSERT_EQ(::stat(QFile::encodeName(dir.Path("disk_Export.roa")).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
