@@ -524,17 +524,16 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
     while (below.Step()) withRowsBelow.push_back(below.ColumnInt64(0));
     for (const qint64 id : withRowsBelow) helper.CheckChildrenAndItself(id, aNewState);
   }
-  // 4. Up: the ancestors of the items that changed.
-  // Also when the root was among the items: folders that parent links keep
-  // apart from the top level (a cycle) lie outside its cascade.
+  // 4. Up: the ancestors of the items that changed, also when the root was
+  // among the items: folders that parent links keep apart from the top level
+  // (a cycle) lie outside its cascade.
   const bool recomputedRoot = RecomputeAncestors(helper, tree, changed, aNewState);
   const bool rootReached = shownBefore.contains(-1) || recomputedRoot;
   savepoint.Release();
 
   // What each item gave: its path (with -1 when the root was ticked or
-  // recomputed),
-  // and its tick before, which is aNewState when an earlier item of the batch
-  // covers it.
+  // recomputed), and its tick before, which is aNewState when an earlier item
+  // of the batch covers it.
   TVisited earlier, longPath;
   earlier.reserve(aIds.size());
   for (const qint64 id : aIds) {
