@@ -14,6 +14,7 @@
 #include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
+#include "search/NamePatternLimit.h"
 #include "search/QuickSearch.h"
 #include "search/TEditKeysFilter.h"
 #include "search/TSearchForm.h"
@@ -55,9 +56,16 @@ void TMainForm::ReleaseSearchPage() {
 
 void TMainForm::tb_FastSearchClick() {
   if (!ReportDB || edit_Search->text().isEmpty()) return;
-  SearchShown = true;
   const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(edit_Search->text());
-  if (!search) return;
+  if (!search) {
+    SearchShown = true;
+    return;
+  }
+  if (NamePatternTooLong(search->parameters)) {
+    TMessages::Error(this, NamePatternTooLongText());
+    return;
+  }
+  SearchShown = true;
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
     fFileNodes.Clear();

@@ -43,6 +43,7 @@ void TReportCommand::Search(TOpenReport& aReport) {
 }
 
 void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSearch, bool aExtended) {
+  if (NamePatternTooLong(aSearch.parameters)) throw std::runtime_error(NamePatternTooLongText().toStdString());
   if (fLine.sqlOnly) {
     TRecordWriter out(fOut, fLine.format, {"item", "value"});
     out.Write({QStringLiteral("statement"), QString::fromLatin1(aSearch.query)});

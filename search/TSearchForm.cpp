@@ -635,6 +635,10 @@ bool TSearchForm::bb_OkBitBtnClick() {
     else
       NormalizeSearchLimit();
     TSearchStatement built = SearchQueryBuilder::BuildSearchQuery(ReadCriteria(), subfolders);
+    if (NamePatternTooLong(built.parameters)) {
+      ShowMessage(QMessageBox::Critical, NamePatternTooLongText());
+      return false;
+    }
     query = std::move(built.query);
     parameters = std::move(built.parameters);
     return true;

@@ -140,6 +140,19 @@ TEST(ProgramSearch, TooManyNamePatternsAreRefusedWithTheLimit) {
   }
 }
 
+// Longer than SQLite's LIKE takes: the user's words, exit 2; just under it
+// searches.
+TEST(ProgramSearch, ALongerNamePatternThanTheEngineTakesIsRefused) {
+  TSearchReport report;
+  for (const QStringList& command : {QStringList{"find"}, QStringList{"search", "--include"}}) {
+    EXPECT_EQ(report.Run(command + QStringList{QString(49000, QChar('a'))}).code, 0) << command.join(' ').toStdString();
+    const TProgramRun refused = report.Run(command + QStringList{QString(50001, QChar('a'))});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, "kestrel-report: A name pattern is too long: at most 50000 bytes of text\n");
+    EXPECT_TRUE(refused.out.isEmpty());
+  }
+}
+
 TEST(ProgramSearch, PagesStepThroughTheMatchesInOrder) {
   TSearchReport report;
   const TProgramRun all = report.Run({"find", "*"});

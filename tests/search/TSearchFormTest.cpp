@@ -527,6 +527,36 @@ TEST_F(SearchFormTest, NameBoxesTakeLongPatternsAndPickersGoBackTo1601) {
   }
 }
 
+// A pattern longer than SQLite's LIKE takes is refused in the user's words;
+// one just under it searches.
+TEST_F(SearchFormTest, ALongerNamePatternThanTheEngineTakesIsRefused) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WriteReport(path, {Folder(1, -1, "A"), File(10, 1, "n1.txt", 5)});
+  TSQLiteConnection db(path);
+  for (const qsizetype length : {qsizetype(49000), qsizetype(50001)}) {
+    SCOPED_TRACE(length);
+    showForm();
+    fForm.DB = &db;
+    fForm.lb_AddName->clear();
+    fForm.lb_DelName->clear();
+    fMessages.clear();
+    QApplication::clipboard()->setText(QString(length, QChar('a')));
+    fForm.edit_AddName->setFocus();
+    QTest::keyClick(fForm.edit_AddName, Qt::Key_V, Qt::ControlModifier);
+    if (length < 50000) {
+      EXPECT_TRUE(confirm());
+      EXPECT_TRUE(fMessages.empty());
+    } else {
+      EXPECT_FALSE(confirm());
+      ASSERT_EQ(fMessages.size(), 1u);
+      EXPECT_EQ(fMessages[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(fMessages[0].text, "A name pattern is too long: at most 50000 bytes of text");
+    }
+    fForm.hide();
+  }
+}
+
 // A name list past SQLite's expression depth is refused in words a user
 // understands; the limit itself prepares with every other condition in use.
 TEST_F(SearchFormTest, TooManyNamePatternsAreRefusedWithTheLimit) {
