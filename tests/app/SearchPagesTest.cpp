@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QLabel>
@@ -214,16 +215,19 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
   ASSERT_EQ(Shown(), "1 - 10");
   ASSERT_TRUE(form->btn_MoreResults->isEnabled());
 
-  // A name longer than the engine takes for a pattern: the search fails as it runs.
+  // The engine stops the search as it runs (interrupted, as by a damaged
+  // page or a lock).
   TMessages::Log().clear();
   QTimer::singleShot(0, &window, [&window] {
-    window.edit_AddName->setText(QString(60000, QChar('x')));
+    window.edit_AddName->setText("photo*");
     window.btn_AddName->click();
     window.bb_OkBitBtn->click();
   });
+  sqlite3_progress_handler(form->ReportDB->Handle(), 1, [](void*) { return 1; }, nullptr);
   TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  sqlite3_progress_handler(form->ReportDB->Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(TMessages::Log().size(), 1);
-  EXPECT_TRUE(TMessages::Log()[0].contains("pattern too complex")) << TMessages::Log()[0].toStdString();
+  EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
   EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));
   EXPECT_FALSE(form->btn_MoreResults->isEnabled());
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
