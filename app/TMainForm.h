@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "app/TAncCommonWForm.h"
@@ -171,8 +172,10 @@ public:
   // Sets the folder-tree nodes along a path list to the stored ticks, from
   // the top down; the ticked item itself (the list's first ID) carries its
   // tick to what is loaded below it, or, a file, moves from aItemBefore to
-  // its new tick among its folder's files.
-  void RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore);
+  // its new tick among its folder's files. Folders in aRefreshed are taken
+  // as current already and passed through; every folder refreshed is added.
+  void RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore,
+                        std::unordered_set<const TTreeNode*>* aRefreshed = nullptr);
   // Shows the stored ticks of the results on the search page but aExcept.
   void RefreshResultTicks(TTreeNode* aExcept);
   // After a tick in the folder tree: the listed folder's rows show what the

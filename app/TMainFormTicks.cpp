@@ -139,7 +139,9 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
-    for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before);
+    // The folders above the items are shared: each is read and set once.
+    std::unordered_set<const TTreeNode*> refreshed;
+    for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before, &refreshed);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }
   fFileNodes.SetCheckState(aRootNode, aNewState);
@@ -159,7 +161,12 @@ void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
   }
 }
 
-void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore) {
+void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore,
+                                 std::unordered_set<const TTreeNode*>* aRefreshed) {
+  // Whether a folder above the item still has to be read and set.
+  const auto firstVisit = [aRefreshed](const TTreeNode* aNode) {
+    return !aRefreshed || aRefreshed->insert(aNode).second;
+  };
   if (!ReportDB || !fRootEntry) return;
   TTreeNode* node = fRootEntry->NodeInFoldTr();
   TDirectoryList* entry = fRootEntry.get();
@@ -173,6 +180,7 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
     const TDirectoryChildren* children = entry->ChildrenIfAny();
     if (!children || children->empty()) return;
     if (*id == RootEntryID) {
+      if (!firstVisit(node)) continue;
       const TCheckState state = ReadEffectiveCheck(*ReportDB, RootEntryID);
       if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
       continue;
@@ -194,8 +202,10 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
     }
     entry = next->Entry();
     node = next;
+    const bool isItem = std::next(id) == aPathList.rend();
+    if (!firstVisit(node) && !isItem) continue;
     const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
-    if (std::next(id) == aPathList.rend() && !IsMixedState(state)) {
+    if (isItem && !IsMixedState(state)) {
       // The ticked folder itself: its loaded subfolders and files follow.
       TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
       fFolderNodes.SetCheckState(node, state);

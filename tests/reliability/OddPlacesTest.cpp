@@ -258,7 +258,9 @@ TEST(Unpack, KeepsOwnerAndModeAndRemovesStaleLeftovers) {
   const QString path = dir.Path("disk.orcarep");
   writePackedReport(path);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+  if (root) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+  }
   ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
   const QString stale = dir.Path("tempOrcaBaseFile.abc123");
   const QString held = dir.Path("tempOrcaBaseFile.def456");
