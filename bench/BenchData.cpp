@@ -105,6 +105,15 @@ void AddMarks(const QString& aPath, qint64 aFolderId) {
   db.Exec("COMMIT;");
 }
 
+std::vector<qint64> PageOfChildren(TSQLiteConnection& aDB, qint64 aFolder, qint64 aCount) {
+  std::vector<qint64> ids;
+  TSQLiteStatement children(aDB, "SELECT ID_FILE FROM struct_drive_table WHERE ID_PARENT = ?1 LIMIT ?2;");
+  children.BindInt64(1, aFolder);
+  children.BindInt64(2, aCount);
+  while (children.Step()) ids.push_back(children.ColumnInt64(0));
+  return ids;
+}
+
 QString BaselineScript(const QString& aScenario, const QString& aReportPath, const QStringList& aArgs) {
   QString script = QString::fromLatin1(kScriptHead);
   auto timed = [&script](const QString& aStatements) {
@@ -154,16 +163,32 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
                          "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
                          "(%1, 1, 1, -1), (-1, 2, 0, -1);\nCOMMIT;")
               .arg(folder));
-  } else if (aScenario == QLatin1String("select-all")) {
-    // The first page's results ticked, their folder and the root mixed: the
-    // page holds the folder's first 1000 children in the search's order.
+  } else if (aScenario == QLatin1String("tick-page")) {
+    // What ticking a page of results writes, from the page's IDs: a row for
+    // each result with its parent, the folder and the root mixed; in the
+    // running transaction. sqlite3's timer counts whole milliseconds, so the
+    // writes run aRounds times, each undone, and run.sh takes the mean.
     const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
+    const int rounds = qMax(1, aArgs.value(1, QStringLiteral("1")).toInt());
+    QStringList page;
+    {
+      TSQLiteConnection db(aReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+      for (const qint64 id : PageOfChildren(db, folder, 1000)) page << QString::number(id);
+    }
+    // The IDs as one JSON array, as the store hands them over: parsing a
+    // thousand literals would slow the baseline down.
     script += QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
-    timed(QStringLiteral("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) SELECT "
-                         "ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table WHERE ID_PARENT = %1 LIMIT 1000;\n"
-                         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
-                         "(%1, 2, 0, -1), (-1, 2, 0, -1);")
-              .arg(folder));
+    for (int round = 0; round < rounds; ++round) {
+      script += QStringLiteral("SAVEPOINT page;\n");
+      timed(QStringLiteral("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) SELECT "
+                           "ID_FILE, 1, 1, ID_PARENT FROM struct_drive_table WHERE ID_FILE IN (SELECT value FROM "
+                           "json_each('[%2]'));\n"
+                           "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES "
+                           "(%1, 2, 0, -1), (-1, 2, 0, -1);")
+                .arg(folder)
+                .arg(page.join(QLatin1Char(','))));
+      script += QStringLiteral("ROLLBACK TO page;\nRELEASE page;\n");
+    }
   } else if (aScenario == QLatin1String("deep-tick")) {
     // A row for the item at the bottom of the chain and one for every folder
     // above it, found by walking the parent links.

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+class TSQLiteConnection;
 
 // The benchmark's own data steps and the statements of the raw-engine
 // baselines. Everything here is plain store code: no window.
@@ -21,6 +24,10 @@ void MakeChainReport(const QString& aPath, qint64 aDepth);
 // ticked row with a comment, and the folder a ticked row of its own, as a user
 // who ticked the folder and commented each file leaves them.
 void AddMarks(const QString& aPath, qint64 aFolderId);
+
+// The first aCount children of folder aFolder, in the order of the folder's
+// index: the page of results a "Select all" ticks.
+std::vector<qint64> PageOfChildren(TSQLiteConnection& aDB, qint64 aFolder, qint64 aCount);
 
 // A script for the sqlite3 program that runs the raw-engine equivalent of one
 // scenario with ".timer on" around the measured statements only (output of

@@ -13,6 +13,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "bench/BenchData.h"
 #include "bench/BenchSearch.h"
 #include "bench/TBenchMeter.h"
 #include "browse/BrowseSql.h"
@@ -36,6 +37,8 @@ namespace {
 using namespace BenchMeter;
 
 constexpr int kWrongResult = 3;
+// Results on one page of a search in the window.
+constexpr qint64 kSearchPage = 1000;
 
 // Times one action: from its start until the event loop has nothing left to
 // do (the views laid out and painted), with the stall meter running.
@@ -316,6 +319,37 @@ int TickMany(const QString& aReport, qint64 aFolder) {
   if (written != qint64(ids.size()) || stored.size() != ids.size()) return Wrong("the items were not ticked");
   action.PrintResults(false);
   Print("rows", written);
+  return 0;
+}
+
+int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  const std::vector<qint64> ids = BenchData::PageOfChildren(db, aFolder, kSearchPage);
+  // In the running transaction, as the window keeps it; each round undone,
+  // so that every round ticks the same untouched page.
+  db.Exec("BEGIN DEFERRED TRANSACTION;");
+  const qint64 peakBefore = PeakRssKb();
+  double seconds = 0;
+  for (int round = 0; round < aRounds; ++round) {
+    db.Exec("SAVEPOINT page;");
+    std::vector<TStoredTick> stored;
+    QElapsedTimer clock;
+    clock.start();
+    PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored);
+    seconds += double(clock.nsecsElapsed()) / 1e9;
+    const qint64 written =
+        CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
+                          QByteArray::number(aFolder));
+    if (written != qint64(ids.size()) || stored.size() != ids.size()) return Wrong("the page was not ticked");
+    db.Exec("ROLLBACK TO page;");
+    db.Exec("RELEASE page;");
+  }
+  FreeCheckHelper();
+  Print("time_s", seconds / aRounds);
+  Print("maxrss_kb", PeakRssKb());
+  Print("peak_growth_kb", PeakRssKb() - peakBefore);
+  Print("rows", qint64(ids.size()));
+  Print("rounds", qint64(aRounds));
   return 0;
 }
 

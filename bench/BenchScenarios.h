@@ -26,6 +26,10 @@ int SelectAll(const QString& aReport);
 // of folders (every folder above gets its row); and the search for "bottom"
 // in a folder and all its subfolders.
 int TickMany(const QString& aReport, qint64 aFolder);
+// The store's part of "Select all": the first page of folder aFolder's
+// children ticked at once in the running transaction, aRounds times (each
+// undone); prints the mean.
+int TickPage(const QString& aReport, qint64 aFolder, int aRounds);
 int DeepTick(const QString& aReport, qint64 aItem);
 int Subfolders(const QString& aReport, qint64 aFolder);
 // What will be recovered, counted over the whole drive.

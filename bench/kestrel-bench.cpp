@@ -24,6 +24,8 @@ const char* const kUsage =
     "  extended REPORT          extended search until the first page is shown\n"
     "  tick REPORT [--focused]  tick the folder big in the folder tree\n"
     "  select-all REPORT        \"Select all\" on the first page of a search in big\n"
+    "  tick-page REPORT [ID [N]] tick the first page (1 000) of folder ID's children at once through the\n"
+    "                           store, in the running transaction; N rounds, each undone; the mean\n"
     "  tick-many REPORT [ID]    tick every child of folder ID (default 1) at once, through the store\n"
     "  deep-tick REPORT ID      tick item ID through the store (the bottom of a chain)\n"
     "  subfolders REPORT [ID]   search \"bottom\" in folder ID (default 1) and its subfolders\n"
@@ -55,6 +57,8 @@ int run(const QStringList& aArgs) {
   if (scenario == "extended") return ExtendedSearch(path);
   if (scenario == "tick") return Tick(path, extra == "--focused");
   if (scenario == "select-all") return SelectAll(path);
+  if (scenario == "tick-page")
+    return TickPage(path, extra.isEmpty() ? 1 : extra.toLongLong(), qMax(1, aArgs.value(3, QStringLiteral("1")).toInt()));
   if (scenario == "tick-many") return TickMany(path, extra.isEmpty() ? 1 : extra.toLongLong());
   if (scenario == "deep-tick") return DeepTick(path, extra.toLongLong());
   if (scenario == "subfolders") return Subfolders(path, extra.isEmpty() ? 1 : extra.toLongLong());

@@ -137,7 +137,8 @@ cli() {
 sqlite_base() {
   local db=$1 scenario=$2 report=$3; shift 3
   "$BENCH" baseline "$scenario" "$report" "$@" 2>/dev/null >"$W/base.sql"
-  sqlite3 "$db" <"$W/base.sql" 2>"$W/base.err" | awk '/^Run Time: real/ { s += $4 } END { printf "%.6f\n", s }'
+  sqlite3 "$db" <"$W/base.sql" 2>"$W/base.err" |
+    awk -v n="${ROUNDS:-1}" '/^Run Time: real/ { s += $4 } END { printf "%.6f\n", s / n }'
   if [ -s "$W/base.err" ]; then echo "sqlite3 baseline of $scenario failed:" >&2; cat "$W/base.err" >&2; exit 1; fi
 }
 
@@ -210,7 +211,8 @@ b_tree_prepare() { cp "$D/tree.plain" "$W/p.db"; sqlite_base "$W/p.db" prepare "
 p_tree_focus() { viewer focus "$D/tree.db" "$TREE_NAME"; }
 b_tree_focus() { sqlite_base "$D/tree.db" focus "$D/tree.db" "$TREE_ID"; }
 p_select_all() { cp "$D/$R.db" "$W/s.db"; viewer select-all "$W/s.db"; }
-b_select_all() { cp "$D/$R.db" "$W/s.db"; sqlite_base "$W/s.db" select-all "$W/s.db" 1; }
+p_tick_page() { viewer tick-page "$D/$R.db" 1 "$PAGE_ROUNDS"; }
+b_tick_page() { ROUNDS=$PAGE_ROUNDS sqlite_base "$D/$R.db" tick-page "$D/$R.db" 1 "$PAGE_ROUNDS"; }
 p_tick_matches() { cp "$D/$R.db" "$W/m.db"; cli search "$W/m.db" --folder-id 1 --tick checked; }
 b_tick_matches() { cp "$D/$R.db" "$W/m.db"; sqlite_base "$W/m.db" tick-matches "$W/m.db" 1; }
 p_tick_many() { cp "$D/$R.db" "$W/m.db"; viewer tick-many "$W/m.db" 1; }
@@ -240,7 +242,14 @@ measure "the same tick while the folder is focused (its list is refilled)" "" "$
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
 measure "count what will be recovered: every file of the folder of 100 000 files ticked (one statement)" "" "$RUNS" \
   p_count_ticked b_count_ticked
-measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files" 3 "$RUNS" p_select_all b_select_all
+# A page's writes take about a millisecond, the unit of sqlite3's timer: both
+# sides run them PAGE_ROUNDS times in the running transaction (each undone)
+# and the mean is compared.
+PAGE_ROUNDS=30
+measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files: the store's writes (mean of $PAGE_ROUNDS)" \
+  3 "$RUNS" p_tick_page b_tick_page
+measure "the same through the window: click, store behind the wait window, both views repainted" "" "$RUNS" \
+  p_select_all b_tick_page
 measure "tick the 100 000 files of that folder at once (the store, as --tick and \"Select all\" run it)" 3 "$RUNS" \
   p_tick_many b_tick_matches
 measure "the same as kestrel-report --tick on the 100 000 matches (whole command: search, ticks, output)" "" "$RUNS" \
