@@ -157,12 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           SaveComment(db, text, id);
           QString back;
           ReadComment(db, back, id);
-          // What the store keeps: the text as UTF-8. SQLite reads the
-          // noncharacters U+FFFE and U+FFFF back as U+FFFD (its UTF-16
-          // conversion); that is the engine's, not the store's.
-          QString stored = QString::fromUtf8(text.toUtf8());
-          for (QChar& c : stored)
-            if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) c = QChar(0xFFFD);
+          // What the store keeps: the text as UTF-8 (a lone surrogate cannot
+          // be written and becomes U+FFFD).
+          const QString stored = QString::fromUtf8(text.toUtf8());
           if (back != stored) {
             problem = "the comment reads back as";
             for (const QChar c : back) *problem += " " + std::to_string(c.unicode());

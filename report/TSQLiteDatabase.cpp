@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <utility>
 
@@ -88,9 +89,18 @@ int TSQLiteStatement::ColumnType(int aCol) const { return sqlite3_column_type(fS
 qint64 TSQLiteStatement::ColumnInt64(int aCol) const { return sqlite3_column_int64(fStmt, aCol); }
 
 QString TSQLiteStatement::ColumnText(int aCol) const {
-  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(fStmt, aCol));
-  if (!text) return {};
-  return QString::fromUtf16(text, sqlite3_column_bytes16(fStmt, aCol) / 2);
+  const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(fStmt, aCol));
+  if (!utf8) return {};
+  // Decoded here rather than by the engine, whose conversion turns the
+  // noncharacters U+FFFE and U+FFFF into U+FFFD: a comment comes back as it
+  // was typed. Bytes that are no UTF-8 (a damaged report's names) are read as
+  // the engine reads them.
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  QString text = decoder(QByteArrayView(utf8, sqlite3_column_bytes(fStmt, aCol)));
+  if (!decoder.hasError()) return text;
+  const auto* utf16 = static_cast<const char16_t*>(sqlite3_column_text16(fStmt, aCol));
+  return utf16 ? QString::fromUtf16(utf16, sqlite3_column_bytes16(fStmt, aCol) / 2) : QString();
 }
 
 // ---- connection -----------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <limits>
+#include <sqlite3.h>
+#include <vector>
 
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +29,37 @@ TEST(TSQLiteDatabase, BindsAndReadsTextAndIntegersRoundTrip) {
   EXPECT_EQ(sel.ColumnText(1), QString());
   EXPECT_EQ(sel.ColumnInt64(2), 0) << "an empty text binds an empty string, not NULL";
   EXPECT_FALSE(sel.Step());
+}
+
+// Every character a user can type comes back as typed, the noncharacters
+// and a leading byte order mark included; bytes that are no UTF-8 (a damaged
+// report's names) read as the engine reads them.
+TEST(TSQLiteDatabase, TextComesBackAsWritten) {
+  TSQLiteConnection db(QStringLiteral(":memory:"));
+  db.Exec("CREATE TABLE t (b TEXT);");
+  const std::vector<QString> typed = {
+      QString(QChar(0xFFFE)) + QStringLiteral("x") + QChar(0xFFFF),
+      QString(QChar(0xFEFF)) + QStringLiteral("starts with a byte order mark"),
+      QString::fromUtf8("\xEF\xB7\x90 and \xF4\x8F\xBF\xBF"),  // U+FDD0, U+10FFFF
+      QStringLiteral("plain"),
+  };
+  for (const QString& text : typed) {
+    TSQLiteStatement ins = db.Prepare("INSERT INTO t VALUES (?);");
+    ins.BindText(1, text);
+    ins.Run();
+    TSQLiteStatement sel = db.Prepare("SELECT b FROM t WHERE rowid = last_insert_rowid();");
+    ASSERT_TRUE(sel.Step());
+    EXPECT_EQ(sel.ColumnText(0), text) << text.toStdString();
+  }
+  // Not UTF-8: a Latin-1 byte and a lone continuation byte.
+  db.Exec("INSERT INTO t VALUES (CAST(X'43AF6669E9' AS TEXT));");
+  TSQLiteStatement raw = db.Prepare("SELECT b FROM t WHERE rowid = last_insert_rowid();");
+  ASSERT_TRUE(raw.Step());
+  const auto* engine = static_cast<const char16_t*>(sqlite3_column_text16(raw.Handle(), 0));
+  const QString asTheEngineReadsIt = QString::fromUtf16(engine);
+  raw.Reset();
+  ASSERT_TRUE(raw.Step());
+  EXPECT_EQ(raw.ColumnText(0), asTheEngineReadsIt);
 }
 
 TEST(TSQLiteDatabase, ErrorsCarryTheEngineMessage) {
