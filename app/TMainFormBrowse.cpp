@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include "app/TEventHook.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
+#include "common/NativePath.h"
 #include "browse/DateTimeValue.h"
 #include "browse/EntryPresentation.h"
 #include "browse/Statistics.h"
@@ -195,7 +195,7 @@ void TMainForm::CreateRoot() {
   try {
     TVirtualTree::TUpdateGuard updating(fFolderNodes);
     const double now = CurrentDateTimeValue();
-    fRootEntry = TDirectoryList::Make(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
+    fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(CurrentReportPath)), RootEntryID, 0, 0, true,
                                                   false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
     fRootEntry->SetNodeInFoldTr(node);

@@ -11,6 +11,7 @@
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
+#include "common/NativePath.h"
 #include "common/WorkMessages.h"
 #include "marks/CheckStore.h"
 #include "report/ReportInflate.h"
@@ -79,7 +80,7 @@ bool TMainForm::PrepareReportFile(const QString& aPath) {
     TMessages::Error(this, QStringLiteral("Selected report file is already running."));
     return false;
   }
-  if (!QFileInfo::exists(aPath)) {
+  if (!NativePath::Exists(aPath)) {
     TMessages::Error(this, kCanNotOpen);
     return false;
   }

@@ -1,14 +1,13 @@
 // Saving the ticks and comments, and exporting them.
 #include <QAction>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QToolButton>
 #include <QUrl>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
+#include "common/NativePath.h"
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
 #include "report/TSQLiteDatabase.h"
@@ -46,9 +45,9 @@ void TMainForm::tb_ExportBaseClick() {
     TMessages::Error(this, QStringLiteral("The export file could not be written: ") + error);
     return;
   }
-  if (TMessages::AskYesNo(this, QStringLiteral("Report created. File: ") + QDir::toNativeSeparators(exportPath) +
+  if (TMessages::AskYesNo(this, QStringLiteral("Report created. File: ") + NativePath::Shown(exportPath) +
                                     QStringLiteral("\rOpen containing folder?")))
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(NativePath::LocalFileUrl(folder));
   tb_ExportFileName->setText(exportPath);
   NameToolButtons();
   tb_ExportFileNameAction->setVisible(true);
@@ -56,9 +55,9 @@ void TMainForm::tb_ExportBaseClick() {
 
 void TMainForm::tb_ExportFileNameClick() {
   const QString path = tb_ExportFileName->text();
-  if (!path.isEmpty() && QFileInfo::exists(path)) {
+  if (!path.isEmpty() && NativePath::Exists(path)) {
     if (TMessages::AskYesNo(this, QStringLiteral("Open containing folder?")))
-      QDesktopServices::openUrl(QUrl::fromLocalFile(ReportExport::ContainingFolder(path)));
+      QDesktopServices::openUrl(NativePath::LocalFileUrl(ReportExport::ContainingFolder(path)));
   } else {
     tb_ExportFileNameAction->setVisible(false);
   }

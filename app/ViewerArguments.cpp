@@ -1,6 +1,6 @@
 #include "app/ViewerArguments.h"
 
-#include <QFileInfo>
+#include "common/NativePath.h"
 
 namespace {
 bool takesValue(const QString& aArgument) {
@@ -31,7 +31,7 @@ QStringList OrderViewerArguments(const QStringList& aArguments) {
     } else if (argument == QLatin1String("--")) {
       onlyReports = true;
     } else if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
-               (isOwnOption(argument) || !QFileInfo::exists(argument))) {
+               (isOwnOption(argument) || !NativePath::Exists(argument))) {
       options << argument;
       valueNext = takesValue(argument);
     } else {

@@ -10,7 +10,7 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/ViewerArguments.h"
-#include "common/Arguments.h"
+#include "common/NativePath.h"
 #include "search/TSearchForm.h"
 
 namespace {
@@ -58,16 +58,13 @@ int main(int argc, char* argv[]) {
   parser.addOption(focus);
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
   // A report named like "-dash.orcarep" is a report, not an unknown option.
-  parser.process(OrderViewerArguments(QCoreApplication::arguments()));
+  // A report's name keeps its bytes, UTF-8 or not.
+  parser.process(OrderViewerArguments(QStringList{QCoreApplication::arguments().value(0)} +
+                                      NativePath::Arguments(argc, argv)));
   const QStringList args = parser.positionalArguments();
   QString report = args.isEmpty() ? QString() : args.first();
   const QString picture = parser.value(screenshot);
   if (!picture.isEmpty()) TMessages::SetUnattended(true);
-  const QString notUtf8 = FirstArgumentNotUtf8(argc, argv);
-  if (!notUtf8.isEmpty()) {
-    TMessages::Error(nullptr, NotUtf8Message(notUtf8));
-    report.clear();
-  }
 
   TMainForm mainForm(report);
   TSearchForm searchForm(&mainForm);

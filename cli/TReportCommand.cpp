@@ -1,7 +1,6 @@
 #include "cli/TReportCommand.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "cli/TItemLocator.h"
 #include "cli/TOpenReport.h"
 #include "cli/TRecordWriter.h"
+#include "common/NativePath.h"
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
 #include "marks/TickedSummary.h"
@@ -158,7 +158,7 @@ void TReportCommand::Message(const QString& aText) {
 }
 
 void TReportCommand::Run() {
-  const QString path = QFileInfo(fLine.report).absoluteFilePath();
+  const QString path = NativePath::Absolute(fLine.report);
   const bool writes = fLine.command == TCommand::Tick || fLine.command == TCommand::Comment ||
                       ((fLine.command == TCommand::Find || fLine.command == TCommand::Search) && fLine.tickMatches);
   TOpenReport report(
@@ -197,7 +197,7 @@ void TReportCommand::Info(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   TRecordWriter out(fOut, fLine.format, {"section", "name", "value"});
   const QString report = QStringLiteral("report"), count = QStringLiteral("count");
-  out.Write({report, QStringLiteral("path"), aReport.Path()});
+  out.Write({report, QStringLiteral("path"), NativePath::Shown(aReport.Path())});
   out.Write({report, QStringLiteral("unpacked"), aReport.Ready().unpacked});
   {
     TSQLiteStatement items(db, CliSql::InformationItems);
@@ -285,7 +285,7 @@ void TReportCommand::Export(TOpenReport& aReport) {
   }
   if (!error.isEmpty()) throw std::runtime_error("The export file could not be written: " + error.toStdString());
   TRecordWriter out(fOut, fLine.format, {"export"});
-  out.Write({exportPath});
+  out.Write({NativePath::Shown(exportPath)});
 }
 
 int TReportCommand::Main(const QStringList& aArgs, std::ostream& aOut, std::ostream& aErr) {

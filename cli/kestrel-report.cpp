@@ -6,16 +6,11 @@
 #include <iostream>
 
 #include "cli/TReportCommand.h"
-#include "common/Arguments.h"
+#include "common/NativePath.h"
 
 int main(int argc, char** argv) {
   // The event queue lets the viewer's workers, which the export runs, end cleanly.
   QCoreApplication app(argc, argv);
-  if (const QString bad = FirstArgumentNotUtf8(argc, argv); !bad.isEmpty()) {
-    std::cerr << "kestrel-report: " << NotUtf8Message(bad).toStdString() << std::endl;
-    return 2;
-  }
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  return TReportCommand::Main(args, std::cout, std::cerr);
+  // A report's name keeps its bytes, UTF-8 or not.
+  return TReportCommand::Main(NativePath::Arguments(argc, argv), std::cout, std::cerr);
 }

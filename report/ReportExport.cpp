@@ -1,15 +1,8 @@
 #include "report/ReportExport.h"
 
-#include <sys/stat.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "common/NativePath.h"
 #include "report/ReportFiles.h"
 #include "report/ReportSchema.h"
 #include "report/TSQLiteDatabase.h"
@@ -34,20 +27,19 @@ constexpr const char* kCopyInformation =
 QString SourcePath(TSQLiteConnection& aSource) {
   const char* path = sqlite3_db_filename(aSource.Handle(), "main");
   if (!path || !*path) throw std::runtime_error("The report has no file to export from");
-  return QString::fromUtf8(path);
+  return NativePath::FromBytes(QByteArrayView(path));
 }
 constexpr const char* kCreateInformation = "CREATE TABLE IF NOT EXISTS information (field_Name TEXT, value);";
 }  // namespace
 
 QString ExportPathFor(const QString& aReportPath) {
-  const QFileInfo report(aReportPath);
-  QString name = report.fileName();
+  QString name = NativePath::FileName(aReportPath);
   const qsizetype dot = name.lastIndexOf(QChar('.'));
   if (dot > 0) name.truncate(dot);
-  return report.dir().filePath(name + QStringLiteral("_Export.roa"));
+  return NativePath::FolderOf(aReportPath) + QLatin1Char('/') + name + QStringLiteral("_Export.roa");
 }
 
-QString ContainingFolder(const QString& aPath) { return QFileInfo(aPath).absolutePath(); }
+QString ContainingFolder(const QString& aPath) { return NativePath::FolderOf(aPath); }
 
 void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath, const QString& aSourcePath) {
   aExport.Open(aPath);
@@ -58,7 +50,7 @@ void CreateExportBase(TSQLiteConnection& aExport, const QString& aPath, const QS
   // The report is read through this connection, so that the rows are copied
   // inside the engine (attaching is not possible within a transaction).
   TSQLiteStatement attach = aExport.Prepare(kAttachSource);
-  attach.BindText(1, aSourcePath);
+  attach.BindUtf8(1, NativePath::ToBytes(aSourcePath));  // a file name: its bytes
   attach.Run();
   aExport.Exec("BEGIN DEFERRED TRANSACTION;");
 }
@@ -74,17 +66,20 @@ void CloseExportBase(TSQLiteConnection& aExport) {
 }
 
 void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
-  const QFileInfo exportFile(aExportPath);
+  const QString folder = NativePath::FolderOf(aExportPath);
+  const QString name = NativePath::FileName(aExportPath);
   // What a killed export left beside it goes.
-  ReportFiles::RemoveStaleLeftovers(exportFile.absolutePath(), {exportFile.fileName() + QLatin1String(".??????")});
-  QTemporaryFile temp(exportFile.absoluteDir().filePath(exportFile.fileName() + ".XXXXXX"));
-  if (!temp.open()) throw std::runtime_error(temp.errorString().toStdString());
+  ReportFiles::RemoveStaleLeftovers(folder, {NativePath::PatternFor(name) + QLatin1String(".??????")});
+  QString error;
+  const QString tempPath = NativePath::CreateTempFile(folder, name + QLatin1Char('.'), error);
+  if (tempPath.isEmpty()) throw std::runtime_error(error.toStdString());
   // A temporary file is its owner's alone; a new export gets the mode any new
   // file gets (an existing one keeps its own when it is replaced).
-  if (::fchmod(temp.handle(), ReportFiles::NewFileMode()) != 0)
-    throw std::runtime_error(std::strerror(errno));
-  const QString tempPath = temp.fileName();
-  temp.close();
+  if (!NativePath::SetMode(tempPath, ReportFiles::NewFileMode())) {
+    error = NativePath::SystemError();
+    NativePath::Remove(tempPath);
+    throw std::runtime_error(error.toStdString());
+  }
   const ReportFiles::TFileLock inUse(tempPath);
   try {
     TSQLiteConnection exportDB;
@@ -92,11 +87,9 @@ void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
     CopyMarksToExport(exportDB);
     CloseExportBase(exportDB);
   } catch (...) {
-    QFile::remove(tempPath);
+    NativePath::Remove(tempPath);
     throw;
   }
-  temp.setAutoRemove(false);
-  QString error;
   if (!ReportFiles::ReplaceFileAtomically(tempPath, aExportPath, error)) throw std::runtime_error(error.toStdString());
 }
 

@@ -4,21 +4,21 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QDateTime>
-#include <QDir>
+#include <sys/stat.h>
+
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
+
+#include "common/NativePath.h"
 
 namespace ReportFiles {
 namespace {
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+using NativePath::SystemError;
 
 bool syncPath(const QString& aPath, int aFlags) {
-  const int fd = ::open(QFile::encodeName(aPath).constData(), aFlags);
+  const int fd = NativePath::Open(aPath, aFlags);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
@@ -28,38 +28,34 @@ bool syncPath(const QString& aPath, int aFlags) {
 
 QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
   // Beside the report: a rename works only within one file system.
-  QTemporaryFile temp(QFileInfo(aReportPath).absoluteDir().filePath(QString::fromLatin1(kUnpackTempPrefix) + ".XXXXXX"));
-  temp.setAutoRemove(false);
-  if (!temp.open()) {
-    aError = temp.errorString();
-    return {};
-  }
-  return temp.fileName();
+  return NativePath::CreateTempFile(NativePath::FolderOf(aReportPath), QString::fromLatin1(kUnpackTempPrefix) + '.',
+                                    aError);
 }
 
 bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError) {
   // The name itself is replaced, a symbolic link included (never the file it
   // points to, which may lie anywhere); callers that mean a link's file
   // resolve it first.
-  const QFileInfo info(aTargetPath);
-  const QString target = info.absoluteFilePath();
-  if (info.exists() && !info.isSymLink()) QFile::setPermissions(aTempPath, QFile::permissions(target));
+  const QString target = NativePath::Absolute(aTargetPath);
+  struct stat existing;
+  if (::lstat(NativePath::ToBytes(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    NativePath::SetMode(aTempPath, existing.st_mode & 07777);
   if (!syncPath(aTempPath, O_RDONLY)) {
-    aError = systemError();
-    QFile::remove(aTempPath);
+    aError = SystemError();
+    NativePath::Remove(aTempPath);
     return false;
   }
-  if (std::rename(QFile::encodeName(aTempPath).constData(), QFile::encodeName(target).constData()) != 0) {
-    aError = systemError();
-    QFile::remove(aTempPath);
+  if (std::rename(NativePath::ToBytes(aTempPath).constData(), NativePath::ToBytes(target).constData()) != 0) {
+    aError = SystemError();
+    NativePath::Remove(aTempPath);
     return false;
   }
-  syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+  syncPath(NativePath::FolderOf(target), O_RDONLY | O_DIRECTORY);
   return true;
 }
 
 TFileLock::TFileLock(const QString& aPath) {
-  fFd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
+  fFd = NativePath::Open(aPath, O_RDONLY);
   if (fFd < 0) {
     fError = errno;
     return;
@@ -78,26 +74,27 @@ TFileLock::~TFileLock() {
 
 bool TFileLock::StillTheSame(const QString& aPath) const {
   struct stat now;
-  if (!fLocked || ::stat(QFile::encodeName(aPath).constData(), &now) != 0) return false;
+  if (!fLocked || ::stat(NativePath::ToBytes(aPath).constData(), &now) != 0) return false;
   return now.st_dev == fStatus.st_dev && now.st_ino == fStatus.st_ino && now.st_size == fStatus.st_size &&
          now.st_mtim.tv_sec == fStatus.st_mtim.tv_sec && now.st_mtim.tv_nsec == fStatus.st_mtim.tv_nsec;
 }
 
 namespace {
 // When this process started, near enough: before any file it writes.
-const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+const std::time_t kProcessStart = std::time(nullptr);
 }  // namespace
 
 void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns) {
-  const QDir folder(aFolder);
-  for (const QFileInfo& file : folder.entryInfoList(aPatterns, QDir::Files | QDir::Hidden | QDir::System)) {
-    if (file.isSymLink() || file.fileName().endsWith(QLatin1String("-journal"))) continue;
-    if (file.lastModified().toUTC() >= kProcessStart) continue;
+  for (const QString& file : NativePath::FilesMatching(aFolder, aPatterns)) {
+    struct stat status;
+    if (::lstat(NativePath::ToBytes(file).constData(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (file.endsWith(QLatin1String("-journal"))) continue;
+    if (status.st_mtime >= kProcessStart) continue;
     {
-      const TFileLock lock(file.absoluteFilePath());
-      if (!lock.Locked() || !QFile::remove(file.absoluteFilePath())) continue;
+      const TFileLock lock(file);
+      if (!lock.Locked() || !NativePath::Remove(file)) continue;
     }
-    QFile::remove(file.absoluteFilePath() + QLatin1String("-journal"));
+    NativePath::Remove(file + QLatin1String("-journal"));
   }
 }
 

@@ -50,7 +50,7 @@ private:
 };
 
 // Removes this program's own leftovers in aFolder: files whose names match
-// one of aPatterns (wildcards as QDir takes them), last written before this
+// one of the shell patterns aPatterns, last written before this
 // process started, and locked by nobody (TFileLock); a "-journal" beside
 // such a file goes with it. What cannot be removed stays.
 void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns);

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include <QFile>
-#include <QFileInfo>
 
+#include "common/NativePath.h"
 #include "report/ReportFiles.h"
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
@@ -45,11 +45,23 @@ private:
 };
 }  // namespace
 
+namespace {
+// Opens aPath by its bytes for a QFile (which would read the name as UTF-8).
+void openFile(QFile& aFile, const QString& aPath, int aFlags, QIODevice::OpenMode aMode) {
+  const int fd = NativePath::Open(aPath, aFlags);
+  if (fd < 0) throw EUnpackError(NativePath::SystemError().toStdString());
+  if (!aFile.open(fd, aMode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw EUnpackError(aFile.errorString().toStdString());
+  }
+}
+}  // namespace
+
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress) {
-  QFile source(aSource);
-  if (!source.open(QIODevice::ReadOnly)) throw EUnpackError(source.errorString().toStdString());
-  QFile dest(aDest);
-  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EUnpackError(dest.errorString().toStdString());
+  QFile source;
+  openFile(source, aSource, O_RDONLY, QIODevice::ReadOnly);
+  QFile dest;
+  openFile(dest, aDest, O_WRONLY | O_TRUNC, QIODevice::WriteOnly);
   const qint64 total = source.size();
   try {
     TWholeWriter writer(dest);
@@ -67,14 +79,13 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
 
 
 QString RealReportPath(const QString& aPath) {
-  const QFileInfo given(aPath);
-  const QString real = given.canonicalFilePath();  // every link followed, to the end
+  const QString real = NativePath::Canonical(aPath);  // every link followed, to the end
   if (real.isEmpty()) throw EReportOpenError(QStringLiteral("The file does not exist."));
   struct stat status;
-  if (::stat(QFile::encodeName(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+  if (::stat(NativePath::ToBytes(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
     throw EReportOpenError(QStringLiteral("It is no regular file."));
   // The engine keeps its journal beside the report, named after it.
-  if (QFile::encodeName(QFileInfo(real).fileName()).size() + qsizetype(sizeof("-journal") - 1) > NAME_MAX)
+  if (NativePath::ToBytes(NativePath::FileName(real)).size() + qsizetype(sizeof("-journal") - 1) > NAME_MAX)
     throw EReportOpenError(QStringLiteral("Its name is too long to work on. Give it a shorter name."));
   return real;
 }
@@ -85,8 +96,8 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   const QString path = RealReportPath(aPath);
   // A file its owner made read-only stays as it is, also for a user (root)
   // whom the system would let write it.
-  if (!(QFile::permissions(path) & QFileDevice::WriteOwner) || !QFileInfo(path).isWritable() ||
-      !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+  if (!(NativePath::Mode(path) & S_IWUSR) || !NativePath::IsWritable(path) ||
+      !NativePath::IsWritable(NativePath::FolderOf(path)))
     throw EReportOpenError(QString::fromLatin1(ReadOnlyPackedText));
   // Locked for the length of the unpack: a second opener of the same report
   // does not wait on the first, it says the report is busy.
@@ -98,7 +109,7 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   // Another opener may have unpacked it since it was looked at: nothing to do.
   if (ReportProbe::HasDatabaseHeader(path) && ReportProbe::IsUnpackedReport(path)) return;
   // What a killed unpack left beside it goes.
-  ReportFiles::RemoveStaleLeftovers(QFileInfo(path).absolutePath(),
+  ReportFiles::RemoveStaleLeftovers(NativePath::FolderOf(path),
                                     {QString::fromLatin1(ReportFiles::kUnpackTempPrefix) + QLatin1String(".*")});
   QString error;
   const QString temp = ReportFiles::CreateUnpackTempFile(path, error);
@@ -107,9 +118,9 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   // The unpacked report stays its owner's (and group's); where this process
   // may not give it to them, nothing is changed.
   struct stat owner;
-  if (::stat(QFile::encodeName(path).constData(), &owner) != 0 ||
-      ::chown(QFile::encodeName(temp).constData(), owner.st_uid, owner.st_gid) != 0) {
-    QFile::remove(temp);
+  if (::stat(NativePath::ToBytes(path).constData(), &owner) != 0 ||
+      ::chown(NativePath::ToBytes(temp).constData(), owner.st_uid, owner.st_gid) != 0) {
+    NativePath::Remove(temp);
     throw EReportOpenError(QString::fromLatin1(OtherOwnerText));
   }
   try {
@@ -121,19 +132,19 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
     TSQLiteConnection unpacked(temp, TSQLiteConnection::TOpenMode::ReadOnly);
     TSQLiteStatement(unpacked, ReportSchema::DriveTableColumnsProbe).Finalize();
   } catch (const ESQLiteError& e) {
-    QFile::remove(temp);
+    NativePath::Remove(temp);
     throw EReportOpenError(QStringLiteral("The report file holds no report: ") + e.Text());
   } catch (const std::exception& e) {
-    QFile::remove(temp);
+    NativePath::Remove(temp);
     throw EReportOpenError(QString::fromUtf8(e.what()));
   } catch (...) {
-    QFile::remove(temp);
+    NativePath::Remove(temp);
     throw EReportOpenError(QString());
   }
   // A program that took no lock may have written the report meanwhile: its
   // work is not replaced by what was unpacked before.
   if (!lock.StillTheSame(path)) {
-    QFile::remove(temp);
+    NativePath::Remove(temp);
     throw EReportOpenError(QString::fromLatin1(ChangedWhileUnpackingText));
   }
   // Removes the temporary file itself when it fails.

@@ -1,7 +1,9 @@
 #include "report/ReportProbe.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "common/NativePath.h"
 #include "report/ReportSchema.h"
 #include "report/TSQLiteDatabase.h"
 
@@ -33,10 +35,13 @@ bool IsUnpackedReport(const QString& aPath) {
 }
 
 bool HasDatabaseHeader(const QString& aPath) {
-  QFile file(aPath);
-  if (!file.open(QIODevice::ReadOnly)) return false;
   static const QByteArray kHeader("SQLite format 3\0", 16);
-  return file.read(kHeader.size()) == kHeader;
+  const int fd = NativePath::Open(aPath, O_RDONLY);
+  if (fd < 0) return false;
+  QByteArray head(kHeader.size(), '\0');
+  const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+  ::close(fd);
+  return got == head.size() && head == kHeader;
 }
 
 qint64 ReadReportVersion(const QString& aPath) {

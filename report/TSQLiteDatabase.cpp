@@ -1,10 +1,9 @@
 #include "report/TSQLiteDatabase.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-
 #include <utility>
+
+#include "common/NativePath.h"
 
 namespace {
 std::string messageOf(sqlite3* aDB, int aRc) {
@@ -117,8 +116,8 @@ void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
   // loop sees to it), so the engine need not lock it on every call.
   // A path, never a URI: a relative name that begins with "file:" would be
   // read as one.
-  const QString path = aPath.isEmpty() || aPath.startsWith(QLatin1Char(':')) ? aPath : QFileInfo(aPath).absoluteFilePath();
-  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const QString path = aPath.isEmpty() || aPath.startsWith(QLatin1Char(':')) ? aPath : NativePath::Absolute(aPath);
+  const int rc = sqlite3_open_v2(NativePath::ToBytes(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = messageOf(db, rc);
     sqlite3_close(db);
