@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/NativePath.h"
 #include "tools/ReportDateText.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +106,8 @@ private:
     row.id = aId;
     row.parent = aParent;
     row.isFolder = aInfo.isFolder;
-    row.name = QFile::decodeName(QByteArray::fromStdString(aInfo.name));
+    // The name's own bytes, UTF-8 or not, as the drive holds them.
+    row.name = NativePath::FromBytes(QByteArrayView(aInfo.name.data(), qsizetype(aInfo.name.size())));
     row.size = aInfo.size;
     row.attr = aInfo.mode;
     row.created = ReportDateTextFromLocal(aInfo.created);
@@ -128,7 +129,7 @@ TDirectoryEntries::TDirectoryEntries(const QString& aRoot, const QStringList& aE
     : fRoot(aRoot), fExcludedFiles(aExcludedFiles) {}
 
 void TDirectoryEntries::Generate(const TRowSink& aSink) {
-  const std::string root = QFile::encodeName(fRoot).toStdString();
+  const std::string root = NativePath::ToBytes(fRoot).toStdString();
   struct stat st {};
   // The root itself may be reached through a symbolic link.
   if (fRoot.isEmpty() || ::stat(root.c_str(), &st) != 0)
@@ -139,7 +140,7 @@ void TDirectoryEntries::Generate(const TRowSink& aSink) {
   std::vector<std::pair<quint64, quint64>> excluded;
   for (const QString& file : fExcludedFiles) {
     TEntryInfo info;
-    if (examine(QFile::encodeName(file).toStdString(), info)) excluded.emplace_back(info.device, info.inode);
+    if (examine(NativePath::ToBytes(file).toStdString(), info)) excluded.emplace_back(info.device, info.inode);
   }
   TWalk walk(aSink, std::move(excluded));
   walk.Folder(fs::path(root), -1);

@@ -1,14 +1,14 @@
 #include "tools/TMakeReportCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+
+#include "common/NativePath.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ public:
   void Add(const QString& aPath) { fPaths << aPath; }
   void Release(const QString& aPath) { fPaths.removeAll(aPath); }
   ~TRemoveOnExit() {
-    for (const QString& path : fPaths) QFile::remove(path);
+    for (const QString& path : fPaths) NativePath::Remove(path);
   }
 
 private:
@@ -38,7 +38,7 @@ private:
 QString temporaryBeside(const QString& aPath) {
   for (int n = 0;; ++n) {
     const QString candidate = QStringLiteral("%1.%2-%3.unpacked.tmp").arg(aPath).arg(qint64(::getpid())).arg(n);
-    if (!QFileInfo::exists(candidate)) return candidate;
+    if (!NativePath::Exists(candidate)) return candidate;
   }
 }
 
@@ -164,16 +164,17 @@ TMakeReportCommand::TMakeReportCommand(const QStringList& aArgs) {
 }
 
 void TMakeReportCommand::Run(std::ostream& aOut) const {
-  const QFileInfo outInfo(fOutput);
-  if (outInfo.isDir()) throw std::runtime_error(fOutput.toStdString() + " is a folder");
-  if (!outInfo.absoluteDir().exists())
+  struct stat status;
+  if (::stat(NativePath::ToBytes(fOutput).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw std::runtime_error(fOutput.toStdString() + " is a folder");
+  if (::stat(NativePath::ToBytes(NativePath::FolderOf(fOutput)).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
     throw std::runtime_error("the folder of " + fOutput.toStdString() + " does not exist");
 
   TRemoveOnExit cleanup;
   const QString database = fPack ? temporaryBeside(fOutput) : fOutput;
   // Whatever stood at OUT goes now, so that a walk of the folder that holds
   // it does not list it.
-  QFile::remove(fOutput);
+  NativePath::Remove(fOutput);
   cleanup.Add(fOutput);
   cleanup.Add(database);
 
@@ -192,7 +193,8 @@ void TMakeReportCommand::Run(std::ostream& aOut) const {
                      .arg(stats.bytes);
   if (stats.skipped > 0) line += QStringLiteral(", %1 unreadable entries skipped").arg(stats.skipped);
   line += fPack ? QStringLiteral("; packed at level %1, ").arg(fLevel) : QStringLiteral("; plain database, ");
-  line += QStringLiteral("%1 bytes on disk").arg(QFileInfo(fOutput).size());
+  line += QStringLiteral("%1 bytes on disk")
+              .arg(::stat(NativePath::ToBytes(fOutput).constData(), &status) == 0 ? qint64(status.st_size) : 0);
   aOut << line.toStdString() << std::endl;
 }
 

@@ -1,10 +1,10 @@
 #include "tools/TReportGenerator.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <stdexcept>
 #include <utility>
 
+#include "common/NativePath.h"
 #include "tools/ReportDateText.h"
 #include "tools/TDirectoryEntries.h"
 #include "tools/TSplitMix64.h"
@@ -67,7 +67,7 @@ TReportStats TReportGenerator::Write(TReportWriter& aWriter) const {
                          fOptions.created.isEmpty() ? ReportDateTextFromLocal(std::time(nullptr)) : fOptions.created);
   const bool fromFolder = fOptions.source == TReportGeneratorOptions::TSource::Directory;
   aWriter.AddInformation(QStringLiteral("source"),
-                         fromFolder ? QDir::cleanPath(QDir(fOptions.directory).absolutePath())
+                         fromFolder ? NativePath::Shown(NativePath::Absolute(fOptions.directory))
                                     : QStringLiteral("synthetic, seed %1").arg(fOptions.seed));
   const TReportStats stats = Generate([&aWriter](TReportRow& aRow) { aWriter.AddEntry(aRow); });
   aWriter.AddInformation(QStringLiteral("entries"), stats.entries);

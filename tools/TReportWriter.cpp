@@ -1,11 +1,14 @@
 #include "tools/TReportWriter.h"
 
+#include <fcntl.h>
 #include <zlib.h>
 
 #include <QFile>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "common/NativePath.h"
 
 namespace {
 constexpr const char* kCreateDriveTable =
@@ -67,7 +70,7 @@ void packInPieces(QFile& aIn, QFile& aOut, int aLevel) {
 }  // namespace
 
 TReportWriter::TReportWriter(const QString& aPath, bool aWithInformation) {
-  QFile::remove(aPath);
+  NativePath::Remove(aPath);
   fDB.Open(aPath);
   fDB.Exec(kFastWriting);
   fDB.Exec(kCreateDriveTable);
@@ -101,7 +104,7 @@ void TReportWriter::AddEntry(const TReportRow& r) {
   s.BindInt64(2, r.parent);
   s.BindInt64(3, r.isFolder ? 1 : 0);
   s.BindInt64(4, r.isDeleted ? 1 : 0);
-  s.BindText(5, r.name);
+  s.BindUtf8(5, NativePath::ToBytes(r.name));  // a name that is not UTF-8 keeps its bytes
   s.BindInt64(6, r.size);
   s.BindInt64(7, r.attr);
   s.BindText(8, r.created);
@@ -128,17 +131,19 @@ void TReportWriter::Finish() {
 void PackReportFile(const QString& aSource, const QString& aDest, int aLevel) {
   if (aLevel < Z_NO_COMPRESSION || aLevel > Z_BEST_COMPRESSION)
     throw std::runtime_error("zlib level " + std::to_string(aLevel) + " is not between 0 and 9");
-  QFile in(aSource);
-  if (!in.open(QIODevice::ReadOnly))
-    throw std::runtime_error("cannot read " + aSource.toStdString() + ": " + in.errorString().toStdString());
-  QFile out(aDest);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error("cannot write " + aDest.toStdString() + ": " + out.errorString().toStdString());
+  QFile in;
+  const int inFd = NativePath::Open(aSource, O_RDONLY);
+  if (inFd < 0 || !in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    throw std::runtime_error("cannot read " + aSource.toStdString() + ": " + NativePath::SystemError().toStdString());
+  QFile out;
+  const int outFd = NativePath::Open(aDest, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (outFd < 0 || !out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    throw std::runtime_error("cannot write " + aDest.toStdString() + ": " + NativePath::SystemError().toStdString());
   try {
     packInPieces(in, out, aLevel);
   } catch (...) {
     out.close();
-    out.remove();
+    NativePath::Remove(aDest);
     throw;
   }
 }

@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <iostream>
 
+#include "common/NativePath.h"
 #include "tools/TMakeReportCommand.h"
 
 int main(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  return TMakeReportCommand::Main(args, std::cout, std::cerr);
+  // Names of files and folders keep their bytes, UTF-8 or not.
+  return TMakeReportCommand::Main(NativePath::Arguments(argc, argv), std::cout, std::cerr);
 }
