@@ -8,6 +8,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
@@ -17,6 +18,7 @@ void TMainForm::tb_SaveButtonClick() {
   if (!ReportDB) return;
   ReportDB->Commit();
   ReportDB->Begin();
+  TickedSummaryPanel->WorkSaved();
 }
 
 void TMainForm::tb_ExportBaseClick() {

@@ -3,6 +3,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
@@ -32,6 +33,7 @@ TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   TCheckState before = TCheckState::csUncheckedNormal;
   RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
                        [&] { before = PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+  TickedSummaryPanel->TicksChanged();
   return before;
 }
 
@@ -139,6 +141,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
+    TickedSummaryPanel->TicksChanged();
     for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }
