@@ -31,8 +31,15 @@ bool isMixed(TCheckState aState) {
 TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   // A folder with many stored rows takes a while: the wait window covers it.
   TCheckState before = TCheckState::csUncheckedNormal;
-  RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
-                       [&] { before = PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+  try {
+    RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] {
+      before = PropagateCheck(*ReportDB, aNewState, fPathList, aId);
+      TickedSummaryPanel->SaveTicksNow();
+    });
+  } catch (...) {
+    TickedSummaryPanel->TicksChanged();  // the levels written before the error count too
+    throw;
+  }
   TickedSummaryPanel->TicksChanged();
   return before;
 }

@@ -93,18 +93,27 @@ void TTickedSummaryPanel::TicksChanged() {
   fHere.reset();
   fHereError.clear();
   fUnsaved.clear();
-  std::exception_ptr lost;
-  try {
-    QString reason;
-    if (!SaveWork(reason)) fUnsaved = reason;
-  } catch (...) {
-    lost = std::current_exception();  // what is committed is counted all the same
-  }
+  if (!fSavedAhead) SaveTicksNow();
+  const TSaveOutcome outcome = *fSavedAhead;
+  fSavedAhead.reset();
+  if (!outcome.saved) fUnsaved = outcome.reason;
   // Ticks not yet committed cannot be counted; the next tick or save tries again.
   if (fUnsaved.isEmpty()) fCounter->Request(true, fHereFolder);
   ShowWhole();
   ShowHere();
-  if (lost) std::rethrow_exception(lost);
+  // What is committed is counted all the same.
+  if (outcome.lost) std::rethrow_exception(outcome.lost);
+}
+
+void TTickedSummaryPanel::SaveTicksNow() {
+  if (!fCounter) return;
+  TSaveOutcome outcome;
+  try {
+    outcome.saved = SaveWork(outcome.reason);
+  } catch (...) {
+    outcome.lost = std::current_exception();
+  }
+  fSavedAhead = outcome;
 }
 
 void TTickedSummaryPanel::WorkSaved() {

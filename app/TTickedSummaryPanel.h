@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,11 @@ public:
   // back, throws with the reason; when another program only holds the
   // report a while, the work stays in the transaction and the line says so.
   void TicksChanged();
+  // The commit of TicksChanged, made ahead on the calling thread: the tick's
+  // worker runs it behind the wait window, so that writing many changed rows
+  // does not hold up the window. Touches no widget; the next TicksChanged
+  // takes its outcome.
+  void SaveTicksNow();
   // The main connection's work was committed (the save button): figures
   // held back by a failed commit are counted now.
   void WorkSaved();
@@ -86,4 +92,11 @@ private:
   QString fHereError;
   std::optional<qint64> fHereFolder;  // the folder counted for the size label's line
   QString fUnsaved;                   // why the latest ticks are not committed yet
+  // The outcome of SaveTicksNow, until TicksChanged takes it.
+  struct TSaveOutcome {
+    bool saved = true;
+    QString reason;
+    std::exception_ptr lost;
+  };
+  std::optional<TSaveOutcome> fSavedAhead;
 };
