@@ -132,10 +132,10 @@ void TTickedSummaryPanel::EntryShown(qint64 aId, bool aIsFolder) {
 }
 
 bool TTickedSummaryPanel::IsCurrent() const {
-  if (!fCounter) return true;
+  if (!fCounter || !fUnsaved.isEmpty()) return true;
   const bool wholeShown = fWhole || !fWholeError.isEmpty();
   const bool hereShown = !fHereFolder || fHere || !fHereError.isEmpty();
-  return fUnsaved.isEmpty() && wholeShown && hereShown;
+  return wholeShown && hereShown;
 }
 
 void TTickedSummaryPanel::Take(const TTickedSummaryCounter::TAnswer& aAnswer) {

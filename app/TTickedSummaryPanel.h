@@ -58,7 +58,8 @@ public:
 
   // The folder counted for the size label's line, if any.
   std::optional<qint64> HereFolder() const { return fHereFolder; }
-  // Whether every figure shown is counted for the present ticks.
+  // Whether no count is under way: the figures shown are those of the saved
+  // ticks, or the line says why there are none.
   bool IsCurrent() const;
   // The counter of the open report, or none (tests hold counts with it).
   TTickedSummaryCounter* Counter() const { return fCounter.get(); }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,6 +258,31 @@ TEST_F(TSummaryFixture, ATickDuringACountEndsWithTheLastAnswer) {
   Panel().Counter()->SetHeld(false);
   ExpectCurrentFigures("both ticks");
   EXPECT_EQ(Whole(), QString("Ticked: 5 files, 8.63 MB (2 deleted)"));
+}
+
+// Another program reads the report while the user ticks: the tick cannot be
+// saved yet, so it cannot be counted, and the line says so instead of showing
+// the figures from before; the save button, once the reader is gone, brings
+// the figures.
+TEST_F(TSummaryFixture, TicksThatCannotBeSavedYetAreNotShownAsCounted) {
+  ASSERT_TRUE(form->FocusFolderPath("Docs"));
+  ASSERT_TRUE(WaitCurrent());
+  {
+    TSQLiteConnection reader(path);
+    reader.Exec("BEGIN;");
+    TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
+    ASSERT_TRUE(reading.Step());
+    ClickListedBox("d.txt");
+    ASSERT_TRUE(WaitCurrent());
+    EXPECT_TRUE(Whole().startsWith("Ticked: not counted until the ticks are saved (")) << Whole().toStdString();
+    EXPECT_TRUE(Whole().contains("database is locked")) << Whole().toStdString();
+    EXPECT_EQ(Here(), QString());
+    EXPECT_EQ(ReadEffectiveCheck(*form->ReportDB, 21), S::csCheckedNormal) << "the tick is kept in the transaction";
+  }
+  QTest::mouseClick(form->tb_SaveButton, Qt::LeftButton);
+  ExpectCurrentFigures("saved");
+  EXPECT_EQ(Whole(), QString("Ticked: 1 file, 0.68 KB (0 deleted)"));
+  EXPECT_EQ(Here(), QString(" \u2014 ticked here: 1 file, 0.68 KB"));
 }
 
 // The texts: digits grouped by three, the size label's units, one file.
