@@ -28,8 +28,9 @@ struct sqlite3;
 //
 // A writer on the same file needs the count's read lock gone before it can
 // commit: AttachWriter gives the main connection a busy handler that makes a
-// running count give way at once; the count then starts again after the
-// commit. Without it the commit would wait for the count to end.
+// running count give way at once; the count starts again once the writer
+// has had its next try. Without it the commit would wait for the count, and
+// fail when that takes longer than the busy timeout of two seconds.
 //
 // Request, IsCurrent, AttachWriter and DetachWriter belong to one thread
 // (the UI thread); the deliver callback runs on the worker thread.
