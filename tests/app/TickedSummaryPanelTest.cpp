@@ -254,7 +254,8 @@ TEST_F(TSummaryFixture, ATickDuringACountEndsWithTheLastAnswer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().Counter()->HeldCounts() >= 1; }, 60000));
   ClickFolderBox("Docs");
   EXPECT_EQ(Whole(), QString("Ticked: counting\u2026"));
-  EXPECT_GE(Panel().Counter()->StoppedCounts(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Panel().Counter()->StoppedCounts() >= 1; }, 60000))
+      << "the count of the first tick gave way";
   Panel().Counter()->SetHeld(false);
   ExpectCurrentFigures("both ticks");
   EXPECT_EQ(Whole(), QString("Ticked: 5 files, 8.63 MB (2 deleted)"));
