@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "browse/TDirectoryList.h"
 #include "app/wait/TWaitForm.h"
 #include "common/WorkMessages.h"
@@ -251,8 +252,11 @@ void TMainForm::BuildLayout() {
   lbl_sizeLabel = label(ts_Information, "lbl_sizeLabel");
   sizeRow->addWidget(lbl_TxtSize);
   sizeRow->addWidget(lbl_sizeLabel);
+  TickedSummaryPanel = std::make_unique<TTickedSummaryPanel>(ts_Information);
+  sizeRow->addWidget(TickedSummaryPanel->HereLabel());
   sizeRow->addStretch(1);
   infoPage->addLayout(sizeRow);
+  infoPage->addWidget(TickedSummaryPanel->WholeLabel());
   mem_Comments = new QPlainTextEdit(ts_Information);
   mem_Comments->setObjectName("mem_Comments");
   infoPage->addWidget(mem_Comments, 1);

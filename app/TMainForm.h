@@ -38,6 +38,7 @@ class TTreeView;
 class TListView;
 class QAbstractItemView;
 class TSearchForm;
+class TTickedSummaryPanel;
 class TWaitForm;
 class TWorkerThread;
 
@@ -59,6 +60,9 @@ public:
   std::unique_ptr<TSQLiteConnection> ReportDB;
   int SearchPageLimit = 1000;
   TWaitForm* SharedWaitForm = nullptr;
+  // What will be recovered, on the information tab; told of every change of
+  // the ticks. Declared after ReportDB, which must outlive it.
+  std::unique_ptr<TTickedSummaryPanel> TickedSummaryPanel;
 
   bool DeCompThreadAborted() const { return fDeCompThrAb; }
   bool IsReportOpen() const { return ReportDB != nullptr; }

@@ -19,6 +19,7 @@
 #include "app/TMainForm.h"
 #include "app/TEventHook.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "common/NativePath.h"
 #include "browse/DateTimeValue.h"
@@ -321,6 +322,7 @@ void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   qint64 size = aEntry->size;
   if (aEntry->isFolder && ReportDB) size = GetChildrenSize(*ReportDB, aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
+  TickedSummaryPanel->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearchRoot.get());
 }
 
 bool TMainForm::FocusFolderPath(const QString& aPath) {

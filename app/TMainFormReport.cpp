@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "common/NativePath.h"
@@ -178,6 +179,7 @@ void TMainForm::FinishLoad() {
   if (!ReportDB) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
   CreateRoot();
+  TickedSummaryPanel->ReportOpened(*ReportDB, CurrentReportPath);
 }
 
 bool TMainForm::SaveBeforeClosing() {
@@ -223,6 +225,7 @@ void TMainForm::FinishWork() {
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
+  TickedSummaryPanel->ReportClosed();
   FreeCheckHelper();
   ReportDB.reset();
   HistoryFree();

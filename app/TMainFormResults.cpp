@@ -6,6 +6,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "common/NativePath.h"
 #include "report/BuildReportThread.h"
@@ -16,6 +17,7 @@ void TMainForm::tb_SaveButtonClick() {
   if (!ReportDB) return;
   ReportDB->Commit();
   ReportDB->Begin();
+  TickedSummaryPanel->WorkSaved();
 }
 
 void TMainForm::tb_ExportBaseClick() {

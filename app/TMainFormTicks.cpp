@@ -3,6 +3,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
@@ -30,8 +31,16 @@ bool isMixed(TCheckState aState) {
 TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   // A folder with many stored rows takes a while: the wait window covers it.
   TCheckState before = TCheckState::csUncheckedNormal;
-  RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
-                       [&] { before = PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+  try {
+    RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] {
+      before = PropagateCheck(*ReportDB, aNewState, fPathList, aId);
+      TickedSummaryPanel->SaveTicksNow();
+    });
+  } catch (...) {
+    TickedSummaryPanel->TicksChanged();  // the levels written before the error count too
+    throw;
+  }
+  TickedSummaryPanel->TicksChanged();
   return before;
 }
 
@@ -139,6 +148,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
+    TickedSummaryPanel->TicksChanged();
     // The folders above the items are shared: each is read and set once.
     std::unordered_set<const TTreeNode*> refreshed;
     for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before, &refreshed);

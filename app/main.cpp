@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "app/ViewerArguments.h"
 #include "common/NativePath.h"
 #include "search/TSearchForm.h"
@@ -89,6 +90,9 @@ int main(int argc, char* argv[]) {
   }
   if (picture.isEmpty()) return app.exec();
 
+  // The ticked-files summary is counted behind the window: the picture shows its figures.
+  while (mainForm.IsReportOpen() && !mainForm.TickedSummaryPanel->IsCurrent())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   settle();
   const bool saved = mainForm.grab().save(picture, "PNG");
   if (!saved) std::fprintf(stderr, "error: cannot write %s\n", qPrintable(picture));

@@ -144,15 +144,15 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
     timed(CountStatement(aReportPath, BenchSearch::ExtendedStatement()));
   } else if (aScenario == QLatin1String("tick")) {
     // The folder's own row and the one level below it, as the tick writes
-    // them (the folder is ticked: the click unticks it); not committed, like
-    // the viewer's running transaction.
+    // them (the folder is ticked: the click unticks it), and the commit: the
+    // viewer saves a tick as it is made.
     const qint64 folder = aArgs.value(0, QStringLiteral("1")).toLongLong();
     script += QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
     QString cascade = QString::fromLatin1(MarksSql::CascadeUpdate);
     cascade.replace(QStringLiteral("?1"), QStringLiteral("0")).replace(QStringLiteral("?2"), QString::number(folder));
     timed(QStringLiteral("UPDATE check_and_comment_map SET checked = 0 , checkForFolder = 0 WHERE (fileID = %1);\n")
               .arg(folder) +
-          cascade);
+          cascade + QStringLiteral("\nCOMMIT;"));
   } else if (aScenario == QLatin1String("tick-matches")) {
     // Every child of the folder gets its row ticked, the folder and the root
     // theirs: the writes of ticking every match of a search in that folder.
@@ -220,6 +220,18 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
         "struct_drive_table s ON s.ID_PARENT = w.id WHERE s.IS_FOLDER = 1) SELECT COUNT(*), SUM(MAX(f.F_SIZE, 0)), "
         "SUM(f.IS_DELETED) FROM walk w JOIN struct_drive_table f ON f.ID_PARENT = w.id AND f.IS_FOLDER = 0 WHERE "
         "COALESCE((SELECT c.checked FROM check_and_comment_map c WHERE c.fileID = f.ID_FILE), w.down) = 1;"));
+  } else if (aScenario == QLatin1String("summary")) {
+    // The viewer's own count of the whole drive, its untouched contents
+    // taking the root's stored checkForFolder, as the window runs it.
+    bool rootContentsChecked = false;
+    {
+      TSQLiteConnection db(aReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+      TSQLiteStatement root(db, "SELECT checkForFolder FROM check_and_comment_map WHERE fileID = -1;");
+      rootContentsChecked = root.Step() && root.ColumnInt64(0) == 1;
+    }
+    script += QStringLiteral(".parameter init\n.parameter set ?1 -1\n.parameter set ?2 %1\n")
+                  .arg(rootContentsChecked ? 1 : 0);
+    timed(QString::fromLatin1(MarksSql::TickedFilesBelow));
   } else if (aScenario == QLatin1String("export")) {
     // Run on the new export file: the report is attached and its rows copied.
     // Names are qualified: unqualified, DROP TABLE would also find the

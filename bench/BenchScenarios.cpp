@@ -1,6 +1,8 @@
 #include "bench/BenchScenarios.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +15,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TTickedSummaryPanel.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSearch.h"
 #include "bench/TBenchMeter.h"
@@ -62,8 +65,9 @@ public:
   }
   // The common results of every scenario; the stalls only where the action
   // runs through the window (aThroughWindow).
-  void PrintResults(bool aThroughWindow = true) const {
-    Print("time_s", fSeconds);
+  // aSeconds, when given, is printed as the time instead of the action's own.
+  void PrintResults(bool aThroughWindow = true, double aSeconds = -1) const {
+    Print("time_s", aSeconds >= 0 ? aSeconds : fSeconds);
     Print("maxrss_kb", PeakRssKb());
     Print("peak_growth_kb", PeakRssKb() - qMax(fPeakBefore, fRssBefore));
     if (!aThroughWindow) return;
@@ -399,6 +403,83 @@ int CountTicked(const QString& aReport) {
     return Wrong("the ticked files were not all counted");
   action.PrintResults(false);
   Print("rows", summary.files);
+  return 0;
+}
+
+namespace {
+// Lets the event loop wait for the panel's figures; false when they say the
+// report could not be counted.
+bool WaitForSummary(TMainForm& aForm) {
+  TTickedSummaryPanel& panel = *aForm.TickedSummaryPanel;
+  while (!panel.IsCurrent()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return !panel.WholeLabel()->text().contains(QStringLiteral("not counted")) &&
+         !panel.WholeLabel()->text().contains(QStringLiteral("could not"));
+}
+
+// The figures counted afresh on a connection of their own, for checking.
+TTickedSummary CountedAfresh(const QString& aReport) {
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  return CountTickedFiles(db);
+}
+}  // namespace
+
+int TickSummary(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  if (!WaitForSummary(*form)) return Wrong("the summary could not be counted");
+  TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
+  TTreeNode* node = folder->NodeInFoldTr();
+  QElapsedTimer clock;
+  double tickSeconds = 0;
+  TTimedAction action;
+  action.Run([&] {
+    clock.start();
+    // What a mouse press on the folder's box does.
+    form->UserCheckInput = true;
+    form->ClickPending = true;
+    form->ClickedNode = nullptr;
+    form->FolderTree().ClickCheck(node);
+    tickSeconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
+  });
+  const TTickedSummary counted = CountedAfresh(aReport);
+  if (counted.files < ChildCount(*form->ReportDB, folder->id) / 2) return Wrong("the folder's files were not ticked");
+  if (form->TickedSummaryPanel->WholeLabel()->text() != TTickedSummaryPanel::WholeText(counted))
+    return Wrong("the window shows other figures than the count");
+  action.PrintResults();
+  Print("tick_s", tickSeconds);
+  Print("rows", counted.files);
+  return 0;
+}
+
+int OpenSummary(const QString& aReport) {
+  TMessages::SetUnattended(true);
+  TTimedAction action;
+  double usable = 0;
+  double current = -1;
+  QElapsedTimer clock;
+  std::unique_ptr<TMainForm> form;
+  action.Run([&] {
+    clock.start();
+    form = std::make_unique<TMainForm>(aReport);
+    form->resize(1200, 800);
+    form->show();
+    // The moment its figures are current, seen as it happens.
+    QObject::connect(form->TickedSummaryPanel.get(), &TTickedSummaryPanel::Shown, [&] {
+      if (current < 0 && form->TickedSummaryPanel->IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
+    });
+    if (form->TickedSummaryPanel->IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
+    Settle();
+    usable = double(clock.nsecsElapsed()) / 1e9;
+    if (!form->IsReportOpen()) throw std::runtime_error("the report did not open");
+    if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
+  });
+  if (form->TickedSummaryPanel->WholeLabel()->text() != TTickedSummaryPanel::WholeText(CountedAfresh(aReport)))
+    return Wrong("the window shows other figures than the count");
+  // The viewer's time: from the usable window to current figures (none when
+  // they were current before it was usable).
+  action.PrintResults(true, qMax(0.0, current - usable));
+  Print("usable_s", usable);
+  Print("current_s", current);
   return 0;
 }
 

@@ -34,6 +34,12 @@ int DeepTick(const QString& aReport, qint64 aItem);
 int Subfolders(const QString& aReport, qint64 aFolder);
 // What will be recovered, counted over the whole drive.
 int CountTicked(const QString& aReport);
+// What will be recovered, in the window: the folder "big" ticked in the folder
+// tree, timed until the information tab's figures are current again.
+int TickSummary(const QString& aReport);
+// Opening a report (with ticks stored) until the information tab's figures
+// are current, timed from the moment the window is usable.
+int OpenSummary(const QString& aReport);
 int Export(const QString& aReport);
 int Sort(const QString& aReport);
 int Memory(const QString& aReport);

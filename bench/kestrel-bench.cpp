@@ -30,6 +30,8 @@ const char* const kUsage =
     "  deep-tick REPORT ID      tick item ID through the store (the bottom of a chain)\n"
     "  subfolders REPORT [ID]   search \"bottom\" in folder ID (default 1) and its subfolders\n"
     "  count-ticked REPORT      count the files that show checked, their bytes and the deleted\n"
+    "  tick-summary REPORT      tick the folder big until the window's ticked-files summary is current\n"
+    "  open-summary REPORT      open until the window's ticked-files summary is current\n"
     "  export REPORT            build the export file\n"
     "  sort REPORT              sort the list of big by every column, both ways\n"
     "  memory REPORT            memory per loaded entry of big\n"
@@ -63,6 +65,8 @@ int run(const QStringList& aArgs) {
   if (scenario == "deep-tick") return DeepTick(path, extra.toLongLong());
   if (scenario == "subfolders") return Subfolders(path, extra.isEmpty() ? 1 : extra.toLongLong());
   if (scenario == "count-ticked") return CountTicked(path);
+  if (scenario == "tick-summary") return TickSummary(path);
+  if (scenario == "open-summary") return OpenSummary(path);
   if (scenario == "export") return Export(path);
   if (scenario == "sort") return Sort(path);
   if (scenario == "memory") return Memory(path);

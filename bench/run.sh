@@ -224,6 +224,10 @@ p_subfolders_cli() { cli search "$D/chain.db" --folder-id 1 --subfolders --inclu
 b_subfolders() { sqlite_base "$D/chain.db" subfolders "$D/chain.db" 1; }
 p_count_ticked() { viewer count-ticked "$D/$R.marks.db"; }
 b_count_ticked() { sqlite_base "$D/$R.marks.db" count-ticked "$D/$R.marks.db"; }
+p_tick_summary() { cp "$D/$R.db" "$W/ts.db"; viewer tick-summary "$W/ts.db"; }
+b_tick_summary() { sqlite_base "$W/ts.db" summary "$W/ts.db"; }
+p_open_summary() { viewer open-summary "$D/$R.marks.db"; }
+b_open_summary() { sqlite_base "$D/$R.marks.db" summary "$D/$R.marks.db"; }
 p_tree_quick() { viewer quick "$D/tree.db" '*.h'; }
 b_tree_quick() { sqlite_base "$D/tree.db" quick "$D/tree.db" '*.h'; }
 
@@ -242,6 +246,10 @@ measure "the same tick while the folder is focused (its list is refilled)" "" "$
 measure "export with 100 000 rows" 1.5 "$RUNS" p_export b_export
 measure "count what will be recovered: every file of the folder of 100 000 files ticked (one statement)" "" "$RUNS" \
   p_count_ticked b_count_ticked
+measure "tick the folder of 100 000 files until \"Ticked: ...\" is current (target <= 1 s; baseline: sqlite3 running the same count)" "" \
+  "$RUNS" p_tick_summary b_tick_summary
+measure "open it with 100 000 ticks stored: from the usable window until \"Ticked: ...\" is current (target <= 2 s)" "" \
+  "$RUNS" p_open_summary b_open_summary
 # A page's writes take about a millisecond, the unit of sqlite3's timer: both
 # sides run them PAGE_ROUNDS times in the running transaction (each undone)
 # and the mean is compared.
@@ -259,6 +267,12 @@ measure "the same as kestrel-report tick (whole command)" "" "$RUNS" p_deep_tick
 measure "search \"bottom\" in the top of that chain and all its subfolders (the search)" 3 "$RUNS" p_subfolders \
   b_subfolders
 measure "the same as kestrel-report search --subfolders (whole command)" "" "$RUNS" p_subfolders_cli b_subfolders
+if [ "$FULL" = 1 ]; then
+  R=r5m
+  measure "5 000 000 entries, 100 000 ticks stored: from the usable window until \"Ticked: ...\" is current (target <= 2 s)" "" \
+    "$RUNS" p_open_summary b_open_summary
+  R=r1m
+fi
 TREE_LABEL="real tree ($TREE, $(sqlite3 "$D/tree.db" 'SELECT COUNT(*) FROM struct_drive_table;') entries)"
 measure "$TREE_LABEL: unpack" 1.15 "$RUNS" p_tree_unpack b_tree_unpack
 measure "$TREE_LABEL: prepare" 1.10 "$RUNS" p_tree_prepare b_tree_prepare

@@ -44,8 +44,8 @@ QString ColumnTitle(int aColumn) {
   return aColumn >= 0 && aColumn < FilesColumnCount ? QString::fromLatin1(titles[aColumn]) : QString();
 }
 
-QString SizeInKBText(qint64 aBytes) {
-  const QString digits = QString::number(ceilKB(aBytes));
+QString GroupedNumberText(qint64 aValue) {
+  const QString digits = QString::number(aValue);
   const int firstDigit = digits.startsWith(QChar('-')) ? 1 : 0;
   QString grouped;
   grouped.reserve(digits.size() + digits.size() / 3);
@@ -57,17 +57,22 @@ QString SizeInKBText(qint64 aBytes) {
   return grouped;
 }
 
-QString SizeDisplayText(qint64 aBytes) {
+QString SizeInKBText(qint64 aBytes) { return GroupedNumberText(ceilKB(aBytes)); }
+
+QString SizeUnitText(qint64 aBytes) {
   // The locale's decimal separator, but no grouping: "1023.00 KB".
   QLocale locale;
   locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
   const double n = double(aBytes);
   if (aBytes < 1048576LL) return locale.toString(n / 1024, 'f', 2) + QStringLiteral(" KB");
-  const QString kb = QString::number(ceilKB(aBytes));
-  if (aBytes < 1073741824LL) return QStringLiteral("%1 MB (%2 KB)").arg(locale.toString(n / 1048576, 'f', 2), kb);
-  if (aBytes < 1099511627776LL)
-    return QStringLiteral("%1 GB (%2 KB)").arg(locale.toString(n / 1073741824, 'f', 2), kb);
-  return QStringLiteral("%1 TB (%2 KB)").arg(locale.toString(n / 1099511627776.0, 'f', 2), kb);
+  if (aBytes < 1073741824LL) return locale.toString(n / 1048576, 'f', 2) + QStringLiteral(" MB");
+  if (aBytes < 1099511627776LL) return locale.toString(n / 1073741824, 'f', 2) + QStringLiteral(" GB");
+  return locale.toString(n / 1099511627776.0, 'f', 2) + QStringLiteral(" TB");
+}
+
+QString SizeDisplayText(qint64 aBytes) {
+  if (aBytes < 1048576LL) return SizeUnitText(aBytes);
+  return QStringLiteral("%1 (%2 KB)").arg(SizeUnitText(aBytes), QString::number(ceilKB(aBytes)));
 }
 
 QString ShellTypeName(const QString& aKey) {

@@ -15,12 +15,16 @@ namespace EntryPresentation {
 enum TFilesColumn { colName = 0, colSize, colCreate, colUpdate, colAccess, colType, FilesColumnCount };
 QString ColumnTitle(int aColumn);
 
+// A whole number with its digits grouped by three with blanks: "12 408".
+QString GroupedNumberText(qint64 aValue);
 // Size in whole KB, any remainder counting as one more, digits grouped by
 // three with blanks: 1048576 bytes give "1 024".
 QString SizeInKBText(qint64 aBytes);
 // The size display rule of the information tab: "1.00 KB", "1.00 MB (1024 KB)",
 // with the locale's decimal separator.
 QString SizeDisplayText(qint64 aBytes);
+// The same size in the same unit without the KB count: "1.46 GB".
+QString SizeUnitText(qint64 aBytes);
 
 // The desktop's type description of a file named like aKey (an extension key
 // or a whole name), at most 80 characters; empty when there is none.

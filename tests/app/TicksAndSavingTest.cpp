@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
+#include "marks/CommentStore.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
@@ -94,6 +96,23 @@ struct TTicksFixture : ::testing::Test {
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
     ASSERT_TRUE(form->SearchShown);
   }
+  // Types aText into the comment box for the focused folder and leaves the
+  // box, which stores it in the running transaction.
+  void CommentFolder(const QString& aPath, const QString& aText) {
+    ASSERT_TRUE(form->FocusFolderPath(aPath));
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(form.get());
+    form->mem_Comments->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(form->mem_Comments->hasFocus());
+    QTest::keyClicks(form->mem_Comments, aText);
+    form->tv_FolderTree->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(form->mem_Comments->hasFocus());
+  }
+  QString Comment(qint64 aId) {
+    QString text;
+    ReadComment(*form->ReportDB, text, aId);
+    return text;
+  }
   S Effective(qint64 aId) { return ReadEffectiveCheck(*form->ReportDB, aId); }
   S Shown(const QString& aFolderPath) { return FolderAt(aFolderPath)->NodeInFoldTr()->CheckState(); }
   std::string Rows() {
@@ -172,10 +191,13 @@ TEST_F(TTicksFixture, SelectAllUntickingInheritedResultsUpdatesTheirFolders) {
 
 // Another program reads the report for a while: the final commit on closing
 // (or on opening another report) fails. The user is told why and the report
-// stays open with the tick in it; once the reader is gone, closing saves it.
+// stays open with the work in it (a comment: a tick is saved as it is made);
+// once the reader is gone, closing saves it.
 TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
   ClickFolderBox("F");
   ASSERT_EQ(Effective(1), kCh);
+  CommentFolder("F", "keep this");
+  ASSERT_EQ(Comment(1), "keep this");
   {
     TSQLiteConnection reader(path);
     reader.Exec("BEGIN;");
@@ -189,6 +211,7 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
     EXPECT_TRUE(TMessages::Log()[0].endsWith("\rClose the report without them?"));
     ASSERT_TRUE(form->IsReportOpen());
     EXPECT_EQ(Effective(1), kCh) << "the tick is still there";
+    EXPECT_EQ(Comment(1), "keep this") << "so is the comment";
 
     const QString other = dir.Path("other.orcarep");
     WriteReport(other, {Folder(1, -1, "elsewhere")});
@@ -202,11 +225,14 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
   Reopen();
   EXPECT_EQ(Effective(1), kCh);
   EXPECT_EQ(Shown("F"), kCh);
+  EXPECT_EQ(Comment(1), "keep this");
 }
 
-// The user may also close and lose the work, on an explicit answer.
+// The user may also close and lose the work not saved yet, on an explicit
+// answer; the tick made before was saved as it was made.
 TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
   ClickFolderBox("F");
+  CommentFolder("F", "lose this");
   TSQLiteConnection reader(path);
   reader.Exec("BEGIN;");
   TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
@@ -232,6 +258,7 @@ TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
   reader.Exec("ROLLBACK;");
   form.reset();
   Open();
-  EXPECT_EQ(Effective(1), kUn) << "the work was given up on the user's answer";
+  EXPECT_EQ(Comment(1), "") << "the work was given up on the user's answer";
+  EXPECT_EQ(Effective(1), kCh) << "the tick was saved when it was made";
 }
 }  // namespace

@@ -1,0 +1,182 @@
+#include "app/TTickedSummaryPanel.h"
+
+#include <sqlite3.h>
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QWidget>
+#include <stdexcept>
+
+#include "browse/EntryPresentation.h"
+#include "report/TSQLiteDatabase.h"
+
+namespace {
+const QString kCounting = QStringLiteral("counting\u2026");
+
+QString filesText(qint64 aFiles) {
+  return EntryPresentation::GroupedNumberText(aFiles) + (aFiles == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+}  // namespace
+
+TTickedSummaryPanel::TTickedSummaryPanel(QWidget* aPage) {
+  lbl_Ticked = new QLabel(aPage);
+  lbl_Ticked->setObjectName(QStringLiteral("lbl_Ticked"));
+  lbl_Ticked->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lbl_TickedHere = new QLabel(aPage);
+  lbl_TickedHere->setObjectName(QStringLiteral("lbl_TickedHere"));
+  ShowWhole();
+  ShowHere();
+}
+
+TTickedSummaryPanel::~TTickedSummaryPanel() { fCounter.reset(); }
+
+QString TTickedSummaryPanel::WholeText(const TTickedSummary& aSummary) {
+  return QStringLiteral("Ticked: %1, %2 (%3 deleted)")
+      .arg(filesText(aSummary.files), EntryPresentation::SizeUnitText(aSummary.bytes),
+           EntryPresentation::GroupedNumberText(aSummary.deleted));
+}
+
+QString TTickedSummaryPanel::HereText(const TTickedSummary& aSummary) {
+  return QStringLiteral(" \u2014 ticked here: %1, %2")
+      .arg(filesText(aSummary.files), EntryPresentation::SizeUnitText(aSummary.bytes));
+}
+
+void TTickedSummaryPanel::ReportOpened(TSQLiteConnection& aMain, const QString& aPath) {
+  ReportClosed();
+  fMain = &aMain;
+  const quint64 session = ++fSession;
+  fCounter = std::make_unique<TTickedSummaryCounter>(aPath, [this, session](const TTickedSummaryCounter::TAnswer& aAnswer) {
+    QMetaObject::invokeMethod(
+        this, [this, session, aAnswer] {
+          if (session == fSession) Take(aAnswer);
+        },
+        Qt::QueuedConnection);
+  });
+  fCounter->AttachWriter(aMain.Handle());
+  // The opening may have brought stored ticks to today's meaning in the transaction.
+  TicksChanged();
+}
+
+void TTickedSummaryPanel::ReportClosed() {
+  ++fSession;
+  fCounter.reset();
+  fMain = nullptr;
+  fWhole.reset();
+  fWholeError.clear();
+  fHere.reset();
+  fHereError.clear();
+  fHereFolder.reset();
+  fUnsaved.clear();
+  ShowWhole();
+  ShowHere();
+}
+
+bool TTickedSummaryPanel::SaveWork(QString& aReason) {
+  if (!fMain || !fMain->IsOpen()) return true;
+  try {
+    fMain->Commit();
+    fMain->Begin();
+    return true;
+  } catch (const std::exception& e) {
+    aReason = QString::fromUtf8(e.what());
+  }
+  const bool rolledBack = sqlite3_get_autocommit(fMain->Handle());
+  fMain->Begin();  // goes on inside the transaction that holds the work, or a new one
+  if (rolledBack) throw std::runtime_error(("The ticks and comments could not be saved:\r" + aReason).toStdString());
+  return false;
+}
+
+void TTickedSummaryPanel::TicksChanged() {
+  if (!fCounter) return;
+  fWhole.reset();
+  fWholeError.clear();
+  fHere.reset();
+  fHereError.clear();
+  fUnsaved.clear();
+  if (!fSavedAhead) SaveTicksNow();
+  const TSaveOutcome outcome = *fSavedAhead;
+  fSavedAhead.reset();
+  if (!outcome.saved) fUnsaved = outcome.reason;
+  // Ticks not yet committed cannot be counted; the next tick or save tries again.
+  if (fUnsaved.isEmpty()) fCounter->Request(true, fHereFolder);
+  ShowWhole();
+  ShowHere();
+  // What is committed is counted all the same.
+  if (outcome.lost) std::rethrow_exception(outcome.lost);
+}
+
+void TTickedSummaryPanel::SaveTicksNow() {
+  if (!fCounter) return;
+  TSaveOutcome outcome;
+  try {
+    outcome.saved = SaveWork(outcome.reason);
+  } catch (...) {
+    outcome.lost = std::current_exception();
+  }
+  fSavedAhead = outcome;
+}
+
+void TTickedSummaryPanel::WorkSaved() {
+  if (fCounter && !fUnsaved.isEmpty()) TicksChanged();
+}
+
+void TTickedSummaryPanel::EntryShown(qint64 aId, bool aIsFolder) {
+  if (!fCounter) return;
+  const std::optional<qint64> folder = aIsFolder ? std::optional<qint64>(aId) : std::nullopt;
+  if (folder == fHereFolder) return;  // shown, or being counted
+  fHereFolder = folder;
+  fHere.reset();
+  fHereError.clear();
+  if (fUnsaved.isEmpty()) fCounter->Request(false, fHereFolder);
+  ShowHere();
+}
+
+bool TTickedSummaryPanel::IsCurrent() const {
+  if (!fCounter || !fUnsaved.isEmpty()) return true;
+  const bool wholeShown = fWhole || !fWholeError.isEmpty();
+  const bool hereShown = !fHereFolder || fHere || !fHereError.isEmpty();
+  return wholeShown && hereShown;
+}
+
+void TTickedSummaryPanel::Take(const TTickedSummaryCounter::TAnswer& aAnswer) {
+  if (!fCounter || !fCounter->IsCurrent(aAnswer)) return;
+  if (aAnswer.whole) {
+    fWholeError = aAnswer.error;
+    if (aAnswer.error.isEmpty()) fWhole = aAnswer.summary;
+    ShowWhole();
+  } else if (fHereFolder == aAnswer.folder) {
+    fHereError = aAnswer.error;
+    if (aAnswer.error.isEmpty()) fHere = aAnswer.summary;
+    ShowHere();
+  }
+}
+
+void TTickedSummaryPanel::ShowWhole() {
+  QString text;
+  if (!fCounter)
+    text.clear();
+  else if (!fUnsaved.isEmpty())
+    text = QStringLiteral("Ticked: not counted until the ticks are saved (") + fUnsaved + QStringLiteral(")");
+  else if (!fWholeError.isEmpty())
+    text = QStringLiteral("Ticked: could not be counted (") + fWholeError + QStringLiteral(")");
+  else if (fWhole)
+    text = WholeText(*fWhole);
+  else
+    text = QStringLiteral("Ticked: ") + kCounting;
+  lbl_Ticked->setText(text);
+  emit Shown();
+}
+
+void TTickedSummaryPanel::ShowHere() {
+  QString text;
+  if (!fCounter || !fHereFolder || !fUnsaved.isEmpty())
+    text.clear();
+  else if (!fHereError.isEmpty())
+    text = QStringLiteral(" \u2014 ticked here: could not be counted");
+  else if (fHere)
+    text = HereText(*fHere);
+  else
+    text = QStringLiteral(" \u2014 ticked here: ") + kCounting;
+  lbl_TickedHere->setText(text);
+  emit Shown();
+}

@@ -1,0 +1,197 @@
+#include "marks/TTickedSummaryCounter.h"
+
+#include <sqlite3.h>
+
+#include <QThread>
+#include <chrono>
+#include <iterator>
+
+#include "report/TSQLiteDatabase.h"
+
+namespace {
+// The engine's own busy timeout on the program's connections.
+constexpr int kBusyTotalMs = 2000;
+// Virtual machine steps between two looks at whether to stop.
+constexpr int kStepsPerCheck = 1000;
+// How often a count that cannot get its read lock is tried again before the
+// reason is shown (each try waits for the busy timeout).
+constexpr int kBusyRetries = 3;
+// How long a count that gave way waits beyond the writer's next try.
+constexpr qint64 kAfterWriterNs = 5000000;
+
+qint64 nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Ends the read transaction of a count, also when the count leaves by an error.
+class TReadTransaction {
+public:
+  explicit TReadTransaction(TSQLiteConnection& aDB) : fDB(aDB) { fDB.Exec("BEGIN;"); }
+  ~TReadTransaction() {
+    // The stop check would abandon the rollback too, and the read lock would stay.
+    sqlite3_progress_handler(fDB.Handle(), 0, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(fDB.Handle())) sqlite3_exec(fDB.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+  }
+
+private:
+  TSQLiteConnection& fDB;
+};
+}  // namespace
+
+TTickedSummaryCounter::TTickedSummaryCounter(const QString& aReportPath, TDeliver aDeliver)
+    : fReportPath(aReportPath), fDeliver(std::move(aDeliver)) {
+  fThread.reset(QThread::create([this] { Run(); }));
+  fThread->setObjectName(QStringLiteral("ticked summary"));
+  fThread->start(QThread::LowPriority);
+}
+
+TTickedSummaryCounter::~TTickedSummaryCounter() {
+  DetachWriter();
+  fQuit = true;
+  Wake();
+  fThread->wait();
+}
+
+void TTickedSummaryCounter::Request(bool aTicksChanged, std::optional<qint64> aFolder) {
+  {
+    std::lock_guard lock(fMutex);
+    if (aTicksChanged) {
+      ++fTickGeneration;
+      fWholeWanted = true;
+    }
+    if (aFolder || fFolder) ++fFolderGeneration;
+    fFolder = aFolder;
+    fFolderWanted = aFolder.has_value();
+  }
+  fWake.notify_all();
+}
+
+bool TTickedSummaryCounter::IsCurrent(const TAnswer& aAnswer) const {
+  std::lock_guard lock(fMutex);
+  if (aAnswer.tickGeneration != fTickGeneration) return false;
+  return aAnswer.whole || (aAnswer.folderGeneration == fFolderGeneration && fFolder == aAnswer.folder);
+}
+
+void TTickedSummaryCounter::AttachWriter(sqlite3* aWriter) {
+  DetachWriter();
+  fWriter = aWriter;
+  if (fWriter) sqlite3_busy_handler(fWriter, &TTickedSummaryCounter::WriterBusy, this);
+}
+
+void TTickedSummaryCounter::DetachWriter() {
+  if (fWriter) sqlite3_busy_timeout(fWriter, kBusyTotalMs);
+  fWriter = nullptr;
+}
+
+void TTickedSummaryCounter::SetHeld(bool aHeld) {
+  fHeld = aHeld;
+  Wake();
+}
+
+void TTickedSummaryCounter::Wake() {
+  // Taking the lock orders the flag before a waiter's look at it.
+  { std::lock_guard lock(fMutex); }
+  fWake.notify_all();
+}
+
+bool TTickedSummaryCounter::ShouldStop() const {
+  if (fQuit || fGiveWay) return true;
+  if (fTickGeneration != fRunningTickGeneration) return true;
+  return !fRunningWhole && fFolderGeneration != fRunningFolderGeneration;
+}
+
+int TTickedSummaryCounter::ProgressCheck(void* aCounter) {
+  auto* self = static_cast<TTickedSummaryCounter*>(aCounter);
+  if (self->fHeld && !self->ShouldStop() && sqlite3_txn_state(self->fReading, nullptr) >= SQLITE_TXN_READ) {
+    ++self->fHeldCounts;
+    std::unique_lock lock(self->fMutex);
+    self->fWake.wait(lock, [self] { return !self->fHeld || self->ShouldStop(); });
+  }
+  return self->ShouldStop() ? 1 : 0;
+}
+
+int TTickedSummaryCounter::WriterBusy(void* aCounter, int aTimes) {
+  auto* self = static_cast<TTickedSummaryCounter*>(aCounter);
+  // The engine's own back-off, to the same total.
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  constexpr int kCount = int(std::size(kDelays));
+  int waited = 0;
+  for (int i = 0; i < aTimes; ++i) waited += kDelays[i < kCount ? i : kCount - 1];
+  if (waited >= kBusyTotalMs) return 0;
+  const int delay = kDelays[aTimes < kCount ? aTimes : kCount - 1];
+  // The count lets go of its read lock and starts again only after the
+  // writer's next try: the writer does not hold new readers off meanwhile.
+  self->fWriterRetryNs = nowNs() + qint64(delay) * 1000000;
+  self->fGiveWay = true;
+  self->Wake();
+  sqlite3_sleep(delay);
+  return 1;
+}
+
+void TTickedSummaryCounter::Run() {
+  std::unique_ptr<TSQLiteConnection> db;
+  int busyTries = 0;
+  std::unique_lock lock(fMutex);
+  for (;;) {
+    fWake.wait(lock, [this] { return fQuit || fWholeWanted || fFolderWanted; });
+    if (fQuit) break;
+    // The folder first: it is the smaller count, and the one a focus change waits for.
+    fRunningWhole = !fFolderWanted;
+    const qint64 folder = fRunningWhole ? -1 : *fFolder;
+    fRunningTickGeneration = fTickGeneration;
+    fRunningFolderGeneration = fFolderGeneration;
+    fGiveWay = false;
+    lock.unlock();
+
+    // After giving way, the writer's next try comes first (with a margin).
+    while (!fQuit && nowNs() < fWriterRetryNs + kAfterWriterNs) QThread::usleep(500);
+
+    TAnswer answer;
+    answer.whole = fRunningWhole;
+    answer.folder = folder;
+    answer.tickGeneration = fRunningTickGeneration;
+    answer.folderGeneration = fRunningFolderGeneration;
+    bool stopped = false;
+    try {
+      if (!db) db = std::make_unique<TSQLiteConnection>(fReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+      fReading = db->Handle();
+      // A held count stops at the first step after its read lock.
+      sqlite3_progress_handler(fReading, fHeld ? 1 : kStepsPerCheck, &TTickedSummaryCounter::ProgressCheck, this);
+      TReadTransaction reading(*db);
+      answer.summary = CountTickedFiles(*db, folder);
+      busyTries = 0;
+    } catch (const std::exception& e) {
+      if (ShouldStop()) {
+        stopped = true;
+      } else if (const auto* sqlError = dynamic_cast<const ESQLiteError*>(&e);
+                 sqlError && sqlError->Code() == SQLITE_BUSY && ++busyTries <= kBusyRetries) {
+        stopped = true;  // another program writes: the busy timeout has waited, try again
+      } else {
+        answer.summary = {};
+        answer.error = QString::fromUtf8(e.what());
+        busyTries = 0;
+        db.reset();  // opened anew for the next count
+      }
+    }
+
+    lock.lock();
+    // A count that ran to its end while being overtaken is as stale as a stopped one.
+    const bool current = fTickGeneration == answer.tickGeneration &&
+                         (answer.whole || fFolderGeneration == answer.folderGeneration);
+    if (stopped || !current) {
+      ++fStopped;
+      continue;
+    }
+    if (answer.whole)
+      fWholeWanted = false;
+    else
+      fFolderWanted = false;
+    // Delivered under the lock: a request made after this check sees the
+    // answer arrive after it, and IsCurrent turns it down there.
+    fDeliver(answer);
+  }
+  lock.unlock();
+  fReading = nullptr;
+  db.reset();
+}
