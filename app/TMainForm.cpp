@@ -108,9 +108,9 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
 TMainForm::~TMainForm() {
   // The window normally closes first, which saves or asks. Ending without
   // that (the session ends the program) saves here, and says so on failure.
-  if (ReportDB && ReportDB->IsOpen() && !sqlite3_get_autocommit(ReportDB->Handle())) {
+  if (fReport && fReport->DB().IsOpen() && !sqlite3_get_autocommit(fReport->DB().Handle())) {
     try {
-      ReportDB->Commit();
+      fReport->DB().Commit();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kestrel-viewer: the ticks and comments could not be saved: %s\n", e.what());
     }

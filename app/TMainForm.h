@@ -12,6 +12,7 @@
 #include "app/views/TIconCache.h"
 #include "browse/THistory.h"
 #include "common/TCheckState.h"
+#include "marks/TReportSession.h"
 #include "tree/TVirtualTree.h"
 
 class QGroupBox;
@@ -55,12 +56,13 @@ public:
 
   // ---- program-wide state -------------------------------------------------
   QString CurrentReportPath;
-  std::unique_ptr<TSQLiteConnection> ReportDB;
   int SearchPageLimit = 1000;
   TWaitForm* SharedWaitForm = nullptr;
 
   bool DeCompThreadAborted() const { return fDeCompThrAb; }
-  bool IsReportOpen() const { return ReportDB != nullptr; }
+  bool IsReportOpen() const { return fReport != nullptr; }
+  // The open report's session, or none.
+  TReportSession* Report() const { return fReport.get(); }
 
   // ---- opening and closing a report (TMainFormReport.cpp) -----------------
   void tb_OpenBaseClick();
@@ -292,6 +294,7 @@ private:
   bool FormClose();
   void DropFiles(const QStringList& aPaths);
 
+  std::unique_ptr<TReportSession> fReport;
   bool fDeCompThrAb = false;
   QString fFileToOpen;
   bool fAskFileName = true;

@@ -199,11 +199,11 @@ void TMainForm::CreateRoot() {
                                                   false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
     fRootEntry->SetNodeInFoldTr(node);
-    const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
+    const TStoredCheck stored = ReadStoredCheck(*fReport, RootEntryID);
     if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
     fFolderNodes.SetExpanded(node, true);
     // Entries read their comment flag at creation: the root shows its mark at once.
-    fRootEntry->GetHasComment(*ReportDB);
+    fRootEntry->GetHasComment(fReport->DB());
   } catch (...) {
     // The tree shows what was built so far.
   }
@@ -212,13 +212,13 @@ void TMainForm::CreateRoot() {
 void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   UserCheckInput = false;
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
-  if (!entry || !ReportDB) return;
+  if (!entry || !fReport) return;
   const TDirectoryChildren* loaded = entry->ChildrenIfAny();
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
   QString error;
-  auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id, &error);
+  auto* worker = new ThreadExpand(aNode, fFolderNodes, *fReport, wait, entry->id, &error);
   RunBehindWaitForm(wait, worker);
   // The folder shows what could be read; the user learns why the rest is missing.
   if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
@@ -249,7 +249,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
-  auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
+  auto* worker = new TAddingThread(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
   RunBehindWaitForm(wait, worker);
   DrawDeletedMark();
   if (loadError) std::rethrow_exception(loadError);
@@ -285,11 +285,11 @@ void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportP
 }
 
 void TMainForm::GoToEntryFolder() {
-  if (!FilesPopupRow.isValid() || !ReportDB || !fRootEntry) return;
+  if (!FilesPopupRow.isValid() || !fReport || !fRootEntry) return;
   TTreeNode* clicked = tv_FilesTree->Model().NodeOf(FilesPopupRow);
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
-  CollectParentIDs(*ReportDB, path, clicked->Entry()->id);
+  CollectParentIDs(*fReport, path, clicked->Entry()->id);
   // The path runs from the top down to the item itself; the item's folder is
   // the last folder on the way (the item may be a file, which has no node).
   TDirectoryList* current = fRootEntry.get();
@@ -319,7 +319,7 @@ void TMainForm::GoToEntryFolder() {
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   if (!aEntry) return;
   qint64 size = aEntry->size;
-  if (aEntry->isFolder && ReportDB) size = GetChildrenSize(*ReportDB, aEntry->id);
+  if (aEntry->isFolder && fReport) size = GetChildrenSize(fReport->DB(), aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
 }
 

@@ -67,9 +67,9 @@ void TMainForm::StoreComment() {
   // The text belongs to the entry whose comment the box shows, which need
   // not be CurrentEntry (a folder focused by keyboard while search results
   // stay in the list). "Select all" heads a search page and is no item.
-  if (!ReportDB || !fCommentEntry || fCommentEntry == fSearchRoot.get()) return;
+  if (!fReport || !fCommentEntry || fCommentEntry == fSearchRoot.get()) return;
   const QString text = fCommentPlaceholder ? QString() : mem_Comments->toPlainText();
-  SaveComment(*ReportDB, StoredText(text), fCommentEntry->id);
+  SaveComment(*fReport, StoredText(text), fCommentEntry->id);
   fCommentEntry->SetHasComment(!text.isEmpty());
   RepaintCommentMarks(fCommentEntry);
 }
@@ -82,8 +82,8 @@ void TMainForm::ShowComment(TDirectoryList* aEntry) {
   QString comment;
   bool hasComment = false;
   if (aEntry) {
-    hasComment = ReportDB ? aEntry->GetHasComment(*ReportDB) : aEntry->HasCommentCached();
-    if (hasComment && ReportDB) ReadComment(*ReportDB, comment, aEntry->id);
+    hasComment = fReport ? aEntry->GetHasComment(fReport->DB()) : aEntry->HasCommentCached();
+    if (hasComment && fReport) ReadComment(fReport->DB(), comment, aEntry->id);
   }
   if (hasComment)
     SetCommentLook(BoxText(comment), false);

@@ -75,7 +75,7 @@ void TMainForm::OpenReport(const QString& aPath) {
 }
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
-  if (aPath == CurrentReportPath && ReportDB) {
+  if (aPath == CurrentReportPath && fReport) {
     TMessages::Error(this, QStringLiteral("Selected report file is already running."));
     return false;
   }
@@ -144,22 +144,22 @@ void TMainForm::PrepareBaseToWork() {
 }
 
 void TMainForm::InitializeBase() {
-  auto db = std::make_unique<TSQLiteConnection>(CurrentReportPath);
+  auto report = std::make_unique<TReportSession>();
+  report->Open(CurrentReportPath);
   try {
-    db->Begin();
+    report->Begin();
   } catch (const ESQLiteError& e) {
     TMessages::Error(this, e.Text());
     return;
   }
-  ReportDB = std::move(db);
+  fReport = std::move(report);
   try {
     // Ticks stored by an earlier version are brought to today's meaning
     // before anything shows them; reading a big table takes a moment.
     RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"),
-                         [this] { MendStoredChecks(*ReportDB); });
+                         [this] { MendStoredChecks(*fReport); });
   } catch (const std::exception& e) {
-    FreeCheckHelper();
-    ReportDB.reset();  // rolls the partly mended rows back
+    fReport.reset();  // rolls the partly mended rows back
     TMessages::Error(this, QString::fromUtf8(e.what()));
   }
 }
@@ -174,41 +174,40 @@ void TMainForm::FinishLoad() {
     return;
   }
   TMessages::Handle(this, [this] { PrepareBaseToWork(); });
-  if (!ReportDB) return;
+  if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
   CreateRoot();
 }
 
 bool TMainForm::SaveBeforeClosing() {
-  if (!ReportDB) return true;
+  if (!fReport) return true;
   QString reason;
   try {
     StorePendingComment();
-    ReportDB->Commit();
     // Should the report stay open after all (the next one cannot be opened),
     // its work goes on in a transaction as before.
-    ReportDB->Begin();
+    fReport->Save();
     return true;
   } catch (const std::exception& e) {
     reason = QString::fromUtf8(e.what());
   }
-  if (sqlite3_get_autocommit(ReportDB->Handle())) {
+  if (sqlite3_get_autocommit(fReport->DB().Handle())) {
     // The engine has rolled the transaction back itself: nothing is left to keep.
     TMessages::Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
     return true;
   }
-  ReportDB->Begin();  // goes on inside the transaction that holds the work
+  fReport->DB().Begin();  // goes on inside the transaction that holds the work
   if (!TMessages::AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
                                      QStringLiteral("\rClose the report without them?")))
     return false;
-  ReportDB->Exec("ROLLBACK;");
+  fReport->DB().Exec("ROLLBACK;");
   return true;
 }
 
 void TMainForm::FinishWork() {
   // Callers save first (SaveBeforeClosing); a commit that fails here all the
   // same leaves before anything is closed, and its error reaches the user.
-  if (ReportDB) ReportDB->Commit();
+  if (fReport) fReport->DB().Commit();
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   CurrentEntry = nullptr;
@@ -222,8 +221,7 @@ void TMainForm::FinishWork() {
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
-  FreeCheckHelper();
-  ReportDB.reset();
+  fReport.reset();
   HistoryFree();
   tb_Next->setEnabled(false);
   tb_Prev->setEnabled(false);

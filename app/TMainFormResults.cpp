@@ -14,16 +14,15 @@
 #include "report/TSQLiteDatabase.h"
 
 void TMainForm::tb_SaveButtonClick() {
-  if (!ReportDB) return;
-  ReportDB->Commit();
-  ReportDB->Begin();
+  if (!fReport) return;
+  fReport->Save();
 }
 
 void TMainForm::tb_ExportBaseClick() {
-  if (!ReportDB) return;
-  if (!ReportDB->InTransaction()) {
+  if (!fReport) return;
+  if (!fReport->DB().InTransaction()) {
     try {
-      ReportDB->Begin();
+      fReport->DB().Begin();
     } catch (...) {
     }
   }

@@ -55,7 +55,7 @@ void TMainForm::ReleaseSearchPage() {
 }
 
 void TMainForm::tb_FastSearchClick() {
-  if (!ReportDB || edit_Search->text().isEmpty()) return;
+  if (!fReport || edit_Search->text().isEmpty()) return;
   const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(edit_Search->text());
   if (!search) {
     SearchShown = true;
@@ -72,23 +72,23 @@ void TMainForm::tb_FastSearchClick() {
     ReleaseSearchPage();
   }
   ReleaseSearchRequest();
-  StartSearch(std::make_unique<TSQLiteStatement>(*ReportDB, search->query), search->parameters, true);
+  StartSearch(std::make_unique<TSQLiteStatement>(fReport->DB(), search->query), search->parameters, true);
 }
 
 void TMainForm::tb_FullSearchClick() {
-  if (!ReportDB || !fSearchForm) return;
+  if (!fReport || !fSearchForm) return;
   std::optional<QString> folderName;
   qint64 folderId = -1;
   if (TTreeNode* focused = fFolderNodes.FocusedNode(); focused && focused->Entry()) {
     folderName = focused->Entry()->Name();
     folderId = focused->Entry()->id;
   }
-  if (!fSearchForm->Execute(folderId, folderName, ReportDB.get())) return;
+  if (!fSearchForm->Execute(folderId, folderName, &fReport->DB())) return;
   lbl_ShownCount->setText(QStringLiteral("0"));
   SearchShown = true;
   ReleaseSearchRequest();
   try {
-    auto statement = std::make_unique<TSQLiteStatement>(*ReportDB, fSearchForm->query);
+    auto statement = std::make_unique<TSQLiteStatement>(fReport->DB(), fSearchForm->query);
     SearchPageLimit = fSearchForm->SearchLimit();
     StartSearch(std::move(statement), fSearchForm->parameters, false);
   } catch (...) {
@@ -138,7 +138,7 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
 void TMainForm::btn_MoreResultsClick() { mi_MoreResultsClick(); }
 
 void TMainForm::mi_MoreResultsClick() {
-  if (!ReportDB || !SearchRequest) return;
+  if (!fReport || !SearchRequest) return;
   TTreeNode* root = nullptr;
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
@@ -153,7 +153,7 @@ void TMainForm::mi_MoreResultsClick() {
     root = fFileNodes.AddChild(nullptr, fSearchRoot.get());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
     mi_MoreResults->setEnabled(true);
-    auto* worker = new TThread_ContinueSearch(*ReportDB, *fSearchRows, fFileNodes, root, SearchPageLimit, wait,
+    auto* worker = new TThread_ContinueSearch(*fReport, *fSearchRows, fFileNodes, root, SearchPageLimit, wait,
                                               this, &fSearchEntries);
     RunBehindWaitForm(wait, worker);
     // The worker's notices are handled before the page is finished.

@@ -31,12 +31,12 @@ TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   // A folder with many stored rows takes a while: the wait window covers it.
   TCheckState before = TCheckState::csUncheckedNormal;
   RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."),
-                       [&] { before = PropagateCheck(*ReportDB, aNewState, fPathList, aId); });
+                       [&] { before = PropagateCheck(*fReport, aNewState, fPathList, aId); });
   return before;
 }
 
 void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
-  if (!UserCheckInput || !ReportDB || !aNode || !aNode->Entry()) return;
+  if (!UserCheckInput || !fReport || !aNode || !aNode->Entry()) return;
   TPathListCleaner cleaner(fPathList);
   tb_SaveButtonClick();
   // A folder with many stored rows takes a while: the wait window covers it.
@@ -75,7 +75,7 @@ void TMainForm::SyncListedTicks() {
 }
 
 void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
-  if (!aNode || !aNode->Entry() || !ReportDB) return;
+  if (!aNode || !aNode->Entry() || !fReport) return;
   if (ClickPending) {
     ClickedNode = aNode;
     ClickPending = false;
@@ -127,7 +127,7 @@ void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
 }
 
 void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
-  if (!aRootNode || !ReportDB) return;
+  if (!aRootNode || !fReport) return;
   TVirtualTree::TUpdateGuard filesUpdating(fFileNodes), foldersUpdating(fFolderNodes);
   std::vector<qint64> ids;
   ids.reserve(aRootNode->ChildCount());
@@ -135,7 +135,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
     if (child->Entry()) ids.push_back(child->Entry()->id);
   std::vector<TStoredTick> stored;
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
-  auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &stored);
+  auto* worker = new CheckingThread(wait, *fReport, std::move(ids), aNewState, &stored);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
@@ -147,9 +147,9 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
 
 void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
   TTreeNode* root = fFileNodes.Root();
-  if (!ReportDB || !SearchShown || !root || root->ChildCount() == 0) return;
+  if (!fReport || !SearchShown || !root || root->ChildCount() == 0) return;
   TTreeNode* selectAll = root->Child(0);
-  TInheritedCheckReader ticks(*ReportDB);
+  TInheritedCheckReader ticks(*fReport);
   for (TTreeNode* result : selectAll->Children()) {
     if (result == aExcept || !result->Entry()) continue;
     TCheckState state = TCheckState::csUncheckedNormal;
@@ -160,20 +160,20 @@ void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
 }
 
 void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore) {
-  if (!ReportDB || !fRootEntry) return;
+  if (!fReport || !fRootEntry) return;
   TTreeNode* node = fRootEntry->NodeInFoldTr();
   TDirectoryList* entry = fRootEntry.get();
   if (aPathList.size() == 1 && aPathList.front() == RootEntryID) {
     // The whole drive was ticked: everything loaded below follows.
     TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
-    fFolderNodes.SetCheckState(node, ReadEffectiveCheck(*ReportDB, RootEntryID));
+    fFolderNodes.SetCheckState(node, ReadEffectiveCheck(*fReport, RootEntryID));
     return;
   }
   for (auto id = aPathList.rbegin(); id != aPathList.rend() && node; ++id) {
     const TDirectoryChildren* children = entry->ChildrenIfAny();
     if (!children || children->empty()) return;
     if (*id == RootEntryID) {
-      const TCheckState state = ReadEffectiveCheck(*ReportDB, RootEntryID);
+      const TCheckState state = ReadEffectiveCheck(*fReport, RootEntryID);
       if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
       continue;
     }
@@ -189,12 +189,12 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
       // The folder's contents are loaded and the item is none of its
       // subfolders: the ticked item is a file, a leaf of the folder's node.
       if (std::next(id) == aPathList.rend())
-        fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*ReportDB, *id));
+        fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*fReport, *id));
       return;
     }
     entry = next->Entry();
     node = next;
-    const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
+    const TCheckState state = ReadEffectiveCheck(*fReport, entry->id);
     if (std::next(id) == aPathList.rend() && !IsMixedState(state)) {
       // The ticked folder itself: its loaded subfolders and files follow.
       TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);

@@ -174,7 +174,7 @@ int Focus(const QString& aReport, const QString& aFolder) {
   TDirectoryList* folder = TopLevelEntry(*form, aFolder);
   TTimedAction action;
   action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
-  const qint64 expected = ChildCount(*form->ReportDB, folder->id);
+  const qint64 expected = ChildCount(form->Report()->DB(), folder->id);
   if (qint64(form->FilesTree().Root()->ChildCount()) != expected) return Wrong("the file list is not filled");
   action.PrintResults();
   Print("rows", expected);
@@ -188,7 +188,7 @@ int QuickSearch(const QString& aReport, const QString& aText) {
     form->edit_Search->setText(aText);
     form->tb_FastSearchClick();
   });
-  const qint64 expected = Matches(*form->ReportDB, *QuickSearch::BuildQuickSearch(aText));
+  const qint64 expected = Matches(form->Report()->DB(), *QuickSearch::BuildQuickSearch(aText));
   if (form->lbl_FoundedCount->text().toLongLong() != expected) return Wrong("the match count differs");
   TTreeNode* root = form->FilesTree().Root()->FirstChild();
   if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPageLimit))
@@ -215,7 +215,7 @@ int ExtendedSearch(const QString& aReport) {
   const TSearchStatement expected = BenchSearch::ExtendedStatement();
   if (window.query != expected.query || window.parameters != expected.parameters)
     return Wrong("the window built another statement than the baseline counts");
-  const qint64 matches = Matches(*form->ReportDB, expected);
+  const qint64 matches = Matches(form->Report()->DB(), expected);
   if (form->lbl_FoundedCount->text().toLongLong() != matches) return Wrong("the match count differs");
   action.PrintResults();
   Print("matches", matches);
@@ -240,9 +240,9 @@ int Tick(const QString& aReport, bool aFocused) {
   });
   const TCheckState after = TVirtualTree::ClickResult(before);
   if (node->CheckState() != after) return Wrong("the folder's box did not change");
-  const qint64 rows = ChildCount(*form->ReportDB, folder->id);
+  const qint64 rows = ChildCount(form->Report()->DB(), folder->id);
   const qint64 written =
-      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+      CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
                                      QByteArray::number(folder->id) + " AND checked = " +
                                      QByteArray::number(CheckStateToInt(after)));
   if (written != rows) return Wrong("the rows below the folder were not written");
@@ -278,7 +278,7 @@ int SelectAll(const QString& aReport) {
     form->FilesTree().ClickCheck(selectAll);
   });
   const qint64 written =
-      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+      CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
                                      QByteArray::number(folder->id) + " AND checked = 1");
   if (written != form->SearchPageLimit) return Wrong("the page's results were not ticked");
   action.PrintResults();
@@ -288,19 +288,20 @@ int SelectAll(const QString& aReport) {
 
 namespace {
 // Times aWrite in one immediate transaction, as kestrel-report runs a
-// writing command, and frees the tick store's statements afterwards.
+// writing command.
 void TimeInTransaction(TTimedAction& aAction, TSQLiteConnection& aDB, const std::function<void()>& aWrite) {
   aAction.Run([&] {
     aDB.BeginImmediate();
     aWrite();
     aDB.Commit();
   });
-  FreeCheckHelper();
 }
 }  // namespace
 
 int TickMany(const QString& aReport, qint64 aFolder) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TSQLiteConnection& db = report.DB();
   std::vector<qint64> ids;
   {
     TSQLiteStatement children(db, "SELECT ID_FILE FROM struct_drive_table WHERE ID_PARENT = ?;");
@@ -309,7 +310,7 @@ int TickMany(const QString& aReport, qint64 aFolder) {
   }
   std::vector<TStoredTick> stored;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored); });
+  TimeInTransaction(action, db, [&] { PropagateChecks(report, TCheckState::csCheckedNormal, ids, stored); });
   const qint64 written =
       CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
                         QByteArray::number(aFolder));
@@ -320,10 +321,12 @@ int TickMany(const QString& aReport, qint64 aFolder) {
 }
 
 int DeepTick(const QString& aReport, qint64 aItem) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TSQLiteConnection& db = report.DB();
   TPathList path;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateCheck(db, TCheckState::csCheckedNormal, path, aItem); });
+  TimeInTransaction(action, db, [&] { PropagateCheck(report, TCheckState::csCheckedNormal, path, aItem); });
   const qint64 rows = CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map;");
   if (qint64(path.size()) != rows) return Wrong("not every folder of the chain has its row");
   action.PrintResults(false);
@@ -355,11 +358,12 @@ int Subfolders(const QString& aReport, qint64 aFolder) {
 }
 
 int CountTicked(const QString& aReport) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteConnection& db = report.DB();
   TTickedSummary summary;
   TTimedAction action;
-  action.Run([&] { summary = CountTickedFiles(db); });
-  FreeCheckHelper();
+  action.Run([&] { summary = CountTickedFiles(report); });
   if (summary.files != CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID IN "
                                      "(SELECT ID_FILE FROM struct_drive_table WHERE IS_FOLDER = 0);"))
     return Wrong("the ticked files were not all counted");
@@ -374,7 +378,7 @@ int Export(const QString& aReport) {
   QFile::remove(exportPath);
   TTimedAction action;
   action.Run([&] { form->tb_ExportBaseClick(); });
-  const qint64 rows = CountRows(*form->ReportDB, "SELECT COUNT(*) FROM check_and_comment_map;");
+  const qint64 rows = CountRows(form->Report()->DB(), "SELECT COUNT(*) FROM check_and_comment_map;");
   TSQLiteConnection exported(exportPath, TSQLiteConnection::TOpenMode::ReadOnly);
   if (CountRows(exported, "SELECT COUNT(*) FROM check_and_comment_map;") != rows) return Wrong("rows are missing");
   action.PrintResults();
@@ -427,7 +431,7 @@ int Memory(const QString& aReport) {
   action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
   const qint64 rss1 = RssKb(), heap1 = entryHeap(), sqlite1 = SqliteInUse();
   const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
-  if (entries != ChildCount(*form->ReportDB, folder->id)) return Wrong("the file list is not filled");
+  if (entries != ChildCount(form->Report()->DB(), folder->id)) return Wrong("the file list is not filled");
   qint64 nameChars = 0;
   for (const auto& child : *folder->ChildrenIfAny()) nameChars += child->Name().size();
   action.PrintResults();

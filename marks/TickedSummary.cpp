@@ -3,18 +3,18 @@
 #include "marks/CheckStore.h"
 #include "marks/MarksSql.h"
 
-TTickedSummary CountTickedFiles(TSQLiteConnection& aDB, qint64 aFolder) {
+TTickedSummary CountTickedFiles(TReportSession& aReport, qint64 aFolder) {
   // What the folder's untouched contents show: its own row's checkForFolder,
   // else what it shows itself, inherited from further up.
   TCheckState own = TCheckState::csUncheckedNormal;
   TCheckState forFolder = TCheckState::csUncheckedNormal;
   bool contentsChecked = false;
-  if (CheckHelperOn(aDB).IsChecked(aFolder, own, forFolder))
+  if (aReport.Checks().IsChecked(aFolder, own, forFolder))
     contentsChecked = forFolder == TCheckState::csCheckedNormal;
   else
-    contentsChecked = ReadEffectiveCheck(aDB, aFolder) == TCheckState::csCheckedNormal;
+    contentsChecked = ReadEffectiveCheck(aReport, aFolder) == TCheckState::csCheckedNormal;
 
-  TSQLiteStatement count(aDB, MarksSql::TickedFilesBelow);
+  TSQLiteStatement count(aReport.DB(), MarksSql::TickedFilesBelow);
   count.BindInt64(1, aFolder);
   count.BindInt64(2, contentsChecked ? 1 : 0);
   TTickedSummary summary;

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "report/TSQLiteDatabase.h"
+#include "marks/TReportSession.h"
 
 // What will be recovered: the files whose tick is checked by the rule at the
 // top of CheckStore.h, how many bytes they hold and how many of them were
@@ -21,5 +21,5 @@ struct TTickedSummary {
 // folder whose untouched contents count as checked, or that has a row (a
 // folder without a row has none below it). Damaged reports whose folders
 // link in a cycle end, each link walked once. Any thread, one at a time on
-// aDB. Throws ESQLiteError.
-TTickedSummary CountTickedFiles(TSQLiteConnection& aDB, qint64 aFolder = -1);
+// aReport. Throws ESQLiteError.
+TTickedSummary CountTickedFiles(TReportSession& aReport, qint64 aFolder = -1);

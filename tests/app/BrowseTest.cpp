@@ -70,7 +70,7 @@ struct TBrowseFixture : ::testing::Test {
     return nullptr;
   }
   QString RowOf(qint64 aId) {
-    TSQLiteStatement row = form->ReportDB->Prepare(
+    TSQLiteStatement row = form->Report()->DB().Prepare(
         QByteArray("SELECT checked, checkForFolder FROM check_and_comment_map WHERE fileID = ") +
         QByteArray::number(aId));
     return row.Step() ? QString("%1,%2").arg(row.ColumnInt64(0)).arg(row.ColumnInt64(1)) : QString("none");
@@ -146,7 +146,7 @@ TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
   // The change is in the open transaction; the earlier state was committed first.
-  EXPECT_TRUE(form->ReportDB->InTransaction());
+  EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Changes made by loading a folder are not the user's: nothing is stored for them.
   form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr());
@@ -266,20 +266,20 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
     for (int i = 0; i < 1200; ++i) writer.AddEntry(File(100 + i, 1, QString("f%1").arg(i)));
     writer.Finish();
   }
-  TSQLiteConnection db(path);
-  ReportPreparer::Prepare(db);
+  TReportSession report;
+  report.DB().Open(path);
+  ReportPreparer::Prepare(report.DB());
   const auto bigFolder = TDirectoryList::Make(u"big", 1, -1, 0, true, false, 0, 0, 0, 0);
   TDirectoryList& folder = *bigFolder;
   for (int i = 0; i < 1200; ++i)
     folder.AdoptChild(TDirectoryList::Make(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
   TVirtualTree files(1);
   TRecordingStatus status;
-  (new TAddingThread(db, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
+  (new TAddingThread(report, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
   status.loop.exec();
   const QString prefix = QString::fromLatin1(TAddingThread::kStatusText);
   EXPECT_EQ(status.texts, QStringList({prefix + "1200", prefix + "700", prefix + "200"}));
   EXPECT_EQ(files.Root()->ChildCount(), 1200u);
-  FreeCheckHelper();
 }
 
 TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {

@@ -79,7 +79,7 @@ struct TCommentsFixture : ::testing::Test {
     form.reset();
     Open();
   }
-  std::optional<TRow> Row(qint64 aId) { return ReadRow(*form->ReportDB, aId); }
+  std::optional<TRow> Row(qint64 aId) { return ReadRow(form->Report()->DB(), aId); }
 
   TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
     if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
@@ -167,7 +167,7 @@ TEST_F(TCommentsFixture, LeavingWithoutTypingGivesTheItemARowInItsInheritedState
     path = dir.Path(QString("%1.orcarep").arg(c.name));
     WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "Inner"), File(12, 1, "a.txt", 10)});
     Open();
-    if (c.seed) form->ReportDB->Exec(c.seed);
+    if (c.seed) form->Report()->DB().Exec(c.seed);
     Focus("A");
     form->LoadFolderChildren(Top("A")->NodeInFoldTr());
     TDirectoryList* inner = Child(Top("A"), "Inner");
@@ -193,7 +193,7 @@ TEST_F(TCommentsFixture, BlankCommentIsStoredAsTypedButCountsAsNoneOnceReopened)
   EXPECT_TRUE(ShowsPlaceholder());
 
   Reopen();
-  EXPECT_FALSE(Top("A")->GetHasComment(*form->ReportDB));
+  EXPECT_FALSE(Top("A")->GetHasComment(form->Report()->DB()));
   Focus("A");
   EXPECT_TRUE(ShowsPlaceholder());
 }
@@ -352,7 +352,7 @@ TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
   Enter();
   Type("all of them");
   Leave();
-  TSQLiteStatement rows = form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map;");
+  TSQLiteStatement rows = form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map;");
   ASSERT_TRUE(rows.Step());
   EXPECT_EQ(rows.ColumnInt64(0), 0);
 }

@@ -25,7 +25,7 @@ struct TExportUiFixture : ::testing::Test {
 TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
   TMainForm form(report);
   ASSERT_TRUE(form.IsReportOpen());
-  form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
+  form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
   form.tb_ExportBaseClick();
   EXPECT_EQ(TMessages::Log(), QStringList{"Report created. File: " + exported + "\rOpen containing folder?"});
   EXPECT_TRUE(form.tb_ExportFileNameAction->isVisible());
@@ -34,7 +34,7 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
   TSQLiteStatement rows = db.Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 2;");
   ASSERT_TRUE(rows.Step()) << "the tick made before the export is in it";
   EXPECT_EQ(rows.ColumnText(0), "mine");
-  EXPECT_TRUE(form.ReportDB->InTransaction());
+  EXPECT_TRUE(form.Report()->DB().InTransaction());
 }
 
 TEST_F(TExportUiFixture, FailedExportSaysWhyAndKeepsWhatWasThere) {

@@ -280,7 +280,7 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
   Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(fullSearch.count(), 1);
 
-  form->ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+  form->Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
                        "VALUES (2, 1, 1, -1);");
   Press(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(save.count(), 1);
@@ -290,7 +290,7 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(row.ColumnInt64(0), 1) << "Ctrl+S committed";
   }
-  EXPECT_TRUE(form->ReportDB->InTransaction());
+  EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Export clicks its button; without a report the command does nothing.
   form->tb_ExportBase->setEnabled(false);

@@ -58,7 +58,7 @@ TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
     TMainForm form(path);
     EXPECT_TRUE(form.IsReportOpen());
     EXPECT_EQ(form.CurrentReportPath, path);
-    EXPECT_TRUE(form.ReportDB->InTransaction());
+    EXPECT_TRUE(form.Report()->DB().InTransaction());
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 
     form.OpenReport(path);
@@ -134,7 +134,7 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
   WriteAll(broken, "xx");
   TMainForm form(first);
   ASSERT_TRUE(form.IsReportOpen());
-  form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
+  form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
 
   form.OpenReport(broken);
   EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
@@ -156,7 +156,7 @@ TEST_F(TOpenFixture, ClosingTheWindowCommitsUnsavedWork) {
   {
     TMainForm form(path);
     ASSERT_TRUE(form.IsReportOpen());
-    form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
+    form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
     form.close();
   }
   TSQLiteConnection db(path, TSQLiteConnection::TOpenMode::ReadOnly);

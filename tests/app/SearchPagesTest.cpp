@@ -120,7 +120,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   form->ClickPending = true;  // as a mouse press on the box does
   ASSERT_TRUE(form->FilesTree().ClickCheck(SearchRoot()));
   TSQLiteStatement rows =
-      form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
+      form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
   ASSERT_TRUE(rows.Step());
   EXPECT_EQ(rows.ColumnInt64(0), 5);
   // The containing folder in the folder tree follows.
@@ -223,9 +223,9 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
     window.btn_AddName->click();
     window.bb_OkBitBtn->click();
   });
-  sqlite3_progress_handler(form->ReportDB->Handle(), 1, [](void*) { return 1; }, nullptr);
+  sqlite3_progress_handler(form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
   TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
-  sqlite3_progress_handler(form->ReportDB->Handle(), 0, nullptr, nullptr);
+  sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(TMessages::Log().size(), 1);
   EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
   EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));

@@ -125,7 +125,8 @@ public:
     return std::nullopt;
   }
 
-  TSQLiteConnection& DB() { return *fForm->ReportDB; }
+  TReportSession& Report() { return *fForm->Report(); }
+  TSQLiteConnection& DB() { return Report().DB(); }
   const TDrive& Drive() const { return fDrive; }
   std::string Done() const { return fLog.str(); }
 
@@ -160,7 +161,7 @@ TEST(TickRuleInTheWindow, HoldsAfterEveryStepOfRandomSessions) {
       session.Step(ticked, newState);
       if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed << ":" << session.Done();
       const std::map<qint64, S> after = EffectiveTicks(session.DB(), session.Drive());
-      std::optional<std::string> problem = TickProblem(session.DB(), session.Drive(), after);
+      std::optional<std::string> problem = TickProblem(session.Report(), session.Drive(), after);
       if (!problem) problem = session.ViewProblem(after);
       for (const auto& [id, before] : ticks) {
         if (problem) break;

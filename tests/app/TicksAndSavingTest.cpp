@@ -94,11 +94,11 @@ struct TTicksFixture : ::testing::Test {
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
     ASSERT_TRUE(form->SearchShown);
   }
-  S Effective(qint64 aId) { return ReadEffectiveCheck(*form->ReportDB, aId); }
+  S Effective(qint64 aId) { return ReadEffectiveCheck(*form->Report(), aId); }
   S Shown(const QString& aFolderPath) { return FolderAt(aFolderPath)->NodeInFoldTr()->CheckState(); }
   std::string Rows() {
     std::string rows;
-    TSQLiteStatement all = form->ReportDB->Prepare(
+    TSQLiteStatement all = form->Report()->DB().Prepare(
         "SELECT fileID, checked, checkForFolder FROM check_and_comment_map ORDER BY fileID;");
     while (all.Step())
       rows += std::to_string(all.ColumnInt64(0)) + ":" + std::to_string(all.ColumnInt64(1)) + "/" +

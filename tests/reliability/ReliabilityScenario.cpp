@@ -39,7 +39,7 @@ void ShowFolder(TMainForm& aForm, TDirectoryList* aFolder) {
 }
 
 int StoredState(TMainForm& aForm, qint64 aId) {
-  TSQLiteStatement row = aForm.ReportDB->Prepare("SELECT checked FROM check_and_comment_map WHERE fileID = ?;");
+  TSQLiteStatement row = aForm.Report()->DB().Prepare("SELECT checked FROM check_and_comment_map WHERE fileID = ?;");
   row.BindInt64(1, aId);
   return row.Step() ? int(row.ColumnInt64(0)) : -1;
 }
