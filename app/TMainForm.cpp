@@ -78,29 +78,16 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   SetUpSearch();
   ImprooveToolBarsStyle();
   try {
-    fAskFileName = true;
-    fFileToOpen.clear();
     hide();
-    LoadFormParams();
     show();
     SearchPageLimit = 1000;
     pc_Information->setCurrentWidget(ts_Information);
     setAcceptDrops(true);
     InitTexts();
     InitHints();
-    InitLabels();
-    InitializeImages();
     InitializeTrees();
-    if (!aReportPath.isEmpty()) {
-      fFileToOpen = aReportPath;
-      fAskFileName = false;
-      tb_OpenBaseClick();
-      fAskFileName = true;
-      fFileToOpen.clear();
-    }
+    if (!aReportPath.isEmpty()) OpenReport(aReportPath);
   } catch (const std::exception& e) {
-    fAskFileName = true;
-    fFileToOpen.clear();
     TMessages::Information(this, QStringLiteral("constructor exception! Message: ") + QString::fromUtf8(e.what()));
   }
 }
@@ -373,13 +360,6 @@ void TMainForm::NameToolButtons() {
   }
 }
 
-void TMainForm::InitLabels() {
-  // The value labels follow their captions in the layouts (no gap for the
-  // size, one pixel for the search counters).
-}
-
-void TMainForm::InitializeImages() {}
-
 
 QString TMainForm::ReadProductVersion() {
   const QString version = QStringLiteral(KESTREL_VERSION);
@@ -454,17 +434,5 @@ void TMainForm::dropEvent(QDropEvent* aEvent) {
 }
 
 void TMainForm::DropFiles(const QStringList& aPaths) {
-  fAskFileName = false;
-  try {
-    if (!aPaths.isEmpty() && !aPaths.first().isEmpty()) {
-      fFileToOpen = aPaths.first();
-      tb_OpenBaseClick();
-    }
-  } catch (...) {
-    fAskFileName = true;
-    fFileToOpen.clear();
-    throw;
-  }
-  fAskFileName = true;
-  fFileToOpen.clear();
+  if (!aPaths.isEmpty() && !aPaths.first().isEmpty()) OpenReport(aPaths.first());
 }

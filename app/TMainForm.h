@@ -59,7 +59,6 @@ public:
   int SearchPageLimit = 1000;
   TWaitForm* SharedWaitForm = nullptr;
 
-  bool DeCompThreadAborted() const { return fDeCompThrAb; }
   bool IsReportOpen() const { return fReport != nullptr; }
   // The open report's session, or none.
   TReportSession* Report() const { return fReport.get(); }
@@ -204,13 +203,9 @@ public:
 
   // ---- the wait window ------------------------------------------------------
   TWaitForm* PrepareWaitForm(const QString& aText);
-  TWaitForm* PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath);
   TWaitForm* PrepareFreeingWaitForm();
 
   // ---- start-up ---------------------------------------------------------------
-  void LoadFormParams() {}
-  void InitLabels();
-  void InitializeImages();
   void InitializeTrees();
   void InitTexts();
   void InitHints();
@@ -296,16 +291,14 @@ private:
 
   std::unique_ptr<TReportSession> fReport;
   bool fDeCompThrAb = false;
-  QString fFileToOpen;
-  bool fAskFileName = true;
   QString fLoadError;  // the preparation's error, set by the load worker
   bool fLoading = false;       // the load's wait window is up
   bool fLoadFinished = false;  // the load ended while its wait window was up
   TSearchForm* fSearchForm = nullptr;
 
   // Declared before the views, which must go first.
-  TVirtualTree fFolderNodes{0};
-  TVirtualTree fFileNodes{1};
+  TVirtualTree fFolderNodes;
+  TVirtualTree fFileNodes;
   std::unique_ptr<TDirectoryList> fRootEntry;
   TIconCache fIconCache;
   std::vector<qint64> fPathList;

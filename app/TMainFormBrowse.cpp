@@ -54,7 +54,6 @@ void TMainForm::SetUpTrees() {
   using namespace EntryPresentation;
   // ---- folder tree
   TVirtualTree& folders = fFolderNodes;
-  folders.SetTag(0);
   folders.SetImplicitColumnTitle(ColumnTitle(colName));
   folders.AttachView(tv_FolderTree);
   folders.SetOnGetText([](TTreeNode* aNode, int) {
@@ -87,7 +86,6 @@ void TMainForm::SetUpTrees() {
 
   // ---- file list
   TVirtualTree& files = fFileNodes;
-  files.SetTag(1);
   files.AttachView(tv_FilesTree);
   std::vector<TVirtualTree::TColumn> columns;
   const int widths[] = {300, 150, 150, 150, 150, 121};

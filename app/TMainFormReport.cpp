@@ -26,15 +26,9 @@ const QString kCanNotOpen = QString::fromLatin1(ReportOpener::CanNotOpenText);
 }  // namespace
 
 void TMainForm::tb_OpenBaseClick() {
-  QString path;
-  if (fAskFileName) {
-    path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
-    if (path.isEmpty()) return;
-  } else {
-    if (fFileToOpen.isEmpty()) return;
-    path = fFileToOpen;
-  }
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
+  if (path.isEmpty()) return;
   OpenReport(path);
 }
 
@@ -46,13 +40,11 @@ void TMainForm::OpenReport(const QString& aPath) {
   CurrentReportPath = aPath;
   {
     TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-    TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
+    TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
     auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
     fLoading = true;
     try {
       FinishWork();
-      InitLabels();
-      InitializeImages();
       InitializeTrees();
       TWorkerThread::RunBehind(loader, [wait] { wait->ShowModal(); });
     } catch (...) {
@@ -229,13 +221,6 @@ void TMainForm::FinishWork() {
 
 TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
   if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
-  SharedWaitForm->PrepareForWork(aText);
-  return SharedWaitForm;
-}
-
-TWaitForm* TMainForm::PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath) {
-  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(aOwner, aText);
-  SharedWaitForm->InitializeLoadProcess(aOwner, aPath);
   SharedWaitForm->PrepareForWork(aText);
   return SharedWaitForm;
 }

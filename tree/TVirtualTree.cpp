@@ -49,7 +49,7 @@ TVirtualTree::TUpdateGuard::~TUpdateGuard() {
 
 // ---- Life
 
-TVirtualTree::TVirtualTree(int aTag) : fTag(aTag), fRoot(new TTreeNode) {
+TVirtualTree::TVirtualTree() : fRoot(new TTreeNode) {
   fRoot->fFlags = TTreeNode::kRoot | TTreeNode::kExpanded;
 }
 

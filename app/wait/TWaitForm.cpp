@@ -51,8 +51,6 @@ TWaitForm::~TWaitForm() {
   }
 }
 
-void TWaitForm::InitializeLoadProcess(QWidget*, const QString&) {}
-
 void TWaitForm::SetLabelText(const QString& aText) {
   {
     std::unique_lock lock(fMut, std::defer_lock);

@@ -273,7 +273,7 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
   TDirectoryList& folder = *bigFolder;
   for (int i = 0; i < 1200; ++i)
     folder.AdoptChild(TDirectoryList::Make(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
-  TVirtualTree files(1);
+  TVirtualTree files;
   TRecordingStatus status;
   (new TAddingThread(report, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
   status.loop.exec();
