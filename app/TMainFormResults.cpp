@@ -20,12 +20,8 @@ void TMainForm::tb_SaveButtonClick() {
 
 void TMainForm::tb_ExportBaseClick() {
   if (!fReport) return;
-  if (!fReport->DB().InTransaction()) {
-    try {
-      fReport->DB().Begin();
-    } catch (...) {
-    }
-  }
+  // Saved first (which begins the next transaction), so that the export's
+  // own connection sees every tick and comment.
   tb_SaveButtonClick();
 
   const QString exportPath = ReportExport::ExportPathFor(CurrentReportPath);

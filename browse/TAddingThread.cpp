@@ -28,6 +28,7 @@ void TAddingThread::Execute() {
   try {
     marks.emplace(fReport.DB(), fData->id, false);
   } catch (const ESQLiteError&) {
+    // Each child is looked up on its own instead (below).
   }
   RunOnUiThread([&] { fTv_FilesTree.ReserveChildren(nullptr, fTv_FilesTree.Root()->ChildCount() + count); });
   std::vector<TVirtualTree::TNewNode> batch;

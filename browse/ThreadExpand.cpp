@@ -50,6 +50,7 @@ void ThreadExpand::Execute() {
   try {
     marks.emplace(fReport.DB(), fID);
   } catch (const ESQLiteError&) {
+    // Each child is looked up on its own instead (below).
   }
   std::optional<TCommentReader> comments;
   if (!marks) comments.emplace(fReport.DB());
@@ -124,6 +125,8 @@ void ThreadExpand::Execute() {
     try {
       fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
     } catch (...) {
+      // A subfolder whose stored tick cannot be shown keeps the folder's;
+      // the others are shown all the same.
     }
   });
   inUiBatches(storedLeafTicks.size(), [&](size_t i) { fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]); });

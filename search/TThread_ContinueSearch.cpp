@@ -40,6 +40,7 @@ void TThread_ContinueSearch::Execute() {
           TTreeNode* node = fTree.AddChild(fParent, p.entry);
           if (p.hasState) fTree.SetCheckState(node, p.state);
         } catch (...) {
+          // One result that cannot be shown is left out; the page goes on.
         }
       }
     });
@@ -80,6 +81,7 @@ void TThread_ContinueSearch::Execute() {
     try {
       flush();
     } catch (...) {
+      // The step's error, thrown below, is the one to report.
     }
     RunOnUiThread([&] { updating.reset(); });
     throw;

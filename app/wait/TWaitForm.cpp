@@ -158,10 +158,7 @@ void TWaitForm::CompletionStep() {
   fCanClose = true;
   fWorkFinished = true;
   if (fEarlyLoop) fEarlyLoop->quit();
-  try {
-    done(QDialog::Accepted);
-  } catch (...) {
-  }
+  done(QDialog::Accepted);
   if (lock.owns_lock()) lock.unlock();
   if (fBusyTaken > 0) {
     --fBusyTaken;
