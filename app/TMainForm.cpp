@@ -73,6 +73,12 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   setObjectName("TMainForm");
   SetUpIconThemes();
   BuildLayout();
+  fHistory = std::make_unique<THistoryController>(fFolderNodes, tb_Prev, tb_Next,
+                                                  [this](TTreeNode* aNode) { FocusFolderNode(aNode); });
+  fComments = std::make_unique<TCommentBox>(
+      mem_Comments, [this] { return fReport.get(); },
+      [this](const TDirectoryList* aEntry) { return aEntry != fSearchPages.Root(); },
+      [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
   SetUpTrees();
   SetUpCommentsAndNavigation();
   SetUpSearch();
@@ -80,7 +86,7 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   try {
     hide();
     show();
-    SearchPageLimit = 1000;
+    fSearchPages.SetPageLimit(1000);
     pc_Information->setCurrentWidget(ts_Information);
     setAcceptDrops(true);
     InitTexts();
@@ -107,17 +113,33 @@ TMainForm::~TMainForm() {
   tv_FilesTree = nullptr;
   delete tv_FolderTree;
   tv_FolderTree = nullptr;
-  if (SharedWaitForm) {
-    SharedWaitForm->close();
-    delete SharedWaitForm;
-    SharedWaitForm = nullptr;
+  if (fSharedWaitForm) {
+    fSharedWaitForm->close();
+    delete fSharedWaitForm;
+    fSharedWaitForm = nullptr;
   }
 }
 
 void TMainForm::BuildLayout() {
   setWindowTitle(QStringLiteral("Kestrel Viewer"));
   resize(1415, 776);
+  BuildMainToolBar();
+  BuildPanels();
+  BuildFolderTreePane();
+  BuildFilesPane();
+  ArrangeBrowsePanes();
+  BuildInformationArea();
+  ArrangePanels();
+  BuildStatusBar();
+  BuildFilesPopupMenu();
+  // Tab goes from the folder tree straight to the file list, then to the
+  // comment box; the toolbar above the list comes after them.
+  setTabOrder(tv_FolderTree, tv_FilesTree);
+  setTabOrder(tv_FilesTree, mem_Comments);
+}
 
+// Open, save, export and the export file's name.
+void TMainForm::BuildMainToolBar() {
   tbar_MainToolBar = new QToolBar(this);
   tbar_MainToolBar->setObjectName("tbar_MainToolBar");
   tbar_MainToolBar->setMovable(false);
@@ -136,7 +158,10 @@ void TMainForm::BuildLayout() {
   connect(tb_ExportBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_ExportBaseClick(); }); });
   connect(tb_ExportFileName, &QToolButton::clicked, this,
           [this] { TMessages::Handle(this, [this] { tb_ExportFileNameClick(); }); });
+}
 
+// The panel under the toolbar: the browse panes above the information area.
+void TMainForm::BuildPanels() {
   p_MainPanel = new QWidget(this);
   p_MainPanel->setObjectName("p_MainPanel");
   setCentralWidget(p_MainPanel);
@@ -151,7 +176,9 @@ void TMainForm::BuildLayout() {
   Splitter2 = new QSplitter(Qt::Horizontal, Splitter1);
   Splitter2->setObjectName("Splitter2");
   Splitter2->setHandleWidth(5);
+}
 
+void TMainForm::BuildFolderTreePane() {
   gb_FoldersTree = new QGroupBox(Splitter2);
   gb_FoldersTree->setObjectName("gb_FoldersTree");
   auto* foldersLayout = new QVBoxLayout(gb_FoldersTree);
@@ -161,11 +188,26 @@ void TMainForm::BuildLayout() {
   tv_FolderTree->setHeaderHidden(true);
   tv_FolderTree->setIndentation(18);
   foldersLayout->addWidget(tv_FolderTree);
+}
 
+// The folder toolbar, the file list and the search counters below it.
+void TMainForm::BuildFilesPane() {
   gb_ViewFiles = new QGroupBox(Splitter2);
   gb_ViewFiles->setObjectName("gb_ViewFiles");
   auto* filesLayout = new QVBoxLayout(gb_ViewFiles);
   filesLayout->setContentsMargins(2, 2, 2, 2);
+  BuildFolderToolBar(filesLayout);
+  tv_FilesTree = new TListView(fFileNodes, gb_ViewFiles);
+  tv_FilesTree->setObjectName("tv_FilesTree");
+  tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  filesLayout->addWidget(tv_FilesTree, 1);
+  BuildMoreResults(filesLayout);
+}
+
+// Back, Forward, Up and the two searches.
+void TMainForm::BuildFolderToolBar(QVBoxLayout* aFilesLayout) {
   tbar_FolderToolBar = new QToolBar(gb_ViewFiles);
   tbar_FolderToolBar->setObjectName("tbar_FolderToolBar");
   tbar_FolderToolBar->setFixedHeight(30 + 6);
@@ -185,15 +227,11 @@ void TMainForm::BuildLayout() {
   tbar_FolderToolBar->addWidget(edit_Search);
   tb_FastSearch = addButton(tbar_FolderToolBar, "tb_FastSearch", themeIcon("edit-find", QStyle::SP_FileDialogContentsView), 42);
   tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
-  filesLayout->addWidget(tbar_FolderToolBar);
+  aFilesLayout->addWidget(tbar_FolderToolBar);
+}
 
-  tv_FilesTree = new TListView(fFileNodes, gb_ViewFiles);
-  tv_FilesTree->setObjectName("tv_FilesTree");
-  tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
-  filesLayout->addWidget(tv_FilesTree, 1);
-
+// "Founded", "Shown" and "More results...", hidden until a search shows a page.
+void TMainForm::BuildMoreResults(QVBoxLayout* aFilesLayout) {
   gb_MoreResults = new QGroupBox(gb_ViewFiles);
   gb_MoreResults->setObjectName("gb_MoreResults");
   auto* moreLayout = new QHBoxLayout(gb_MoreResults);
@@ -213,13 +251,18 @@ void TMainForm::BuildLayout() {
   moreLayout->addStretch(1);
   moreLayout->addWidget(btn_MoreResults);
   gb_MoreResults->setVisible(false);
-  filesLayout->addWidget(gb_MoreResults);
+  aFilesLayout->addWidget(gb_MoreResults);
+}
 
+void TMainForm::ArrangeBrowsePanes() {
   Splitter2->addWidget(gb_FoldersTree);
   Splitter2->addWidget(gb_ViewFiles);
   Splitter2->setStretchFactor(1, 1);
   Splitter2->setSizes({361, 1415 - 361 - 5});
+}
 
+// The tabs below the browse panes: the information page and the About page.
+void TMainForm::BuildInformationArea() {
   gb_InfoGroupBox = new QWidget(Splitter1);
   gb_InfoGroupBox->setObjectName("gb_InfoGroupBox");
   auto* infoLayout = new QVBoxLayout(gb_InfoGroupBox);
@@ -228,7 +271,12 @@ void TMainForm::BuildLayout() {
   pc_Information->setObjectName("pc_Information");
   pc_Information->setTabPosition(QTabWidget::South);
   infoLayout->addWidget(pc_Information);
+  BuildInformationPage();
+  BuildAboutPage();
+}
 
+// The selected item's size and the comment box.
+void TMainForm::BuildInformationPage() {
   ts_Information = new QWidget(pc_Information);
   ts_Information->setObjectName("ts_Information");
   auto* infoPage = new QVBoxLayout(ts_Information);
@@ -244,7 +292,9 @@ void TMainForm::BuildLayout() {
   mem_Comments->setObjectName("mem_Comments");
   infoPage->addWidget(mem_Comments, 1);
   pc_Information->addTab(ts_Information, QString());
+}
 
+void TMainForm::BuildAboutPage() {
   ts_About = new QWidget(pc_Information);
   ts_About->setObjectName("ts_About");
   auto* aboutLayout = new QHBoxLayout(ts_About);
@@ -275,12 +325,16 @@ void TMainForm::BuildLayout() {
   mem_AdditionalInfo->setEnabled(false);
   aboutLayout->addWidget(mem_AdditionalInfo, 1);
   pc_Information->addTab(ts_About, QString());
+}
 
+void TMainForm::ArrangePanels() {
   Splitter1->addWidget(Splitter2);
   Splitter1->addWidget(gb_InfoGroupBox);
   Splitter1->setStretchFactor(0, 1);
   Splitter1->setSizes({776 - 173 - 5, 173});
+}
 
+void TMainForm::BuildStatusBar() {
   sb_InfoStatusBar = new QStatusBar(this);
   sb_InfoStatusBar->setObjectName("sb_InfoStatusBar");
   sb_InfoStatusBar->setSizeGripEnabled(false);
@@ -294,7 +348,10 @@ void TMainForm::BuildLayout() {
   sb_InfoStatusBar->addWidget(sb_Panel1);
   sb_InfoStatusBar->addWidget(sb_Panel2, 1);
   setStatusBar(sb_InfoStatusBar);
+}
 
+// The file list's context menu: "More results..." and "Go to folder...".
+void TMainForm::BuildFilesPopupMenu() {
   pm_FilesTreePopupMenu = new QMenu(this);
   pm_FilesTreePopupMenu->setObjectName("pm_FilesTreePopupMenu");
   mi_MoreResults = pm_FilesTreePopupMenu->addAction(QString());
@@ -304,11 +361,6 @@ void TMainForm::BuildLayout() {
   mi_GoToFolder->setObjectName("mi_GoToFolder");
   connect(tv_FilesTree, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& aPos) { ShowFilesPopup(tv_FilesTree->indexAt(aPos), aPos); });
-
-  // Tab goes from the folder tree straight to the file list, then to the
-  // comment box; the toolbar above the list comes after them.
-  setTabOrder(tv_FolderTree, tv_FilesTree);
-  setTabOrder(tv_FilesTree, mem_Comments);
 }
 
 void TMainForm::InitTexts() {
@@ -386,10 +438,10 @@ bool TMainForm::event(QEvent* aEvent) {
       fDeCompThrAb = true;
       return true;
     case WM_RESULT_TICKED:
-      SomeResultChecked = true;
+      fSearchPages.NoteResultTicked(true);
       return true;
     case WM_RESULT_UNTICKED:
-      SomeResultUnchecked = true;
+      fSearchPages.NoteResultTicked(false);
       return true;
     case WM_RESULTS_EXHAUSTED:
       mi_MoreResults->setEnabled(false);
@@ -398,7 +450,7 @@ bool TMainForm::event(QEvent* aEvent) {
       PrepareFreeingWaitForm();
       return true;
     case WM_WAIT_SHOW_MODAL:
-      if (SharedWaitForm) SharedWaitForm->ShowModal();
+      if (fSharedWaitForm) fSharedWaitForm->ShowModal();
       return true;
     default:
       return TAncCommonWForm::event(aEvent);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/TAncCommonWForm.h"
+#include "app/TCommentBox.h"
+#include "app/THistoryController.h"
+#include "app/TSearchPages.h"
 #include "app/views/TIconCache.h"
 #include "browse/THistory.h"
 #include "common/TCheckState.h"
@@ -28,10 +31,10 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QVBoxLayout;
 class TDirectoryList;
 class TSQLiteConnection;
 class TSQLiteStatement;
-class TSearchRows;
 class TTreeNode;
 class TTreeModel;
 class TTreeView;
@@ -54,14 +57,21 @@ public:
   // The hidden extended search window (made by the program entry).
   void SetSearchForm(TSearchForm* aForm) { fSearchForm = aForm; }
 
-  // ---- program-wide state -------------------------------------------------
-  QString CurrentReportPath;
-  int SearchPageLimit = 1000;
-  TWaitForm* SharedWaitForm = nullptr;
-
+  // ---- the open report and the window's state, for checks ---------------------
   bool IsReportOpen() const { return fReport != nullptr; }
   // The open report's session, or none.
   TReportSession* Report() const { return fReport.get(); }
+  const QString& CurrentReportPath() const { return fReportPath; }
+  // The entry whose contents the file list shows (none for search results).
+  TDirectoryList* CurrentEntry() const { return fCurrentEntry; }
+  // The row of the file list that its context menu was opened on (by the
+  // mouse or the keyboard); "Go to folder..." acts on it.
+  const QPersistentModelIndex& FilesPopupRow() const { return fFilesPopupRow; }
+  const THistory& History() const { return fHistory->History(); }
+  bool HistoryNavigating() const { return fHistory->Navigating(); }
+  const TSearchPages& SearchPages() const { return fSearchPages; }
+  // Results per page of the searches to come (the extended search window sets its own).
+  void SetSearchPageLimit(int aLimit) { fSearchPages.SetPageLimit(aLimit); }
 
   // ---- opening and closing a report (TMainFormReport.cpp) -----------------
   void tb_OpenBaseClick();
@@ -99,14 +109,9 @@ public:
   // ("a/b"), as a user opening each folder would; false when a name is missing.
   bool FocusFolderPath(const QString& aPath);
 
-  TDirectoryList* CurrentEntry = nullptr;
   bool UserCheckInput = false;
   bool ClickPending = false;
   bool ReloadAfterCheck = false;
-  bool SearchShown = false;
-  // The row of the file list that its context menu was opened on (by the
-  // mouse or the keyboard); "Go to folder..." acts on it.
-  QPersistentModelIndex FilesPopupRow;
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
@@ -117,6 +122,7 @@ public:
   void ShowComment(TDirectoryList* aEntry);
 
   // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
+  // The history's handlers, carried out by THistoryController.
   void HistoryNew();
   void HistoryFree();
   void tv_FolderTreeFocusChanged(TTreeNode* aNode);
@@ -126,39 +132,9 @@ public:
   // Shows the deleted mark on the status bar when the current entry is deleted.
   void DrawDeletedMark();
 
-  // ---- comment box, history and shortcuts: state and helpers -----------------
-  // (TMainFormComments.cpp, TMainFormHistory.cpp)
-  // The folders focused so far, for Back and Forward; active while a report is open.
-  THistory History;
-  // Set while Back or Forward moves the focus, so that the move is not recorded.
-  bool HistoryNavigating = false;
-  // Stores what the comment box holds now while the user is editing in it.
-  // Clicking a toolbar button or pressing a shortcut does not take the focus
-  // from the box, so the commands that commit, move to another item or close
-  // the report call this first; otherwise the typed text would be committed
-  // late, lost, or stored for the item shown next.
+  // Stores what the comment box holds now while the user is editing in it
+  // (TCommentBox::StorePending).
   void StorePendingComment();
-
-private:
-  // Shows aText in the comment look (window-text colour) or the placeholder look (grey).
-  void SetCommentLook(const QString& aText, bool aPlaceholder);
-  // Stores the box's text as the comment of the entry whose comment it shows.
-  void StoreComment();
-  // Asks both views to repaint the comment mark of aEntry.
-  void RepaintCommentMarks(TDirectoryList* aEntry);
-  // Focuses a node of the history without recording the move; errors are ignored.
-  void FocusHistoryNode(TTreeNode* aNode);
-  void UpdateNavigationButtons();
-  void SetUpShortcuts();
-
-  bool fCommentEditing = false;     // the box has the focus (entered, not yet left)
-  bool fCommentPlaceholder = true;  // the box shows the placeholder (its look at start-up)
-  // The entry whose comment the box shows, or none. Cleared when its entry
-  // goes (a search page released, the report closed).
-  TDirectoryList* fCommentEntry = nullptr;
-
-public:
-  // ---- end of the comment box, history and shortcuts block -------------------
 
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
@@ -189,12 +165,7 @@ public:
   void tb_FullSearchClick();
   void mi_MoreResultsClick();
   void btn_MoreResultsClick();
-  static constexpr qint64 GetSearchID() { return 4294963199LL; }
-  std::unique_ptr<TSQLiteStatement> SearchRequest;
-  // The pages' rows of SearchRequest: the first page is kept from the count.
-  std::unique_ptr<TSearchRows> fSearchRows;
-  bool SomeResultChecked = false;
-  bool SomeResultUnchecked = false;
+  static constexpr qint64 GetSearchID() { return ::GetSearchID(); }
 
   // ---- saving and export (TMainFormResults.cpp) ----------------------------
   void tb_SaveButtonClick();
@@ -273,7 +244,21 @@ protected:
   void dropEvent(QDropEvent* aEvent) override;
 
 private:
+  // The controls, step by step in the order they are made.
   void BuildLayout();
+  void BuildMainToolBar();
+  void BuildPanels();
+  void BuildFolderTreePane();
+  void BuildFilesPane();
+  void BuildFolderToolBar(QVBoxLayout* aFilesLayout);
+  void BuildMoreResults(QVBoxLayout* aFilesLayout);
+  void ArrangeBrowsePanes();
+  void BuildInformationArea();
+  void BuildInformationPage();
+  void BuildAboutPage();
+  void ArrangePanels();
+  void BuildStatusBar();
+  void BuildFilesPopupMenu();
   // Runs aWorker behind aWait (shown modally until the worker ends) and
   // closes the window afterwards, also when an error leaves.
   void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker);
@@ -289,7 +274,15 @@ private:
   bool FormClose();
   void DropFiles(const QStringList& aPaths);
 
+  // Asks both views to repaint the comment mark of aEntry.
+  void RepaintCommentMarks(TDirectoryList* aEntry);
+  void SetUpShortcuts();
+
   std::unique_ptr<TReportSession> fReport;
+  QString fReportPath;
+  TDirectoryList* fCurrentEntry = nullptr;
+  QPersistentModelIndex fFilesPopupRow;
+  TWaitForm* fSharedWaitForm = nullptr;
   bool fDeCompThrAb = false;
   QString fLoadError;  // the preparation's error, set by the load worker
   bool fLoading = false;       // the load's wait window is up
@@ -302,9 +295,10 @@ private:
   std::unique_ptr<TDirectoryList> fRootEntry;
   TIconCache fIconCache;
   std::vector<qint64> fPathList;
-  // The search page in the file list owns its root and result entries.
-  std::unique_ptr<TDirectoryList> fSearchRoot;
-  std::vector<std::unique_ptr<TDirectoryList>> fSearchEntries;
+  // Made once the controls exist (the constructor).
+  std::unique_ptr<THistoryController> fHistory;
+  std::unique_ptr<TCommentBox> fComments;
+  TSearchPages fSearchPages;
   void ReleaseSearchPage();
   void ReleaseSearchRequest();
   // Empties the file list of a search that could not run, with its counters

@@ -136,11 +136,11 @@ void TMainForm::SetUpTrees() {
   files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
-  tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode* aNode) {
+  tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode*) {
     UserCheckInput = true;
     ClickPending = true;
     ClickedNode = nullptr;
-    if (aEvent->button() == Qt::RightButton) FilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
+    if (aEvent->button() == Qt::RightButton) fFilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
   });
   // Enter opens a folder row as a double click does; the Menu key and
   // Shift+F10 open the context menu on the current row.
@@ -193,8 +193,8 @@ void TMainForm::CreateRoot() {
   try {
     TVirtualTree::TUpdateGuard updating(fFolderNodes);
     const double now = CurrentDateTimeValue();
-    fRootEntry = TDirectoryList::Make(QFileInfo(CurrentReportPath).fileName(), RootEntryID, 0, 0, true,
-                                                  false, 0, now, now, now);
+    fRootEntry =
+        TDirectoryList::Make(QFileInfo(fReportPath).fileName(), RootEntryID, 0, 0, true, false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
     fRootEntry->SetNodeInFoldTr(node);
     const TStoredCheck stored = ReadStoredCheck(*fReport, RootEntryID);
@@ -228,11 +228,11 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   ShowComment(entry);
   gb_MoreResults->setVisible(false);
   mi_MoreResults->setEnabled(false);
-  if (!(aAllowed && (!SearchShown || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
+  if (!(aAllowed && (!fSearchPages.Shown() || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
   if (!entry) return;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   ReloadAfterCheck = false;
-  CurrentEntry = entry;
+  fCurrentEntry = entry;
   FillStatistic(entry);
 
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
@@ -255,9 +255,9 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
 
 void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
   if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
-  CurrentEntry = aNewNode->Entry();
-  FillStatistic(CurrentEntry);
-  ShowComment(CurrentEntry);
+  fCurrentEntry = aNewNode->Entry();
+  FillStatistic(fCurrentEntry);
+  ShowComment(fCurrentEntry);
   DrawDeletedMark();
 }
 
@@ -272,19 +272,19 @@ void TMainForm::tv_FilesTreeDblClick() {
   TTreeNode* focused = fFileNodes.FocusedNode();
   TDirectoryList* entry = focused ? focused->Entry() : nullptr;
   if (!entry || !entry->isFolder || !entry->NodeInFoldTr()) return;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   LoadFolderChildren(entry->NodeInFoldTr());
   FocusFolderNode(entry->NodeInFoldTr());
 }
 
 void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos) {
-  FilesPopupRow = aRow.siblingAtColumn(0);
+  fFilesPopupRow = aRow.siblingAtColumn(0);
   pm_FilesTreePopupMenu->popup(tv_FilesTree->viewport()->mapToGlobal(aViewportPos));
 }
 
 void TMainForm::GoToEntryFolder() {
-  if (!FilesPopupRow.isValid() || !fReport || !fRootEntry) return;
-  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(FilesPopupRow);
+  if (!fFilesPopupRow.isValid() || !fReport || !fRootEntry) return;
+  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(fFilesPopupRow);
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
   CollectParentIDs(*fReport, path, clicked->Entry()->id);
@@ -310,7 +310,7 @@ void TMainForm::GoToEntryFolder() {
   if (!folder) folder = fRootEntry.get();  // a top-level item
   if (!folder->NodeInFoldTr()) return;
   // Back to browsing, whether the menu was opened by the mouse or the keyboard.
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   FocusFolderNode(folder->NodeInFoldTr());
 }
 

@@ -37,11 +37,11 @@ void TMainForm::OpenReport(const QString& aPath) {
   // keeps it open, nothing else happens.
   if (!SaveBeforeClosing()) return;
   if (!PrepareReportFile(aPath)) return;
-  CurrentReportPath = aPath;
+  fReportPath = aPath;
   {
     TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
     TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
-    auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
+    auto* loader = new TLoadThread(wait, this, fReportPath, &fLoadError);
     fLoading = true;
     try {
       FinishWork();
@@ -67,7 +67,7 @@ void TMainForm::OpenReport(const QString& aPath) {
 }
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
-  if (aPath == CurrentReportPath && fReport) {
+  if (aPath == fReportPath && fReport) {
     TMessages::Error(this, QStringLiteral("Selected report file is already running."));
     return false;
   }
@@ -132,12 +132,12 @@ QString TMainForm::UnpackReport(const QString& aPath) {
 }
 
 void TMainForm::PrepareBaseToWork() {
-  if (!CurrentReportPath.isEmpty()) InitializeBase();
+  if (!fReportPath.isEmpty()) InitializeBase();
 }
 
 void TMainForm::InitializeBase() {
   auto report = std::make_unique<TReportSession>();
-  report->Open(CurrentReportPath);
+  report->Open(fReportPath);
   try {
     report->Begin();
   } catch (const ESQLiteError& e) {
@@ -157,7 +157,7 @@ void TMainForm::InitializeBase() {
 }
 
 void TMainForm::FinishLoad() {
-  if (CurrentReportPath.isEmpty()) return;
+  if (fReportPath.isEmpty()) return;
   if (!fLoadError.isEmpty()) {
     // The report could not be prepared: it is not opened.
     const QString error = fLoadError;
@@ -202,13 +202,13 @@ void TMainForm::FinishWork() {
   if (fReport) fReport->DB().Commit();
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  CurrentEntry = nullptr;
+  fCurrentEntry = nullptr;
   ClickedNode = nullptr;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   fFileNodes.Clear();
   ReleaseSearchPage();
   fFolderNodes.Clear();
-  fCommentEntry = nullptr;
+  fComments->Forget();
   fRootEntry.reset();
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
@@ -220,9 +220,9 @@ void TMainForm::FinishWork() {
 }
 
 TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
-  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
-  SharedWaitForm->PrepareForWork(aText);
-  return SharedWaitForm;
+  if (!fSharedWaitForm) fSharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
+  fSharedWaitForm->PrepareForWork(aText);
+  return fSharedWaitForm;
 }
 
 TWaitForm* TMainForm::PrepareFreeingWaitForm() {

@@ -24,11 +24,11 @@ void TMainForm::tb_ExportBaseClick() {
   // own connection sees every tick and comment.
   tb_SaveButtonClick();
 
-  const QString exportPath = ReportExport::ExportPathFor(CurrentReportPath);
+  const QString exportPath = ReportExport::ExportPathFor(fReportPath);
   const QString folder = ReportExport::ContainingFolder(exportPath);
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
   QString error;
-  auto* worker = new BuildReportThread(wait, this, CurrentReportPath, exportPath, &error);
+  auto* worker = new BuildReportThread(wait, this, fReportPath, exportPath, &error);
   try {
     TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
   } catch (...) {

@@ -49,7 +49,7 @@ void TMainForm::tv_FolderTreeChecked(TTreeNode* aNode) {
   if (ReloadAfterCheck && aNode == fFolderNodes.FocusedNode()) {
     bool allowed = true;
     ShowFolderContents(aNode, aNode, allowed);
-  } else if (SearchShown) {
+  } else if (fSearchPages.Shown()) {
     RefreshResultTicks(nullptr);
   } else {
     SyncListedTicks();
@@ -82,11 +82,11 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
   }
   TDirectoryList* entry = aNode->Entry();
   TPathListCleaner cleaner(fPathList);
-  if (SearchShown) {
+  if (fSearchPages.Shown()) {
     TVirtualTree::TDetachGuard folderChecking(fFolderNodes, TVirtualTree::TCheckEvents::Checking);
     // "Select all" is known by its entry, not by its ID: a damaged report may
     // hold an item with the same ID, and ticks on it must be stored.
-    if (entry == fSearchRoot.get()) {
+    if (entry == fSearchPages.Root()) {
       // A click on "Select all" ticks the page once the tree has applied it;
       // nothing else about "Select all" is ever stored.
       if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
@@ -115,7 +115,7 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
 
 void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
   try {
-    if (aNode && aNode->Entry() && aNode->Entry() == fSearchRoot.get() && !isMixed(aNode->CheckState()) &&
+    if (aNode && aNode->Entry() && aNode->Entry() == fSearchPages.Root() && !isMixed(aNode->CheckState()) &&
         aNode == ClickedNode) {
       ClickedNode = nullptr;
       fFileNodes.SetCheckingAttached(true);
@@ -147,7 +147,7 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
 
 void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
   TTreeNode* root = fFileNodes.Root();
-  if (!fReport || !SearchShown || !root || root->ChildCount() == 0) return;
+  if (!fReport || !fSearchPages.Shown() || !root || root->ChildCount() == 0) return;
   TTreeNode* selectAll = root->Child(0);
   TInheritedCheckReader ticks(*fReport);
   for (TTreeNode* result : selectAll->Children()) {

@@ -191,7 +191,7 @@ int QuickSearch(const QString& aReport, const QString& aText) {
   const qint64 expected = Matches(form->Report()->DB(), *QuickSearch::BuildQuickSearch(aText));
   if (form->lbl_FoundedCount->text().toLongLong() != expected) return Wrong("the match count differs");
   TTreeNode* root = form->FilesTree().Root()->FirstChild();
-  if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPageLimit))
+  if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPages().PageLimit()))
     return Wrong("the first page is not shown");
   action.PrintResults();
   Print("matches", expected);
@@ -269,7 +269,8 @@ int SelectAll(const QString& aReport) {
   form->tb_FullSearchClick();
   Settle();
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
-  if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPageLimit) return Wrong("no full first page");
+  if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPages().PageLimit())
+    return Wrong("no full first page");
   TTimedAction action;
   action.Run([&] {
     // What a mouse press on its box does.
@@ -280,7 +281,7 @@ int SelectAll(const QString& aReport) {
   const qint64 written =
       CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
                                      QByteArray::number(folder->id) + " AND checked = 1");
-  if (written != form->SearchPageLimit) return Wrong("the page's results were not ticked");
+  if (written != form->SearchPages().PageLimit()) return Wrong("the page's results were not ticked");
   action.PrintResults();
   Print("rows", written);
   return 0;

@@ -102,7 +102,7 @@ TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
-  EXPECT_EQ(form->CurrentEntry, Top(1));
+  EXPECT_EQ(form->CurrentEntry(), Top(1));
   TTreeNode* first = form->FilesTree().Root()->Child(0);
 
   bool allowed = true;
@@ -232,7 +232,7 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   ASSERT_TRUE(index.isValid());
   // Right click on the row, then the menu's command.
   QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {}, form->tv_FilesTree->visualRect(index).center());
-  ASSERT_EQ(form->FilesPopupRow, QPersistentModelIndex(index));
+  ASSERT_EQ(form->FilesPopupRow(), QPersistentModelIndex(index));
   form->pm_FilesTreePopupMenu->hide();
   form->ClickPending = true;
   form->mi_GoToFolder->trigger();
@@ -416,7 +416,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, rootPoint, list->viewport()->mapToGlobal(rootPoint));
   QApplication::sendEvent(list->viewport(), &rightClick);
   QMenu* menu = form->pm_FilesTreePopupMenu;
-  EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(rootRow));
+  EXPECT_EQ(form->FilesPopupRow(), QPersistentModelIndex(rootRow));
   EXPECT_TRUE(menu->isVisible());
   QTest::keyClick(menu, Qt::Key_Escape);
   EXPECT_FALSE(menu->isVisible());
@@ -432,7 +432,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
     ASSERT_TRUE(menu->isVisible());
     QTest::keyRelease(list, key, modifiers);
     ASSERT_TRUE(menu->isVisible()) << "the key coming up leaves it open";
-    EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(list->Model().IndexOf(searchRoot->Child(0))));
+    EXPECT_EQ(form->FilesPopupRow(), QPersistentModelIndex(list->Model().IndexOf(searchRoot->Child(0))));
     if (key == Qt::Key_Menu) {
       QTest::keyClick(menu, Qt::Key_Escape);
       continue;

@@ -317,7 +317,7 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     form->edit_Search->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(form->edit_Search, "a.txt");
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchShown);
+    ASSERT_TRUE(form->SearchPages().Shown());
     // Ticking the result leaves the results in the list when the folder focus
     // moves without a click in the folder tree.
     ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, form->FilesTree().Root()->FirstChild()->Child(0)));
@@ -325,7 +325,7 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     way.move(*this);
     TTreeNode* shown = form->FolderTree().FocusedNode();
     ASSERT_NE(shown, before) << "the folder focus moved";
-    ASSERT_TRUE(form->SearchShown) << "the results stay in the list";
+    ASSERT_TRUE(form->SearchPages().Shown()) << "the results stay in the list";
     TDirectoryList* folder = shown->Entry();
     Enter();
     Type("meant for the folder");
@@ -345,7 +345,7 @@ TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
   Focus("A");
   form->edit_Search->setText("a.txt");
   form->tb_FastSearchClick();
-  ASSERT_TRUE(form->SearchShown);
+  ASSERT_TRUE(form->SearchPages().Shown());
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   ASSERT_NE(selectAll, nullptr);
   form->FilesTree().SetFocusedNode(selectAll);

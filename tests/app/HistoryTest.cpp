@@ -117,7 +117,7 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
 
   Focus("D");
   EXPECT_EQ(Buttons(), "P-");
-  EXPECT_EQ(form->History.Count(), 2u) << "B and C were dropped";
+  EXPECT_EQ(form->History().Count(), 2u) << "B and C were dropped";
 
   Click(form->tb_Prev);
   EXPECT_EQ(FocusedName(), "A");
@@ -131,16 +131,16 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
 TEST_F(THistoryFixture, BackThenForwardReturnsWithoutAddingItems) {
   Focus("A");
   Focus("B");
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
   Click(form->tb_Prev);
   Click(form->tb_Next);
   EXPECT_EQ(FocusedName(), "B");
-  EXPECT_EQ(form->History.Count(), before);
-  EXPECT_EQ(form->History.Position(), before - 1);
-  EXPECT_FALSE(form->HistoryNavigating);
+  EXPECT_EQ(form->History().Count(), before);
+  EXPECT_EQ(form->History().Position(), before - 1);
+  EXPECT_FALSE(form->HistoryNavigating());
   // The next move of the user is recorded again.
   Focus("C");
-  EXPECT_EQ(form->History.Count(), before + 1);
+  EXPECT_EQ(form->History().Count(), before + 1);
 }
 
 TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
@@ -149,11 +149,11 @@ TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
   TTreeNode* a1 = Child(Child(form->RootEntry(), "A"), "A1")->NodeInFoldTr();
   ASSERT_NE(a1, nullptr);
   form->FocusFolderNode(a1);
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
 
   Click(form->tb_Up);
   EXPECT_EQ(FocusedName(), "A");
-  EXPECT_EQ(form->History.Count(), before + 1);
+  EXPECT_EQ(form->History().Count(), before + 1);
   EXPECT_EQ(Buttons(), "P-");
   Click(form->tb_Prev);
   EXPECT_EQ(Focused(), a1);
@@ -168,10 +168,10 @@ TEST_F(THistoryFixture, UpOnTheRootOrWithoutFocusDoesNothing) {
   Click(form->tb_Up);
   EXPECT_EQ(Focused(), nullptr);
   form->FocusFolderNode(RootNode());
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
   Click(form->tb_Up);
   EXPECT_EQ(Focused(), RootNode());
-  EXPECT_EQ(form->History.Count(), before);
+  EXPECT_EQ(form->History().Count(), before);
   EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 }
 
@@ -182,14 +182,14 @@ TEST_F(THistoryFixture, ClosingTheReportForgetsTheHistory) {
   ASSERT_EQ(Buttons(), "-N");
   form->FinishWork();
   EXPECT_EQ(Buttons(), "--");
-  EXPECT_FALSE(form->History.IsActive());
+  EXPECT_FALSE(form->History().IsActive());
 
   // Opened again: a fresh history.
   form->OpenReport(path);
   ASSERT_TRUE(form->IsReportOpen());
   Focus("C");
   Focus("D");
-  EXPECT_EQ(form->History.Count(), 2u);
+  EXPECT_EQ(form->History().Count(), 2u);
   EXPECT_EQ(Buttons(), "P-");
 }
 
@@ -261,7 +261,7 @@ TEST_F(THistoryFixture, ShortcutsMoveThroughTheHistory) {
   EXPECT_EQ(FocusedName(), "B");
   Press(Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(Focused(), RootNode());
-  EXPECT_EQ(form->History.Count(), 3u) << "A, B, then the root after dropping C";
+  EXPECT_EQ(form->History().Count(), 3u) << "A, B, then the root after dropping C";
 }
 
 TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {

@@ -57,7 +57,7 @@ TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
   {
     TMainForm form(path);
     EXPECT_TRUE(form.IsReportOpen());
-    EXPECT_EQ(form.CurrentReportPath, path);
+    EXPECT_EQ(form.CurrentReportPath(), path);
     EXPECT_TRUE(form.Report()->DB().InTransaction());
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 
@@ -138,11 +138,11 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
 
   form.OpenReport(broken);
   EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
-  EXPECT_EQ(form.CurrentReportPath, first) << "a refused file leaves the open report open";
+  EXPECT_EQ(form.CurrentReportPath(), first) << "a refused file leaves the open report open";
   EXPECT_TRUE(form.IsReportOpen());
 
   form.OpenReport(second);
-  EXPECT_EQ(form.CurrentReportPath, second);
+  EXPECT_EQ(form.CurrentReportPath(), second);
   EXPECT_TRUE(form.IsReportOpen());
   // The first report was committed when it was closed.
   TSQLiteConnection db(first, TSQLiteConnection::TOpenMode::ReadOnly);

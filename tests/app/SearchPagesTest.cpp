@@ -65,7 +65,7 @@ TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
   form->btn_MoreResultsClick();
   EXPECT_EQ(Shown(), "2001 - 2500");
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
-  EXPECT_EQ(form->SearchRequest, nullptr) << "an exhausted statement is released";
+  EXPECT_FALSE(form->SearchPages().HasRequest()) << "an exhausted statement is released";
 }
 
 TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
@@ -81,11 +81,11 @@ TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
 
 TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
   Open(3);
-  form->SearchPageLimit = 0;
+  form->SetSearchPageLimit(0);
   Quick("photo*");
   EXPECT_EQ(Shown(), "0 - 0");
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
-  form->SearchPageLimit = 1000;
+  form->SetSearchPageLimit(1000);
   Quick("nothing like this");
   EXPECT_EQ(SearchRoot()->ChildCount(), 0u);
   EXPECT_EQ(Shown(), "0 - 0");
@@ -139,11 +139,11 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
 TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   Open(3);
   Quick("photo*");
-  EXPECT_TRUE(form->SearchShown);
+  EXPECT_TRUE(form->SearchPages().Shown());
   form->ClickPending = true;
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
   form->FocusFolderNode(pics->NodeInFoldTr());
-  EXPECT_FALSE(form->SearchShown);
+  EXPECT_FALSE(form->SearchPages().Shown());
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
 }
@@ -168,7 +168,7 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
   QTimer::singleShot(0, &window, [&window] { window.bb_CancelBitBtn->click(); });
   form->tb_FullSearchClick();
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), before);
-  EXPECT_FALSE(form->SearchShown);
+  EXPECT_FALSE(form->SearchPages().Shown());
 
   // Names "photo1*", 10 per page: photo1.jpg and photo10..19.jpg match.
   QTimer::singleShot(0, &window, [&window] {
@@ -178,9 +178,9 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
     window.bb_OkBitBtn->click();
   });
   form->tb_FullSearchClick();
-  EXPECT_TRUE(form->SearchShown);
+  EXPECT_TRUE(form->SearchPages().Shown());
   EXPECT_EQ(form->lbl_FoundedCount->text(), "11");
-  EXPECT_EQ(form->SearchPageLimit, 10);
+  EXPECT_EQ(form->SearchPages().PageLimit(), 10);
   EXPECT_EQ(Shown(), "1 - 10");
   form->btn_MoreResultsClick();
   EXPECT_EQ(Shown(), "11 - 11");

@@ -64,11 +64,11 @@ public:
       TTreeNode* root = fForm->FilesTree().Root();
       if (!root || root->ChildCount() == 0) return;
       TTreeNode* node = root->Child(std::uniform_int_distribution<quint32>(0, root->ChildCount() - 1)(fRandom));
-      if (fForm->SearchShown && node->ChildCount() > 0 && std::bernoulli_distribution(0.6)(fRandom))
+      if (fForm->SearchPages().Shown() && node->ChildCount() > 0 && std::bernoulli_distribution(0.6)(fRandom))
         node = node->Child(std::uniform_int_distribution<quint32>(0, node->ChildCount() - 1)(fRandom));
       if (!node->Entry()) return;
       aNewState = node->CheckState() == kCh ? kUn : kCh;
-      if (fForm->SearchShown && node->Entry()->id == TMainForm::GetSearchID()) {
+      if (fForm->SearchPages().Shown() && node->Entry()->id == TMainForm::GetSearchID()) {
         if (node->ChildCount() == 0) return;  // a search that found nothing
         for (TTreeNode* result : node->Children()) aTicked.push_back(result->Entry()->id);
         Log("click \"Select all\"");
@@ -116,7 +116,8 @@ public:
     }
     TTreeNode* root = fForm->FilesTree().Root();
     std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (fForm->SearchShown && !rows.empty()) rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
+    if (fForm->SearchPages().Shown() && !rows.empty())
+      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
     for (TTreeNode* row : rows)
       if (row->CheckState() != aTicks.at(row->Entry()->id)) {
         out << "the file list shows " << row->Entry()->id << " " << TickName(row->CheckState());

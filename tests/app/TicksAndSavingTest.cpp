@@ -92,7 +92,7 @@ struct TTicksFixture : ::testing::Test {
     form->edit_Search->clear();
     QTest::keyClicks(form->edit_Search, aText);
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchShown);
+    ASSERT_TRUE(form->SearchPages().Shown());
   }
   S Effective(qint64 aId) { return ReadEffectiveCheck(*form->Report(), aId); }
   S Shown(const QString& aFolderPath) { return FolderAt(aFolderPath)->NodeInFoldTr()->CheckState(); }
@@ -195,7 +195,7 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
     TMessages::Log().clear();
     form->OpenReport(other);
     EXPECT_EQ(TMessages::Log().size(), 1);
-    EXPECT_EQ(form->CurrentReportPath, path) << "the report stays open";
+    EXPECT_EQ(form->CurrentReportPath(), path) << "the report stays open";
     EXPECT_EQ(Effective(1), kCh);
     TMessages::Log().clear();
   }

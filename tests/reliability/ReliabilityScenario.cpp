@@ -63,7 +63,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
         topFolders.push_back(entry->NodeInFoldTr());
   for (TTreeNode* node : topFolders) {
     run(aForm, [&] { aForm.FocusFolderNode(node); });
-    if (aForm.CurrentEntry != node->Entry())
+    if (aForm.CurrentEntry() != node->Entry())
       aResult.problems << QStringLiteral("focusing %1 did not make it current").arg(describe(node->Entry()));
     if (!aForm.IsReportOpen()) return;
     if (const TDirectoryChildren* children = node->Entry()->ChildrenIfAny())
@@ -78,7 +78,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   aForm.edit_Search->setText(aSearch);
   run(aForm, [&] { aForm.tb_FastSearchClick(); });
   TTreeNode* searchRoot = aForm.FilesTree().Root()->FirstChild();
-  if (aForm.SearchShown && searchRoot && searchRoot->FirstChild()) {
+  if (aForm.SearchPages().Shown() && searchRoot && searchRoot->FirstChild()) {
     TTreeNode* first = searchRoot->FirstChild();
     const qint64 id = first->Entry()->id;
     aForm.ClickPending = true;
@@ -125,5 +125,5 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   for (qsizetype i = before; i < TMessages::Log().size(); ++i)
     if (TMessages::Log().at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
   // The export committed everything first: the report on disk holds what was exported.
-  if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath, kMarksAsExported);
+  if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath(), kMarksAsExported);
 }

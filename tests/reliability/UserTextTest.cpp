@@ -77,7 +77,7 @@ struct TUserTextTest : ::testing::Test {
   static QStringList ResultNames(TMainForm& aForm) {
     QStringList names;
     TTreeNode* root = aForm.FilesTree().Root()->FirstChild();
-    if (aForm.SearchShown && root)
+    if (aForm.SearchPages().Shown() && root)
       for (TTreeNode* node : root->Children()) names << node->Entry()->Name();
     names.sort();
     return names;
