@@ -23,6 +23,7 @@
 #include "marks/CheckStore.h"
 #include "report/ReportPreparer.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TTreeModel.h"
@@ -34,40 +35,12 @@ using S = TCheckState;
 
 // The drive:  1 Docs/ { 11 Sub/ { 111 deep.txt }, 12 a.txt, 13 B.txt }
 //             2 Music/ { 21 song.mp3 }      3 top.txt
-struct TBrowseFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("r.orcarep");
-  std::unique_ptr<TMainForm> form;
-
+struct TBrowseFixture : TMainWindowFixture {
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     WriteReport(path, {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
                        File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"),
                        File(3, -1, "top.txt")});
-  }
-  void Open() {
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
-  }
-  TDirectoryList* Child(TDirectoryList* aParent, qint64 aId) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->id == aId) return c.get();
-    return nullptr;
-  }
-  TDirectoryList* Top(qint64 aId) { return Child(form->RootEntry(), aId); }
-  QStringList FileNames() {
-    QStringList names;
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->Name();
-    return names;
-  }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
   }
   QString RowOf(qint64 aId) {
     TSQLiteStatement row = form->Report()->DB().Prepare(

@@ -16,6 +16,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -47,14 +48,11 @@ std::optional<TRow> ReadRow(TSQLiteConnection& aDB, qint64 aId) {
 }
 
 // The drive:  1 A/ { 11 Inner/ { 111 deep.txt }, 12 a.txt }   2 B/ { 21 b.txt }   3 C/
-struct TCommentsFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("notes.orcarep");
-  std::unique_ptr<TMainForm> form;
+struct TCommentsFixture : TMainWindowFixture {
+  TCommentsFixture() : TMainWindowFixture(QStringLiteral("notes.orcarep")) {}
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     OpenFresh();
   }
   // Opens the drive as new, without ticks or comments.
@@ -69,37 +67,14 @@ struct TCommentsFixture : ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
   }
-  void Open() {
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
-  }
-  // Closes the window as the user does (which commits) and opens the report anew.
-  void Reopen() {
-    form->close();
-    form.reset();
-    Open();
-  }
   std::optional<TRow> Row(qint64 aId) { return ReadRow(form->Report()->DB(), aId); }
 
-  TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->Name() == aName) return c.get();
-    return nullptr;
-  }
-  TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
   void Focus(TDirectoryList* aEntry) {
     ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr());
     form->FocusFolderNode(aEntry->NodeInFoldTr());
     ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr());
   }
   void Focus(const QString& aTopName) { Focus(Top(aTopName)); }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
 
   // Focus changes need the active window (the wait windows take it away).
   void Activate() {

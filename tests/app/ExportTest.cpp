@@ -7,23 +7,22 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-struct TExportUiFixture : ::testing::Test {
-  TTestDir dir;
-  QString report = dir.Path("disk1.orcarep");
+struct TExportUiFixture : TMainWindowFixture {
+  TExportUiFixture() : TMainWindowFixture(QStringLiteral("disk1.orcarep")) {}
   QString exported = dir.Path("disk1_Export.roa");
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-    WriteReport(report, {Folder(1, -1, "A"), File(2, 1, "b.txt")});
+    TMainWindowFixture::SetUp();
+    WriteReport(path, {Folder(1, -1, "A"), File(2, 1, "b.txt")});
   }
 };
 }  // namespace
 
 TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
-  TMainForm form(report);
+  TMainForm form(path);
   ASSERT_TRUE(form.IsReportOpen());
   form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
   form.tb_ExportBaseClick();
@@ -39,7 +38,7 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
 
 TEST_F(TExportUiFixture, FailedExportSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(QDir().mkpath(exported + "/keep"));  // something that cannot be replaced by a file
-  TMainForm form(report);
+  TMainForm form(path);
   form.tb_ExportBaseClick();
   ASSERT_EQ(TMessages::Log().size(), 1);
   EXPECT_TRUE(TMessages::Log().first().startsWith("The export file could not be written: "))

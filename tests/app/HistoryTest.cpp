@@ -16,6 +16,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tree/TTreeView.h"
 
@@ -34,14 +35,11 @@ TReportRow WithChildrenSize(TReportRow aRow, qint64 aChildrenSize) {
 // The drive:  1 A/ { 11 A1/ { 111 deep.txt }, 12 small.txt 1023, 13 one.bin 1 MB,
 //                    14 big.bin 1.46 GB, 15 gone.txt (deleted), 16 kilo.txt 1024 }
 //             2 B/   3 C/   4 D/   5 Sized/ (own size 7, contents 5 MB)   6 Lost/ (deleted)
-struct THistoryFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("walk.orcarep");
-  std::unique_ptr<TMainForm> form;
+struct THistoryFixture : TMainWindowFixture {
+  THistoryFixture() : TMainWindowFixture(QStringLiteral("walk.orcarep")) {}
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     TReportRow sized = WithChildrenSize(Folder(5, -1, "Sized"), 5 * 1024 * 1024);
     sized.size = 7;
     WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "A1"), File(111, 11, "deep.txt", 3),
@@ -49,16 +47,9 @@ struct THistoryFixture : ::testing::Test {
                        File(14, 1, "big.bin", 1572864000), Deleted(File(15, 1, "gone.txt", 5)),
                        File(16, 1, "kilo.txt", 1024), Folder(2, -1, "B"), Folder(3, -1, "C"), Folder(4, -1, "D"),
                        sized, Deleted(Folder(6, -1, "Lost"))});
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
+    Open();
   }
 
-  TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->Name() == aName) return c.get();
-    return nullptr;
-  }
   TTreeNode* FolderNode(const QString& aName) {
     TDirectoryList* entry = Child(form->RootEntry(), aName);
     return entry ? entry->NodeInFoldTr() : nullptr;
@@ -66,12 +57,6 @@ struct THistoryFixture : ::testing::Test {
   TTreeNode* RootNode() { return form->RootEntry()->NodeInFoldTr(); }
   TTreeNode* Focused() { return form->FolderTree().FocusedNode(); }
   QString FocusedName() { return Focused() && Focused()->Entry() ? Focused()->Entry()->Name() : QString("none"); }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
   void Focus(const QString& aName) {
     TTreeNode* node = FolderNode(aName);
     ASSERT_NE(node, nullptr) << aName.toStdString();

@@ -8,6 +8,7 @@
 #include "app/TMessages.h"
 #include "app/ViewerArguments.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,12 +17,9 @@ const QString kCanNotOpen = "Can not open report file!";
 const QString kMismatch = "Mismatching between version of program and report. \rCompatibillity problems may occur.";
 const QString kAlreadyRunning = "Selected report file is already running.";
 
-struct TOpenFixture : ::testing::Test {
-  TTestDir dir;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+// Opens reports in windows of its own (several per test): only the base's
+// set-up and folder are used.
+struct TOpenFixture : TMainWindowFixture {
   QString PlainReport(const QString& aName, const QString& aVersion = "1") {
     const QString path = dir.Path(aName);
     WriteReport(path, {Folder(1, -1, "Documents"), File(2, 1, "letter.docx", 2000), File(3, -1, "a.txt", 5)},

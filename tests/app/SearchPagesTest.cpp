@@ -9,19 +9,13 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 using S = TCheckState;
 
-struct TSearchFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("r.orcarep");
-  std::unique_ptr<TMainForm> form;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+struct TSearchFixture : TMainWindowFixture {
   // A folder "pics" holding aPhotos files named photo<n>.jpg, and a few others.
   void Open(int aPhotos) {
     TReportWriter writer(path);
@@ -33,8 +27,7 @@ struct TSearchFixture : ::testing::Test {
     writer.AddEntry(File(4, -1, "50%_off.txt"));
     writer.AddEntry(File(5, -1, "5000_off.txt"));
     writer.Finish();
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
+    TMainWindowFixture::Open();
   }
   TTreeNode* SearchRoot() { return form->FilesTree().Root()->FirstChild(); }
   QString Shown() { return form->lbl_ShownCount->text(); }
