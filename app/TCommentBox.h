@@ -13,7 +13,7 @@ class TReportSession;
 // of the entry the box shows, when the user leaves the box or a command that
 // needs it stored first runs.
 class TCommentBox {
- public:
+public:
   // aReport gives the open report's session (none while no report is open);
   // aStorable says whether an entry can carry a comment ("Select all" heads a
   // search page and is no item); aStored is told after a comment was stored.
@@ -40,7 +40,7 @@ class TCommentBox {
   // The entry went (a search page released, the report closed).
   void Forget() { fEntry = nullptr; }
 
- private:
+private:
   // Shows aText in the comment look (window-text colour) or the placeholder look (grey).
   void SetLook(const QString& aText, bool aPlaceholder);
   // Stores the box's text as the comment of the entry whose comment it shows.

@@ -14,7 +14,7 @@ class TVirtualTree;
 // change comes back through FocusChanged; a move of Back or Forward is not
 // recorded again.
 class THistoryController {
- public:
+public:
   THistoryController(TVirtualTree& aFolders, QToolButton* aBack, QToolButton* aForward,
                      std::function<void(TTreeNode*)> aFocus);
 
@@ -34,7 +34,7 @@ class THistoryController {
   // Set while Back or Forward moves the focus, so that the move is not recorded.
   bool Navigating() const { return fNavigating; }
 
- private:
+private:
   // Focuses a node of the history without recording the move; errors are ignored.
   void FocusWithoutRecording(TTreeNode* aNode);
   void UpdateButtons();

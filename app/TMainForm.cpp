@@ -412,7 +412,6 @@ void TMainForm::NameToolButtons() {
   }
 }
 
-
 QString TMainForm::ReadProductVersion() {
   const QString version = QStringLiteral(KESTREL_VERSION);
   return version.isEmpty() ? QStringLiteral("1.2") : version;

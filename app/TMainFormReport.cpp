@@ -148,8 +148,7 @@ void TMainForm::InitializeBase() {
   try {
     // Ticks stored by an earlier version are brought to today's meaning
     // before anything shows them; reading a big table takes a moment.
-    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"),
-                         [this] { MendStoredChecks(*fReport); });
+    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [this] { MendStoredChecks(*fReport); });
   } catch (const std::exception& e) {
     fReport.reset();  // rolls the partly mended rows back
     TMessages::Error(this, QString::fromUtf8(e.what()));

@@ -15,7 +15,7 @@
 // worker reported about the page's ticks. The window fills the views; this
 // keeps their state.
 class TSearchPages {
- public:
+public:
   static constexpr int kDefaultPageLimit = 1000;
 
   // Whether the file list shows search results (not a folder's contents).
@@ -58,7 +58,7 @@ class TSearchPages {
   // Some results ticked and some not: "Select all" shows mixed.
   bool Mixed() const { return fSomeTicked && fSomeUnticked; }
 
- private:
+private:
   bool fShown = false;
   int fPageLimit = kDefaultPageLimit;
   std::unique_ptr<TSQLiteStatement> fRequest;

@@ -243,8 +243,8 @@ int Tick(const QString& aReport, bool aFocused) {
   const qint64 rows = ChildCount(form->Report()->DB(), folder->id);
   const qint64 written =
       CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
-                                     QByteArray::number(folder->id) + " AND checked = " +
-                                     QByteArray::number(CheckStateToInt(after)));
+                                          QByteArray::number(folder->id) +
+                                          " AND checked = " + QByteArray::number(CheckStateToInt(after)));
   if (written != rows) return Wrong("the rows below the folder were not written");
   for (TTreeNode* child : node->Children())
     if (child->CheckState() != after) return Wrong("a node below the folder did not follow");
@@ -280,7 +280,7 @@ int SelectAll(const QString& aReport) {
   });
   const qint64 written =
       CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
-                                     QByteArray::number(folder->id) + " AND checked = 1");
+                                          QByteArray::number(folder->id) + " AND checked = 1");
   if (written != form->SearchPages().PageLimit()) return Wrong("the page's results were not ticked");
   action.PrintResults();
   Print("rows", written);

@@ -14,7 +14,11 @@ const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it ca
 
 TAddingThread::TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
                              TCheckState aFolderNodeState, TWaitStatus* aWF)
-    : TWorkerThread(aWF), fReport(aReport), fData(aData), fTv_FilesTree(aTv_FilesTree), fFolderNodeState(aFolderNodeState) {}
+    : TWorkerThread(aWF),
+      fReport(aReport),
+      fData(aData),
+      fTv_FilesTree(aTv_FilesTree),
+      fFolderNodeState(aFolderNodeState) {}
 
 void TAddingThread::Execute() {
   const TStoredCheck folderRow = ReadStoredCheck(fReport, fData->id);

@@ -16,8 +16,8 @@ class TAddingThread : public TWorkerThread {
   Q_OBJECT
 public:
   // aFolderNodeState: the state of the folder's node in the folder tree.
-  TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree, TCheckState aFolderNodeState,
-                TWaitStatus* aWF);
+  TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
+                TCheckState aFolderNodeState, TWaitStatus* aWF);
 
   static constexpr int kBatchSize = 500;
   // The status text; the number of entries still to add follows it.

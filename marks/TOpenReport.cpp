@@ -12,8 +12,7 @@ ReportOpener::TReadyReport Readied(const QString& aPath,
 }  // namespace
 
 TOpenReport::TOpenReport(const QString& aPath,
-                         const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked,
-                         bool aWillWrite)
+                         const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked, bool aWillWrite)
     : fReady(Readied(aPath, aVersionChecked)) {
   Open(aPath);
   Begin(aWillWrite ? TLock::Immediate : TLock::Deferred);

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QAccessible>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QToolButton>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QHeaderView>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
@@ -26,8 +26,8 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
-#include "tree/TTreeModel.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {

@@ -265,8 +265,9 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
   Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(fullSearch.count(), 1);
 
-  form->Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
-                       "VALUES (2, 1, 1, -1);");
+  form->Report()->DB().Exec(
+      "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+      "VALUES (2, 1, 1, -1);");
   Press(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(save.count(), 1);
   {

@@ -216,7 +216,8 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
     window.btn_AddName->click();
     window.bb_OkBitBtn->click();
   });
-  sqlite3_progress_handler(form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
+  sqlite3_progress_handler(
+      form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
   TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
   sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(TMessages::Log().size(), 1);

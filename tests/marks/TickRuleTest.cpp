@@ -99,7 +99,9 @@ std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const 
       if (stored.size() != aOp.ids.size()) return std::string("not every item was ticked");
       break;
     }
-    case TOperation::TKind::Comment: SaveComment(aDb.Session(), QStringLiteral("note"), aOp.ids[0]); break;
+    case TOperation::TKind::Comment:
+      SaveComment(aDb.Session(), QStringLiteral("note"), aOp.ids[0]);
+      break;
     case TOperation::TKind::Save:
       aDb.DB().Commit();
       aDb.DB().Begin();

@@ -19,8 +19,7 @@
 // `path` and opens it with Open.
 struct TMainWindowFixture : ::testing::Test {
   // aReportName: the report's file name, which the folder tree's root shows.
-  explicit TMainWindowFixture(const QString& aReportName = QStringLiteral("r.orcarep"))
-      : path(dir.Path(aReportName)) {}
+  explicit TMainWindowFixture(const QString& aReportName = QStringLiteral("r.orcarep")) : path(dir.Path(aReportName)) {}
 
   void SetUp() override {
     TMessages::SetUnattended(true);
