@@ -214,7 +214,9 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
         // An item above one ticked earlier in the batch had a passing tick.
         bool aboveEarlier = false;
         for (const qint64 done : ticked) aboveEarlier = aboveEarlier || (ids[i] != done && (ids[i] == -1 || drive.IsBelow(done, ids[i])));
-        if (!aboveEarlier) EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
+        if (!aboveEarlier) {
+          EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
+        }
         ticked.insert(ids[i]);
       }
       ASSERT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB())) << "round " << round;
