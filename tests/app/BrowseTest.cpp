@@ -113,8 +113,7 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  form->UserCheckInput = true;
-  ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr()));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, Top(1)->NodeInFoldTr()));
   EXPECT_EQ(RowOf(1), "1,1");
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();

@@ -11,6 +11,9 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
+#include "tree/TTreeView.h"
 
 namespace {
 using S = TCheckState;
@@ -110,8 +113,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   Quick("photo*");
   ASSERT_EQ(SearchRoot()->ChildCount(), 5u);
   EXPECT_EQ(SearchRoot()->CheckState(), S::csUncheckedNormal);
-  form->ClickPending = true;  // as a mouse press on the box does
-  ASSERT_TRUE(form->FilesTree().ClickCheck(SearchRoot()));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()));
   TSQLiteStatement rows =
       form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
   ASSERT_TRUE(rows.Step());
@@ -123,8 +125,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   // A new search shows the stored states: all ticked, the root too.
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csCheckedNormal);
-  form->ClickPending = true;
-  form->FilesTree().ClickCheck(SearchRoot()->Child(0));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()->Child(0)));
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csMixedNormal);
 }
@@ -133,9 +134,9 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   Open(3);
   Quick("photo*");
   EXPECT_TRUE(form->SearchPages().Shown());
-  form->ClickPending = true;
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
-  form->FocusFolderNode(pics->NodeInFoldTr());
+  ASSERT_TRUE(ClickRow(form->tv_FolderTree, pics->NodeInFoldTr()));
+  EXPECT_EQ(form->FolderTree().FocusedNode(), pics->NodeInFoldTr());
   EXPECT_FALSE(form->SearchPages().Shown());
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
