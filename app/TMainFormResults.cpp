@@ -28,15 +28,12 @@ void TMainForm::tb_ExportBaseClick() {
   const QString folder = ReportExport::ContainingFolder(exportPath);
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
   QString error;
-  auto* worker = new BuildReportThread(wait, this, fReportPath, exportPath, &error);
   try {
-    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+    RunBehindWaitForm(wait, new BuildReportThread(wait, this, fReportPath, exportPath, &error));
   } catch (...) {
-    wait->close();
     TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));
     return;
   }
-  wait->close();
   if (!error.isEmpty()) {
     TMessages::Error(this, QStringLiteral("The export file could not be written: ") + error);
     return;
