@@ -7,7 +7,10 @@
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 
 namespace {
 constexpr int kMaxFoldersVisited = 6;
@@ -81,8 +84,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   if (aForm.SearchPages().Shown() && searchRoot && searchRoot->FirstChild()) {
     TTreeNode* first = searchRoot->FirstChild();
     const qint64 id = first->Entry()->id;
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FilesTree().ClickCheck(first); });
+    ClickCheckBox(aForm.tv_FilesTree, first);
     const int shown = CheckStateToInt(first->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, id) != shown)
       aResult.problems << QStringLiteral("search result %1 shows %2, stores %3")
@@ -90,8 +92,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
                               .arg(shown)
                               .arg(StoredState(aForm, id));
     // "Select all" ticks the whole page through the tick-all worker.
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FilesTree().ClickCheck(searchRoot); });
+    ClickCheckBox(aForm.tv_FilesTree, searchRoot);
     for (TTreeNode* node : searchRoot->Children()) {
       const int state = CheckStateToInt(node->CheckState());
       if (aForm.IsReportOpen() && state != CheckStateToInt(searchRoot->CheckState()))
@@ -108,8 +109,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   if (!topFolders.empty() && aForm.IsReportOpen()) {
     TTreeNode* node = topFolders.front();
     run(aForm, [&] { aForm.FocusFolderNode(node); });
-    aForm.UserCheckInput = true;
-    run(aForm, [&] { aForm.FolderTree().ClickCheck(node); });
+    ClickCheckBox(aForm.tv_FolderTree, node);
     aResult.tickedFolderId = node->Entry()->id;
     aResult.tickedFolderState = CheckStateToInt(node->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, aResult.tickedFolderId) != aResult.tickedFolderState)
