@@ -109,8 +109,9 @@ public:
   // ("a/b"), as a user opening each folder would; false when a name is missing.
   bool FocusFolderPath(const QString& aPath);
 
-  bool UserCheckInput = false;
-  bool ClickPending = false;
+  // Set by a tick in the folder tree until the listed folder is shown again
+  // or a tick in the file list makes that needless. Public for a test of the
+  // latter: no input sets it without showing the folder again at once.
   bool ReloadAfterCheck = false;
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
@@ -158,7 +159,6 @@ public:
   // PropagateCheck on the report behind the wait window; fills the path list
   // and returns the item's tick before.
   TCheckState StoreTick(qint64 aId, TCheckState aNewState);
-  TTreeNode* ClickedNode = nullptr;
 
   // ---- searching (TMainFormSearch.cpp) ---------------------------------------
   void tb_FastSearchClick();
@@ -277,6 +277,14 @@ private:
   // Asks both views to repaint the comment mark of aEntry.
   void RepaintCommentMarks(TDirectoryList* aEntry);
   void SetUpShortcuts();
+
+  // What the mouse and keyboard set before a view's event reaches the
+  // handlers: a press in a view (or Space in the folder tree) is the user's
+  // tick input; a press makes the next focus change a click; the node whose
+  // box the press ticked.
+  bool UserCheckInput = false;
+  bool ClickPending = false;
+  TTreeNode* ClickedNode = nullptr;
 
   std::unique_ptr<TReportSession> fReport;
   QString fReportPath;

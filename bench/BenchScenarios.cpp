@@ -29,7 +29,10 @@
 #include "search/SearchQueryBuilder.h"
 #include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 
 namespace BenchScenarios {
 namespace {
@@ -231,13 +234,7 @@ int Tick(const QString& aReport, bool aFocused) {
   TTreeNode* node = folder->NodeInFoldTr();
   const TCheckState before = node->CheckState();
   TTimedAction action;
-  action.Run([&] {
-    // What a mouse press on the folder's box does.
-    form->UserCheckInput = true;
-    form->ClickPending = true;
-    form->ClickedNode = nullptr;
-    form->FolderTree().ClickCheck(node);
-  });
+  action.Run([&] { ClickCheckBox(form->tv_FolderTree, node); });
   const TCheckState after = TVirtualTree::ClickResult(before);
   if (node->CheckState() != after) return Wrong("the folder's box did not change");
   const qint64 rows = ChildCount(form->Report()->DB(), folder->id);
@@ -272,12 +269,7 @@ int SelectAll(const QString& aReport) {
   if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPages().PageLimit())
     return Wrong("no full first page");
   TTimedAction action;
-  action.Run([&] {
-    // What a mouse press on its box does.
-    form->ClickPending = true;
-    form->ClickedNode = nullptr;
-    form->FilesTree().ClickCheck(selectAll);
-  });
+  action.Run([&] { ClickCheckBox(form->tv_FilesTree, selectAll); });
   const qint64 written =
       CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
                                           QByteArray::number(folder->id) + " AND checked = 1");

@@ -206,7 +206,6 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {}, form->tv_FilesTree->visualRect(index).center());
   ASSERT_EQ(form->FilesPopupRow(), QPersistentModelIndex(index));
   form->pm_FilesTreePopupMenu->hide();
-  form->ClickPending = true;
   form->mi_GoToFolder->trigger();
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());

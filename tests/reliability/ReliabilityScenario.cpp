@@ -30,15 +30,20 @@ TDirectoryList* LoadedChild(TDirectoryList* aParent, qint64 aId) {
   return nullptr;
 }
 
+namespace {
+// Clicks aNode's row in the folder tree, the folders above it opened first,
+// as a user does.
+void clickFolderRow(TMainForm& aForm, TTreeNode* aNode) {
+  for (TTreeNode* up = aNode->Parent(); up; up = up->Parent()) aForm.FolderTree().SetExpanded(up, true);
+  ClickRow(aForm.tv_FolderTree, aNode);
+}
+}  // namespace
+
 void ShowFolder(TMainForm& aForm, TDirectoryList* aFolder) {
   // A click on the node that has the focus already changes nothing: go by the root.
-  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr() && aForm.RootEntry() != aFolder) {
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FocusFolderNode(aForm.RootEntry()->NodeInFoldTr()); });
-  }
-  aForm.ClickPending = true;
-  run(aForm, [&] { aForm.FocusFolderNode(aFolder->NodeInFoldTr()); });
-  aForm.ClickPending = false;
+  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr() && aForm.RootEntry() != aFolder)
+    clickFolderRow(aForm, aForm.RootEntry()->NodeInFoldTr());
+  clickFolderRow(aForm, aFolder->NodeInFoldTr());
 }
 
 int StoredState(TMainForm& aForm, qint64 aId) {
