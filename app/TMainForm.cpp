@@ -74,34 +74,27 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
   setObjectName("TMainForm");
   SetUpIconThemes();
   BuildLayout();
+  fHistory = std::make_unique<THistoryController>(fFolderNodes, tb_Prev, tb_Next,
+                                                  [this](TTreeNode* aNode) { FocusFolderNode(aNode); });
+  fComments = std::make_unique<TCommentBox>(
+      mem_Comments, [this] { return fReport.get(); },
+      [this](const TDirectoryList* aEntry) { return aEntry != fSearchPages.Root(); },
+      [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
   SetUpTrees();
   SetUpCommentsAndNavigation();
   SetUpSearch();
   ImprooveToolBarsStyle();
   try {
-    fAskFileName = true;
-    fFileToOpen.clear();
     hide();
-    LoadFormParams();
     show();
-    SearchPageLimit = 1000;
+    fSearchPages.SetPageLimit(1000);
     pc_Information->setCurrentWidget(ts_Information);
     setAcceptDrops(true);
     InitTexts();
     InitHints();
-    InitLabels();
-    InitializeImages();
     InitializeTrees();
-    if (!aReportPath.isEmpty()) {
-      fFileToOpen = aReportPath;
-      fAskFileName = false;
-      tb_OpenBaseClick();
-      fAskFileName = true;
-      fFileToOpen.clear();
-    }
+    if (!aReportPath.isEmpty()) OpenReport(aReportPath);
   } catch (const std::exception& e) {
-    fAskFileName = true;
-    fFileToOpen.clear();
     TMessages::Information(this, QStringLiteral("constructor exception! Message: ") + QString::fromUtf8(e.what()));
   }
 }
@@ -109,9 +102,9 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
 TMainForm::~TMainForm() {
   // The window normally closes first, which saves or asks. Ending without
   // that (the session ends the program) saves here, and says so on failure.
-  if (ReportDB && ReportDB->IsOpen() && !sqlite3_get_autocommit(ReportDB->Handle())) {
+  if (fReport && fReport->DB().IsOpen() && !sqlite3_get_autocommit(fReport->DB().Handle())) {
     try {
-      ReportDB->Commit();
+      fReport->DB().Commit();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kestrel-viewer: the ticks and comments could not be saved: %s\n", e.what());
     }
@@ -121,17 +114,33 @@ TMainForm::~TMainForm() {
   tv_FilesTree = nullptr;
   delete tv_FolderTree;
   tv_FolderTree = nullptr;
-  if (SharedWaitForm) {
-    SharedWaitForm->close();
-    delete SharedWaitForm;
-    SharedWaitForm = nullptr;
+  if (fSharedWaitForm) {
+    fSharedWaitForm->close();
+    delete fSharedWaitForm;
+    fSharedWaitForm = nullptr;
   }
 }
 
 void TMainForm::BuildLayout() {
   setWindowTitle(QStringLiteral("Kestrel Viewer"));
   resize(1415, 776);
+  BuildMainToolBar();
+  BuildPanels();
+  BuildFolderTreePane();
+  BuildFilesPane();
+  ArrangeBrowsePanes();
+  BuildInformationArea();
+  ArrangePanels();
+  BuildStatusBar();
+  BuildFilesPopupMenu();
+  // Tab goes from the folder tree straight to the file list, then to the
+  // comment box; the toolbar above the list comes after them.
+  setTabOrder(tv_FolderTree, tv_FilesTree);
+  setTabOrder(tv_FilesTree, mem_Comments);
+}
 
+// Open, save, export and the export file's name.
+void TMainForm::BuildMainToolBar() {
   tbar_MainToolBar = new QToolBar(this);
   tbar_MainToolBar->setObjectName("tbar_MainToolBar");
   tbar_MainToolBar->setMovable(false);
@@ -150,7 +159,10 @@ void TMainForm::BuildLayout() {
   connect(tb_ExportBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_ExportBaseClick(); }); });
   connect(tb_ExportFileName, &QToolButton::clicked, this,
           [this] { TMessages::Handle(this, [this] { tb_ExportFileNameClick(); }); });
+}
 
+// The panel under the toolbar: the browse panes above the information area.
+void TMainForm::BuildPanels() {
   p_MainPanel = new QWidget(this);
   p_MainPanel->setObjectName("p_MainPanel");
   setCentralWidget(p_MainPanel);
@@ -165,7 +177,9 @@ void TMainForm::BuildLayout() {
   Splitter2 = new QSplitter(Qt::Horizontal, Splitter1);
   Splitter2->setObjectName("Splitter2");
   Splitter2->setHandleWidth(5);
+}
 
+void TMainForm::BuildFolderTreePane() {
   gb_FoldersTree = new QGroupBox(Splitter2);
   gb_FoldersTree->setObjectName("gb_FoldersTree");
   auto* foldersLayout = new QVBoxLayout(gb_FoldersTree);
@@ -175,11 +189,26 @@ void TMainForm::BuildLayout() {
   tv_FolderTree->setHeaderHidden(true);
   tv_FolderTree->setIndentation(18);
   foldersLayout->addWidget(tv_FolderTree);
+}
 
+// The folder toolbar, the file list and the search counters below it.
+void TMainForm::BuildFilesPane() {
   gb_ViewFiles = new QGroupBox(Splitter2);
   gb_ViewFiles->setObjectName("gb_ViewFiles");
   auto* filesLayout = new QVBoxLayout(gb_ViewFiles);
   filesLayout->setContentsMargins(2, 2, 2, 2);
+  BuildFolderToolBar(filesLayout);
+  tv_FilesTree = new TListView(fFileNodes, gb_ViewFiles);
+  tv_FilesTree->setObjectName("tv_FilesTree");
+  tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  filesLayout->addWidget(tv_FilesTree, 1);
+  BuildMoreResults(filesLayout);
+}
+
+// Back, Forward, Up and the two searches.
+void TMainForm::BuildFolderToolBar(QVBoxLayout* aFilesLayout) {
   tbar_FolderToolBar = new QToolBar(gb_ViewFiles);
   tbar_FolderToolBar->setObjectName("tbar_FolderToolBar");
   tbar_FolderToolBar->setFixedHeight(30 + 6);
@@ -199,15 +228,11 @@ void TMainForm::BuildLayout() {
   tbar_FolderToolBar->addWidget(edit_Search);
   tb_FastSearch = addButton(tbar_FolderToolBar, "tb_FastSearch", themeIcon("edit-find", QStyle::SP_FileDialogContentsView), 42);
   tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
-  filesLayout->addWidget(tbar_FolderToolBar);
+  aFilesLayout->addWidget(tbar_FolderToolBar);
+}
 
-  tv_FilesTree = new TListView(fFileNodes, gb_ViewFiles);
-  tv_FilesTree->setObjectName("tv_FilesTree");
-  tv_FilesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tv_FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tv_FilesTree->setContextMenuPolicy(Qt::CustomContextMenu);
-  filesLayout->addWidget(tv_FilesTree, 1);
-
+// "Founded", "Shown" and "More results...", hidden until a search shows a page.
+void TMainForm::BuildMoreResults(QVBoxLayout* aFilesLayout) {
   gb_MoreResults = new QGroupBox(gb_ViewFiles);
   gb_MoreResults->setObjectName("gb_MoreResults");
   auto* moreLayout = new QHBoxLayout(gb_MoreResults);
@@ -227,13 +252,18 @@ void TMainForm::BuildLayout() {
   moreLayout->addStretch(1);
   moreLayout->addWidget(btn_MoreResults);
   gb_MoreResults->setVisible(false);
-  filesLayout->addWidget(gb_MoreResults);
+  aFilesLayout->addWidget(gb_MoreResults);
+}
 
+void TMainForm::ArrangeBrowsePanes() {
   Splitter2->addWidget(gb_FoldersTree);
   Splitter2->addWidget(gb_ViewFiles);
   Splitter2->setStretchFactor(1, 1);
   Splitter2->setSizes({361, 1415 - 361 - 5});
+}
 
+// The tabs below the browse panes: the information page and the About page.
+void TMainForm::BuildInformationArea() {
   gb_InfoGroupBox = new QWidget(Splitter1);
   gb_InfoGroupBox->setObjectName("gb_InfoGroupBox");
   auto* infoLayout = new QVBoxLayout(gb_InfoGroupBox);
@@ -242,7 +272,12 @@ void TMainForm::BuildLayout() {
   pc_Information->setObjectName("pc_Information");
   pc_Information->setTabPosition(QTabWidget::South);
   infoLayout->addWidget(pc_Information);
+  BuildInformationPage();
+  BuildAboutPage();
+}
 
+// The selected item's size and the comment box.
+void TMainForm::BuildInformationPage() {
   ts_Information = new QWidget(pc_Information);
   ts_Information->setObjectName("ts_Information");
   auto* infoPage = new QVBoxLayout(ts_Information);
@@ -252,16 +287,18 @@ void TMainForm::BuildLayout() {
   lbl_sizeLabel = label(ts_Information, "lbl_sizeLabel");
   sizeRow->addWidget(lbl_TxtSize);
   sizeRow->addWidget(lbl_sizeLabel);
-  TickedSummaryPanel = std::make_unique<TTickedSummaryPanel>(ts_Information);
-  sizeRow->addWidget(TickedSummaryPanel->HereLabel());
+  fTickedSummary = std::make_unique<TTickedSummaryPanel>(ts_Information);
+  sizeRow->addWidget(fTickedSummary->HereLabel());
   sizeRow->addStretch(1);
   infoPage->addLayout(sizeRow);
-  infoPage->addWidget(TickedSummaryPanel->WholeLabel());
+  infoPage->addWidget(fTickedSummary->WholeLabel());
   mem_Comments = new QPlainTextEdit(ts_Information);
   mem_Comments->setObjectName("mem_Comments");
   infoPage->addWidget(mem_Comments, 1);
   pc_Information->addTab(ts_Information, QString());
+}
 
+void TMainForm::BuildAboutPage() {
   ts_About = new QWidget(pc_Information);
   ts_About->setObjectName("ts_About");
   auto* aboutLayout = new QHBoxLayout(ts_About);
@@ -292,12 +329,16 @@ void TMainForm::BuildLayout() {
   mem_AdditionalInfo->setEnabled(false);
   aboutLayout->addWidget(mem_AdditionalInfo, 1);
   pc_Information->addTab(ts_About, QString());
+}
 
+void TMainForm::ArrangePanels() {
   Splitter1->addWidget(Splitter2);
   Splitter1->addWidget(gb_InfoGroupBox);
   Splitter1->setStretchFactor(0, 1);
   Splitter1->setSizes({776 - 173 - 5, 173});
+}
 
+void TMainForm::BuildStatusBar() {
   sb_InfoStatusBar = new QStatusBar(this);
   sb_InfoStatusBar->setObjectName("sb_InfoStatusBar");
   sb_InfoStatusBar->setSizeGripEnabled(false);
@@ -311,7 +352,10 @@ void TMainForm::BuildLayout() {
   sb_InfoStatusBar->addWidget(sb_Panel1);
   sb_InfoStatusBar->addWidget(sb_Panel2, 1);
   setStatusBar(sb_InfoStatusBar);
+}
 
+// The file list's context menu: "More results..." and "Go to folder...".
+void TMainForm::BuildFilesPopupMenu() {
   pm_FilesTreePopupMenu = new QMenu(this);
   pm_FilesTreePopupMenu->setObjectName("pm_FilesTreePopupMenu");
   mi_MoreResults = pm_FilesTreePopupMenu->addAction(QString());
@@ -321,11 +365,6 @@ void TMainForm::BuildLayout() {
   mi_GoToFolder->setObjectName("mi_GoToFolder");
   connect(tv_FilesTree, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& aPos) { ShowFilesPopup(tv_FilesTree->indexAt(aPos), aPos); });
-
-  // Tab goes from the folder tree straight to the file list, then to the
-  // comment box; the toolbar above the list comes after them.
-  setTabOrder(tv_FolderTree, tv_FilesTree);
-  setTabOrder(tv_FilesTree, mem_Comments);
 }
 
 void TMainForm::InitTexts() {
@@ -377,14 +416,6 @@ void TMainForm::NameToolButtons() {
   }
 }
 
-void TMainForm::InitLabels() {
-  // The value labels follow their captions in the layouts (no gap for the
-  // size, one pixel for the search counters).
-}
-
-void TMainForm::InitializeImages() {}
-
-
 QString TMainForm::ReadProductVersion() {
   const QString version = QStringLiteral(KESTREL_VERSION);
   return version.isEmpty() ? QStringLiteral("1.2") : version;
@@ -410,10 +441,10 @@ bool TMainForm::event(QEvent* aEvent) {
       fDeCompThrAb = true;
       return true;
     case WM_RESULT_TICKED:
-      SomeResultChecked = true;
+      fSearchPages.NoteResultTicked(true);
       return true;
     case WM_RESULT_UNTICKED:
-      SomeResultUnchecked = true;
+      fSearchPages.NoteResultTicked(false);
       return true;
     case WM_RESULTS_EXHAUSTED:
       mi_MoreResults->setEnabled(false);
@@ -422,7 +453,7 @@ bool TMainForm::event(QEvent* aEvent) {
       PrepareFreeingWaitForm();
       return true;
     case WM_WAIT_SHOW_MODAL:
-      if (SharedWaitForm) SharedWaitForm->ShowModal();
+      if (fSharedWaitForm) fSharedWaitForm->ShowModal();
       return true;
     default:
       return TAncCommonWForm::event(aEvent);
@@ -458,17 +489,5 @@ void TMainForm::dropEvent(QDropEvent* aEvent) {
 }
 
 void TMainForm::DropFiles(const QStringList& aPaths) {
-  fAskFileName = false;
-  try {
-    if (!aPaths.isEmpty() && !aPaths.first().isEmpty()) {
-      fFileToOpen = aPaths.first();
-      tb_OpenBaseClick();
-    }
-  } catch (...) {
-    fAskFileName = true;
-    fFileToOpen.clear();
-    throw;
-  }
-  fAskFileName = true;
-  fFileToOpen.clear();
+  if (!aPaths.isEmpty() && !aPaths.first().isEmpty()) OpenReport(aPaths.first());
 }

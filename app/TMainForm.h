@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "app/TAncCommonWForm.h"
+#include "app/TCommentBox.h"
+#include "app/THistoryController.h"
+#include "app/TSearchPages.h"
 #include "app/views/TIconCache.h"
 #include "browse/THistory.h"
 #include "common/TCheckState.h"
+#include "marks/TReportSession.h"
 #include "tree/TVirtualTree.h"
 
 class QGroupBox;
@@ -28,10 +32,10 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QVBoxLayout;
 class TDirectoryList;
 class TSQLiteConnection;
 class TSQLiteStatement;
-class TSearchRows;
 class TTreeNode;
 class TTreeModel;
 class TTreeView;
@@ -55,17 +59,23 @@ public:
   // The hidden extended search window (made by the program entry).
   void SetSearchForm(TSearchForm* aForm) { fSearchForm = aForm; }
 
-  // ---- program-wide state -------------------------------------------------
-  QString CurrentReportPath;
-  std::unique_ptr<TSQLiteConnection> ReportDB;
-  int SearchPageLimit = 1000;
-  TWaitForm* SharedWaitForm = nullptr;
-  // What will be recovered, on the information tab; told of every change of
-  // the ticks. Declared after ReportDB, which must outlive it.
-  std::unique_ptr<TTickedSummaryPanel> TickedSummaryPanel;
-
-  bool DeCompThreadAborted() const { return fDeCompThrAb; }
-  bool IsReportOpen() const { return ReportDB != nullptr; }
+  // ---- the open report and the window's state, for checks ---------------------
+  bool IsReportOpen() const { return fReport != nullptr; }
+  // The open report's session, or none.
+  TReportSession* Report() const { return fReport.get(); }
+  const QString& CurrentReportPath() const { return fReportPath; }
+  // The entry whose contents the file list shows (none for search results).
+  TDirectoryList* CurrentEntry() const { return fCurrentEntry; }
+  // The row of the file list that its context menu was opened on (by the
+  // mouse or the keyboard); "Go to folder..." acts on it.
+  const QPersistentModelIndex& FilesPopupRow() const { return fFilesPopupRow; }
+  const THistory& History() const { return fHistory->History(); }
+  bool HistoryNavigating() const { return fHistory->Navigating(); }
+  const TSearchPages& SearchPages() const { return fSearchPages; }
+  // What will be recovered, on the information tab.
+  TTickedSummaryPanel& TickedSummary() const { return *fTickedSummary; }
+  // Results per page of the searches to come (the extended search window sets its own).
+  void SetSearchPageLimit(int aLimit) { fSearchPages.SetPageLimit(aLimit); }
 
   // ---- opening and closing a report (TMainFormReport.cpp) -----------------
   void tb_OpenBaseClick();
@@ -103,14 +113,10 @@ public:
   // ("a/b"), as a user opening each folder would; false when a name is missing.
   bool FocusFolderPath(const QString& aPath);
 
-  TDirectoryList* CurrentEntry = nullptr;
-  bool UserCheckInput = false;
-  bool ClickPending = false;
+  // Set by a tick in the folder tree until the listed folder is shown again
+  // or a tick in the file list makes that needless. Public for a test of the
+  // latter: no input sets it without showing the folder again at once.
   bool ReloadAfterCheck = false;
-  bool SearchShown = false;
-  // The row of the file list that its context menu was opened on (by the
-  // mouse or the keyboard); "Go to folder..." acts on it.
-  QPersistentModelIndex FilesPopupRow;
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
@@ -121,6 +127,7 @@ public:
   void ShowComment(TDirectoryList* aEntry);
 
   // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
+  // The history's handlers, carried out by THistoryController.
   void HistoryNew();
   void HistoryFree();
   void tv_FolderTreeFocusChanged(TTreeNode* aNode);
@@ -130,39 +137,9 @@ public:
   // Shows the deleted mark on the status bar when the current entry is deleted.
   void DrawDeletedMark();
 
-  // ---- comment box, history and shortcuts: state and helpers -----------------
-  // (TMainFormComments.cpp, TMainFormHistory.cpp)
-  // The folders focused so far, for Back and Forward; active while a report is open.
-  THistory History;
-  // Set while Back or Forward moves the focus, so that the move is not recorded.
-  bool HistoryNavigating = false;
-  // Stores what the comment box holds now while the user is editing in it.
-  // Clicking a toolbar button or pressing a shortcut does not take the focus
-  // from the box, so the commands that commit, move to another item or close
-  // the report call this first; otherwise the typed text would be committed
-  // late, lost, or stored for the item shown next.
+  // Stores what the comment box holds now while the user is editing in it
+  // (TCommentBox::StorePending).
   void StorePendingComment();
-
-private:
-  // Shows aText in the comment look (window-text colour) or the placeholder look (grey).
-  void SetCommentLook(const QString& aText, bool aPlaceholder);
-  // Stores the box's text as the comment of the entry whose comment it shows.
-  void StoreComment();
-  // Asks both views to repaint the comment mark of aEntry.
-  void RepaintCommentMarks(TDirectoryList* aEntry);
-  // Focuses a node of the history without recording the move; errors are ignored.
-  void FocusHistoryNode(TTreeNode* aNode);
-  void UpdateNavigationButtons();
-  void SetUpShortcuts();
-
-  bool fCommentEditing = false;     // the box has the focus (entered, not yet left)
-  bool fCommentPlaceholder = true;  // the box shows the placeholder (its look at start-up)
-  // The entry whose comment the box shows, or none. Cleared when its entry
-  // goes (a search page released, the report closed).
-  TDirectoryList* fCommentEntry = nullptr;
-
-public:
-  // ---- end of the comment box, history and shortcuts block -------------------
 
   // ---- presentation (TMainFormPresentation.cpp) -------------------------------
   void tv_FilesTreeHeaderClick(int aColumn);
@@ -188,19 +165,13 @@ public:
   // PropagateCheck on the report behind the wait window; fills the path list
   // and returns the item's tick before.
   TCheckState StoreTick(qint64 aId, TCheckState aNewState);
-  TTreeNode* ClickedNode = nullptr;
 
   // ---- searching (TMainFormSearch.cpp) ---------------------------------------
   void tb_FastSearchClick();
   void tb_FullSearchClick();
   void mi_MoreResultsClick();
   void btn_MoreResultsClick();
-  static constexpr qint64 GetSearchID() { return 4294963199LL; }
-  std::unique_ptr<TSQLiteStatement> SearchRequest;
-  // The pages' rows of SearchRequest: the first page is kept from the count.
-  std::unique_ptr<TSearchRows> fSearchRows;
-  bool SomeResultChecked = false;
-  bool SomeResultUnchecked = false;
+  static constexpr qint64 GetSearchID() { return ::GetSearchID(); }
 
   // ---- saving and export (TMainFormResults.cpp) ----------------------------
   void tb_SaveButtonClick();
@@ -209,13 +180,9 @@ public:
 
   // ---- the wait window ------------------------------------------------------
   TWaitForm* PrepareWaitForm(const QString& aText);
-  TWaitForm* PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath);
   TWaitForm* PrepareFreeingWaitForm();
 
   // ---- start-up ---------------------------------------------------------------
-  void LoadFormParams() {}
-  void InitLabels();
-  void InitializeImages();
   void InitializeTrees();
   void InitTexts();
   void InitHints();
@@ -283,7 +250,21 @@ protected:
   void dropEvent(QDropEvent* aEvent) override;
 
 private:
+  // The controls, step by step in the order they are made.
   void BuildLayout();
+  void BuildMainToolBar();
+  void BuildPanels();
+  void BuildFolderTreePane();
+  void BuildFilesPane();
+  void BuildFolderToolBar(QVBoxLayout* aFilesLayout);
+  void BuildMoreResults(QVBoxLayout* aFilesLayout);
+  void ArrangeBrowsePanes();
+  void BuildInformationArea();
+  void BuildInformationPage();
+  void BuildAboutPage();
+  void ArrangePanels();
+  void BuildStatusBar();
+  void BuildFilesPopupMenu();
   // Runs aWorker behind aWait (shown modally until the worker ends) and
   // closes the window afterwards, also when an error leaves.
   void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker);
@@ -299,23 +280,42 @@ private:
   bool FormClose();
   void DropFiles(const QStringList& aPaths);
 
+  // Asks both views to repaint the comment mark of aEntry.
+  void RepaintCommentMarks(TDirectoryList* aEntry);
+  void SetUpShortcuts();
+
+  // What the mouse and keyboard set before a view's event reaches the
+  // handlers: a press in a view (or Space in the folder tree) is the user's
+  // tick input; a press makes the next focus change a click; the node whose
+  // box the press ticked.
+  bool UserCheckInput = false;
+  bool ClickPending = false;
+  TTreeNode* ClickedNode = nullptr;
+
+  std::unique_ptr<TReportSession> fReport;
+  QString fReportPath;
+  // Told of every change of the ticks. Declared after fReport, which must
+  // outlive it.
+  std::unique_ptr<TTickedSummaryPanel> fTickedSummary;
+  TDirectoryList* fCurrentEntry = nullptr;
+  QPersistentModelIndex fFilesPopupRow;
+  TWaitForm* fSharedWaitForm = nullptr;
   bool fDeCompThrAb = false;
-  QString fFileToOpen;
-  bool fAskFileName = true;
   QString fLoadError;  // the preparation's error, set by the load worker
   bool fLoading = false;       // the load's wait window is up
   bool fLoadFinished = false;  // the load ended while its wait window was up
   TSearchForm* fSearchForm = nullptr;
 
   // Declared before the views, which must go first.
-  TVirtualTree fFolderNodes{0};
-  TVirtualTree fFileNodes{1};
+  TVirtualTree fFolderNodes;
+  TVirtualTree fFileNodes;
   std::unique_ptr<TDirectoryList> fRootEntry;
   TIconCache fIconCache;
   std::vector<qint64> fPathList;
-  // The search page in the file list owns its root and result entries.
-  std::unique_ptr<TDirectoryList> fSearchRoot;
-  std::vector<std::unique_ptr<TDirectoryList>> fSearchEntries;
+  // Made once the controls exist (the constructor).
+  std::unique_ptr<THistoryController> fHistory;
+  std::unique_ptr<TCommentBox> fComments;
+  TSearchPages fSearchPages;
   void ReleaseSearchPage();
   void ReleaseSearchRequest();
   // Empties the file list of a search that could not run, with its counters

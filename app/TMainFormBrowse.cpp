@@ -55,7 +55,6 @@ void TMainForm::SetUpTrees() {
   using namespace EntryPresentation;
   // ---- folder tree
   TVirtualTree& folders = fFolderNodes;
-  folders.SetTag(0);
   folders.SetImplicitColumnTitle(ColumnTitle(colName));
   folders.AttachView(tv_FolderTree);
   folders.SetOnGetText([](TTreeNode* aNode, int) {
@@ -88,7 +87,6 @@ void TMainForm::SetUpTrees() {
 
   // ---- file list
   TVirtualTree& files = fFileNodes;
-  files.SetTag(1);
   files.AttachView(tv_FilesTree);
   std::vector<TVirtualTree::TColumn> columns;
   const int widths[] = {300, 150, 150, 150, 150, 121};
@@ -139,11 +137,11 @@ void TMainForm::SetUpTrees() {
   files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
-  tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode* aNode) {
+  tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode*) {
     UserCheckInput = true;
     ClickPending = true;
     ClickedNode = nullptr;
-    if (aEvent->button() == Qt::RightButton) FilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
+    if (aEvent->button() == Qt::RightButton) fFilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
   });
   // Enter opens a folder row as a double click does; the Menu key and
   // Shift+F10 open the context menu on the current row.
@@ -196,15 +194,15 @@ void TMainForm::CreateRoot() {
   try {
     TVirtualTree::TUpdateGuard updating(fFolderNodes);
     const double now = CurrentDateTimeValue();
-    fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(CurrentReportPath)), RootEntryID, 0, 0, true,
-                                                  false, 0, now, now, now);
+    fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(fReportPath)), RootEntryID, 0, 0, true,
+                                      false, 0, now, now, now);
     TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
     fRootEntry->SetNodeInFoldTr(node);
-    const TStoredCheck stored = ReadStoredCheck(*ReportDB, RootEntryID);
+    const TStoredCheck stored = ReadStoredCheck(*fReport, RootEntryID);
     if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
     fFolderNodes.SetExpanded(node, true);
     // Entries read their comment flag at creation: the root shows its mark at once.
-    fRootEntry->GetHasComment(*ReportDB);
+    fRootEntry->GetHasComment(fReport->DB());
   } catch (...) {
     // The tree shows what was built so far.
   }
@@ -213,13 +211,13 @@ void TMainForm::CreateRoot() {
 void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   UserCheckInput = false;
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
-  if (!entry || !ReportDB) return;
+  if (!entry || !fReport) return;
   const TDirectoryChildren* loaded = entry->ChildrenIfAny();
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
   QString error;
-  auto* worker = new ThreadExpand(aNode, fFolderNodes, *ReportDB, wait, entry->id, &error);
+  auto* worker = new ThreadExpand(aNode, fFolderNodes, *fReport, wait, entry->id, &error);
   RunBehindWaitForm(wait, worker);
   // The folder shows what could be read; the user learns why the rest is missing.
   if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
@@ -231,11 +229,11 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   ShowComment(entry);
   gb_MoreResults->setVisible(false);
   mi_MoreResults->setEnabled(false);
-  if (!(aAllowed && (!SearchShown || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
+  if (!(aAllowed && (!fSearchPages.Shown() || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
   if (!entry) return;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   ReloadAfterCheck = false;
-  CurrentEntry = entry;
+  fCurrentEntry = entry;
   FillStatistic(entry);
 
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
@@ -250,7 +248,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
-  auto* worker = new TAddingThread(*ReportDB, entry, fFileNodes, aNewNode->CheckState(), wait);
+  auto* worker = new TAddingThread(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
   RunBehindWaitForm(wait, worker);
   DrawDeletedMark();
   if (loadError) std::rethrow_exception(loadError);
@@ -258,9 +256,9 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
 
 void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
   if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
-  CurrentEntry = aNewNode->Entry();
-  FillStatistic(CurrentEntry);
-  ShowComment(CurrentEntry);
+  fCurrentEntry = aNewNode->Entry();
+  FillStatistic(fCurrentEntry);
+  ShowComment(fCurrentEntry);
   DrawDeletedMark();
 }
 
@@ -275,22 +273,22 @@ void TMainForm::tv_FilesTreeDblClick() {
   TTreeNode* focused = fFileNodes.FocusedNode();
   TDirectoryList* entry = focused ? focused->Entry() : nullptr;
   if (!entry || !entry->isFolder || !entry->NodeInFoldTr()) return;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   LoadFolderChildren(entry->NodeInFoldTr());
   FocusFolderNode(entry->NodeInFoldTr());
 }
 
 void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos) {
-  FilesPopupRow = aRow.siblingAtColumn(0);
+  fFilesPopupRow = aRow.siblingAtColumn(0);
   pm_FilesTreePopupMenu->popup(tv_FilesTree->viewport()->mapToGlobal(aViewportPos));
 }
 
 void TMainForm::GoToEntryFolder() {
-  if (!FilesPopupRow.isValid() || !ReportDB || !fRootEntry) return;
-  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(FilesPopupRow);
+  if (!fFilesPopupRow.isValid() || !fReport || !fRootEntry) return;
+  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(fFilesPopupRow);
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
-  CollectParentIDs(*ReportDB, path, clicked->Entry()->id);
+  CollectParentIDs(*fReport, path, clicked->Entry()->id);
   // The path runs from the top down to the item itself; the item's folder is
   // the last folder on the way (the item may be a file, which has no node).
   TDirectoryList* current = fRootEntry.get();
@@ -313,16 +311,16 @@ void TMainForm::GoToEntryFolder() {
   if (!folder) folder = fRootEntry.get();  // a top-level item
   if (!folder->NodeInFoldTr()) return;
   // Back to browsing, whether the menu was opened by the mouse or the keyboard.
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   FocusFolderNode(folder->NodeInFoldTr());
 }
 
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   if (!aEntry) return;
   qint64 size = aEntry->size;
-  if (aEntry->isFolder && ReportDB) size = GetChildrenSize(*ReportDB, aEntry->id);
+  if (aEntry->isFolder && fReport) size = GetChildrenSize(fReport->DB(), aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
-  TickedSummaryPanel->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearchRoot.get());
+  fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearchPages.Root());
 }
 
 bool TMainForm::FocusFolderPath(const QString& aPath) {

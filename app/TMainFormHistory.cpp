@@ -1,5 +1,6 @@
-// Back, Forward and Up, the deleted mark on the status bar, and the bindings
-// of the comment box, the navigation buttons and the keyboard shortcuts.
+// Back, Forward and Up (carried out by THistoryController), the deleted mark
+// on the status bar, and the bindings of the comment box, the navigation
+// buttons and the keyboard shortcuts.
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeySequence>
@@ -91,81 +92,34 @@ void TMainForm::SetUpShortcuts() {
   });
 }
 
-void TMainForm::HistoryNew() {
-  History.Start();
-  HistoryNavigating = false;
-  UpdateNavigationButtons();
-}
+void TMainForm::HistoryNew() { fHistory->Start(); }
 
 void TMainForm::HistoryFree() {
-  History.Clear();
-  HistoryNavigating = false;
-  tb_Prev->setEnabled(false);
-  tb_Next->setEnabled(false);
+  fHistory->Clear();
   // The report is gone: nothing of it is shown any longer.
-  fCommentEntry = nullptr;
+  fComments->Forget();
   DrawDeletedMark();
 }
 
-void TMainForm::UpdateNavigationButtons() {
-  tb_Prev->setEnabled(History.HasPrev());
-  tb_Next->setEnabled(History.HasNext());
-}
-
-void TMainForm::tv_FolderTreeFocusChanged(TTreeNode* aNode) {
-  if (HistoryNavigating) {
-    HistoryNavigating = false;
-    return;
-  }
-  if (History.Record(aNode) == THistory::TRecordResult::Appended) UpdateNavigationButtons();
-}
-
-void TMainForm::FocusHistoryNode(TTreeNode* aNode) {
-  HistoryNavigating = true;
-  try {
-    FocusFolderNode(aNode);
-  } catch (...) {
-    // The history has moved all the same.
-  }
-  // Cleared here too: a refused or failed focus change never reaches the
-  // recording, and the flag must not swallow the user's next move.
-  HistoryNavigating = false;
-}
+void TMainForm::tv_FolderTreeFocusChanged(TTreeNode* aNode) { fHistory->FocusChanged(aNode); }
 
 void TMainForm::tb_PrevClick() {
   StorePendingComment();
-  TTreeNode* node = History.Back();
-  if (!node) {
-    tb_Prev->setEnabled(false);
-    return;
-  }
-  FocusHistoryNode(node);
-  UpdateNavigationButtons();
+  fHistory->Back();
 }
 
 void TMainForm::tb_NextClick() {
   StorePendingComment();
-  TTreeNode* node = History.Forward();
-  if (!node) return;
-  FocusHistoryNode(node);
-  UpdateNavigationButtons();
+  fHistory->Forward();
 }
 
 void TMainForm::tb_UpClick() {
   StorePendingComment();
-  TTreeNode* focused = fFolderNodes.FocusedNode();
-  TDirectoryList* entry = focused ? focused->Entry() : nullptr;
-  if (!entry) return;
-  TTreeNode* node = entry->NodeInFoldTr();
-  TTreeNode* parent = node ? node->Parent() : nullptr;
-  // A top-level node (the root of the drive) has no parent to go up to.
-  if (!parent) return;
-  fFolderNodes.SetExpanded(parent, true);
-  FocusFolderNode(parent);
+  fHistory->Up();
 }
 
 void TMainForm::DrawDeletedMark() {
-  if (CurrentEntry && CurrentEntry->isDeleted) {
+  if (fCurrentEntry && fCurrentEntry->isDeleted) {
     sb_Panel0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     sb_Panel0->setContentsMargins(0, 2, 0, 0);
     sb_Panel0->setPixmap(DeletedMarkPixmap());

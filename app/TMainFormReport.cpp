@@ -3,7 +3,6 @@
 #include <QFile>
 #include <cstdio>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 
@@ -28,15 +27,9 @@ const QString kCanNotOpen = QString::fromLatin1(ReportOpener::CanNotOpenText);
 }  // namespace
 
 void TMainForm::tb_OpenBaseClick() {
-  QString path;
-  if (fAskFileName) {
-    path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
-    if (path.isEmpty()) return;
-  } else {
-    if (fFileToOpen.isEmpty()) return;
-    path = fFileToOpen;
-  }
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
+  if (path.isEmpty()) return;
   OpenReport(path);
 }
 
@@ -45,16 +38,14 @@ void TMainForm::OpenReport(const QString& aPath) {
   // keeps it open, nothing else happens.
   if (!SaveBeforeClosing()) return;
   if (!PrepareReportFile(aPath)) return;
-  CurrentReportPath = aPath;
+  fReportPath = aPath;
   {
     TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-    TWaitForm* wait = PrepareLoadWaitForm(QStringLiteral("Preparing report. Please wait. "), this, CurrentReportPath);
-    auto* loader = new TLoadThread(wait, this, CurrentReportPath, &fLoadError);
+    TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
+    auto* loader = new TLoadThread(wait, this, fReportPath, &fLoadError);
     fLoading = true;
     try {
       FinishWork();
-      InitLabels();
-      InitializeImages();
       InitializeTrees();
       TWorkerThread::RunBehind(loader, [wait] { wait->ShowModal(); });
     } catch (...) {
@@ -77,7 +68,7 @@ void TMainForm::OpenReport(const QString& aPath) {
 }
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
-  if (aPath == CurrentReportPath && ReportDB) {
+  if (aPath == fReportPath && fReport) {
     TMessages::Error(this, QStringLiteral("Selected report file is already running."));
     return false;
   }
@@ -142,32 +133,31 @@ QString TMainForm::UnpackReport(const QString& aPath) {
 }
 
 void TMainForm::PrepareBaseToWork() {
-  if (!CurrentReportPath.isEmpty()) InitializeBase();
+  if (!fReportPath.isEmpty()) InitializeBase();
 }
 
 void TMainForm::InitializeBase() {
-  auto db = std::make_unique<TSQLiteConnection>(CurrentReportPath);
+  auto report = std::make_unique<TReportSession>();
+  report->Open(fReportPath);
   try {
-    db->Begin();
+    report->Begin();
   } catch (const ESQLiteError& e) {
     TMessages::Error(this, e.Text());
     return;
   }
-  ReportDB = std::move(db);
+  fReport = std::move(report);
   try {
     // Ticks stored by an earlier version are brought to today's meaning
     // before anything shows them; reading a big table takes a moment.
-    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"),
-                         [this] { MendStoredChecks(*ReportDB); });
+    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [this] { MendStoredChecks(*fReport); });
   } catch (const std::exception& e) {
-    FreeCheckHelper();
-    ReportDB.reset();  // rolls the partly mended rows back
+    fReport.reset();  // rolls the partly mended rows back
     TMessages::Error(this, QString::fromUtf8(e.what()));
   }
 }
 
 void TMainForm::FinishLoad() {
-  if (CurrentReportPath.isEmpty()) return;
+  if (fReportPath.isEmpty()) return;
   if (!fLoadError.isEmpty()) {
     // The report could not be prepared: it is not opened.
     const QString error = fLoadError;
@@ -176,74 +166,65 @@ void TMainForm::FinishLoad() {
     return;
   }
   TMessages::Handle(this, [this] { PrepareBaseToWork(); });
-  if (!ReportDB) return;
+  if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
   CreateRoot();
-  TickedSummaryPanel->ReportOpened(*ReportDB, CurrentReportPath);
+  fTickedSummary->ReportOpened(fReport->DB(), fReportPath);
 }
 
 bool TMainForm::SaveBeforeClosing() {
-  if (!ReportDB) return true;
+  if (!fReport) return true;
   QString reason;
   try {
     StorePendingComment();
-    ReportDB->Commit();
     // Should the report stay open after all (the next one cannot be opened),
     // its work goes on in a transaction as before.
-    ReportDB->Begin();
+    fReport->Save();
     return true;
   } catch (const std::exception& e) {
     reason = QString::fromUtf8(e.what());
   }
-  if (sqlite3_get_autocommit(ReportDB->Handle())) {
+  if (sqlite3_get_autocommit(fReport->DB().Handle())) {
     // The engine has rolled the transaction back itself: nothing is left to keep.
     TMessages::Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
     return true;
   }
-  ReportDB->Begin();  // goes on inside the transaction that holds the work
+  fReport->DB().Begin();  // goes on inside the transaction that holds the work
   if (!TMessages::AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
                                      QStringLiteral("\rClose the report without them?")))
     return false;
-  ReportDB->Exec("ROLLBACK;");
+  fReport->DB().Exec("ROLLBACK;");
   return true;
 }
 
 void TMainForm::FinishWork() {
   // Callers save first (SaveBeforeClosing); a commit that fails here all the
   // same leaves before anything is closed, and its error reaches the user.
-  if (ReportDB) ReportDB->Commit();
+  if (fReport) fReport->DB().Commit();
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  CurrentEntry = nullptr;
+  fCurrentEntry = nullptr;
   ClickedNode = nullptr;
-  SearchShown = false;
+  fSearchPages.SetShown(false);
   fFileNodes.Clear();
   ReleaseSearchPage();
   fFolderNodes.Clear();
-  fCommentEntry = nullptr;
+  fComments->Forget();
   fRootEntry.reset();
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
-  TickedSummaryPanel->ReportClosed();
-  FreeCheckHelper();
-  ReportDB.reset();
+  fTickedSummary->ReportClosed();
+  fReport.reset();
   HistoryFree();
   tb_Next->setEnabled(false);
   tb_Prev->setEnabled(false);
 }
 
 TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
-  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
-  SharedWaitForm->PrepareForWork(aText);
-  return SharedWaitForm;
-}
-
-TWaitForm* TMainForm::PrepareLoadWaitForm(const QString& aText, QWidget* aOwner, const QString& aPath) {
-  if (!SharedWaitForm) SharedWaitForm = TWaitForm::CreateWithLabel(aOwner, aText);
-  SharedWaitForm->InitializeLoadProcess(aOwner, aPath);
-  SharedWaitForm->PrepareForWork(aText);
-  return SharedWaitForm;
+  if (!fSharedWaitForm) fSharedWaitForm = TWaitForm::CreateWithLabel(this, aText);
+  fSharedWaitForm->PrepareForWork(aText);
+  return fSharedWaitForm;
 }
 
 TWaitForm* TMainForm::PrepareFreeingWaitForm() {

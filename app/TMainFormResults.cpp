@@ -14,35 +14,27 @@
 #include "report/TSQLiteDatabase.h"
 
 void TMainForm::tb_SaveButtonClick() {
-  if (!ReportDB) return;
-  ReportDB->Commit();
-  ReportDB->Begin();
-  TickedSummaryPanel->WorkSaved();
+  if (!fReport) return;
+  fReport->Save();
+  fTickedSummary->WorkSaved();
 }
 
 void TMainForm::tb_ExportBaseClick() {
-  if (!ReportDB) return;
-  if (!ReportDB->InTransaction()) {
-    try {
-      ReportDB->Begin();
-    } catch (...) {
-    }
-  }
+  if (!fReport) return;
+  // Saved first (which begins the next transaction), so that the export's
+  // own connection sees every tick and comment.
   tb_SaveButtonClick();
 
-  const QString exportPath = ReportExport::ExportPathFor(CurrentReportPath);
+  const QString exportPath = ReportExport::ExportPathFor(fReportPath);
   const QString folder = ReportExport::ContainingFolder(exportPath);
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
   QString error;
-  auto* worker = new BuildReportThread(wait, this, CurrentReportPath, exportPath, &error);
   try {
-    TWorkerThread::RunBehind(worker, [wait] { wait->ShowModal(); });
+    RunBehindWaitForm(wait, new BuildReportThread(wait, this, fReportPath, exportPath, &error));
   } catch (...) {
-    wait->close();
     TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));
     return;
   }
-  wait->close();
   if (!error.isEmpty()) {
     TMessages::Error(this, QStringLiteral("The export file could not be written: ") + error);
     return;

@@ -10,7 +10,6 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
-#include "browse/DateTimeValue.h"
 #include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
@@ -20,8 +19,8 @@
 #include "search/TSearchForm.h"
 #include "search/TSearchRows.h"
 #include "search/TThread_ContinueSearch.h"
-#include "tree/TTreeModel.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 void TMainForm::SetUpSearch() {
@@ -37,59 +36,51 @@ void TMainForm::SetUpSearch() {
           [this] { TMessages::Handle(this, [this] { mi_MoreResultsClick(); }); });
 }
 
-void TMainForm::ReleaseSearchRequest() {
-  fSearchRows.reset();
-  SearchRequest.reset();
-}
+void TMainForm::ReleaseSearchRequest() { fSearchPages.ReleaseRequest(); }
 
 void TMainForm::ReleaseSearchPage() {
-  const auto onPage = [this](const TDirectoryList* aEntry) {
-    return aEntry && (aEntry == fSearchRoot.get() ||
-                      std::any_of(fSearchEntries.begin(), fSearchEntries.end(),
-                                  [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
-  };
-  if (onPage(CurrentEntry)) CurrentEntry = nullptr;
-  if (onPage(fCommentEntry)) fCommentEntry = nullptr;
-  fSearchEntries.clear();
-  fSearchRoot.reset();
+  if (fSearchPages.OnPage(fCurrentEntry)) fCurrentEntry = nullptr;
+  if (fSearchPages.OnPage(fComments->Entry())) fComments->Forget();
+  fSearchPages.ReleasePage();
 }
 
 void TMainForm::tb_FastSearchClick() {
-  if (!ReportDB || edit_Search->text().isEmpty()) return;
+  if (!fReport || edit_Search->text().isEmpty()) return;
   const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(edit_Search->text());
   if (!search) {
-    SearchShown = true;
+    fSearchPages.SetShown(true);
     return;
   }
   if (NamePatternTooLong(search->parameters)) {
     TMessages::Error(this, NamePatternTooLongText());
     return;
   }
-  SearchShown = true;
+  fSearchPages.SetShown(true);
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
     fFileNodes.Clear();
     ReleaseSearchPage();
   }
   ReleaseSearchRequest();
-  StartSearch(std::make_unique<TSQLiteStatement>(*ReportDB, search->query), search->parameters, true);
+  StartSearch(std::make_unique<TSQLiteStatement>(fReport->DB(), search->query), search->parameters, true);
 }
 
 void TMainForm::tb_FullSearchClick() {
-  if (!ReportDB || !fSearchForm) return;
+  if (!fReport || !fSearchForm) return;
   std::optional<QString> folderName;
   qint64 folderId = -1;
   if (TTreeNode* focused = fFolderNodes.FocusedNode(); focused && focused->Entry()) {
     folderName = focused->Entry()->Name();
     folderId = focused->Entry()->id;
   }
-  if (!fSearchForm->Execute(folderId, folderName, ReportDB.get())) return;
+  if (!fSearchForm->Execute(folderId, folderName, &fReport->DB())) return;
   lbl_ShownCount->setText(QStringLiteral("0"));
-  SearchShown = true;
+  fSearchPages.ResetRange();
+  fSearchPages.SetShown(true);
   ReleaseSearchRequest();
   try {
-    auto statement = std::make_unique<TSQLiteStatement>(*ReportDB, fSearchForm->query);
-    SearchPageLimit = fSearchForm->SearchLimit();
+    auto statement = std::make_unique<TSQLiteStatement>(fReport->DB(), fSearchForm->query);
+    fSearchPages.SetPageLimit(fSearchForm->SearchLimit());
     StartSearch(std::move(statement), fSearchForm->parameters, false);
   } catch (...) {
     // The refused search shows nothing: no page, counts or "More results..."
@@ -106,6 +97,7 @@ void TMainForm::ForgetSearchPage() {
     ReleaseSearchPage();
   }
   ReleaseSearchRequest();
+  fSearchPages.ResetRange();
   lbl_FoundedCount->clear();
   lbl_ShownCount->clear();
   mi_MoreResults->setEnabled(false);
@@ -121,9 +113,8 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
   qint64 count = 0;
   auto rows = std::make_unique<TSearchRows>(*aStatement);
   RunJobBehindWaitForm(QStringLiteral("Search"),
-                       [&rows, &count, keep = SearchPageLimit] { count = rows->CountKeeping(keep); });
-  SearchRequest = std::move(aStatement);
-  fSearchRows = std::move(rows);
+                       [&rows, &count, keep = fSearchPages.PageLimit()] { count = rows->CountKeeping(keep); });
+  fSearchPages.StartRequest(std::move(aStatement), std::move(rows));
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));
   if (!aQuick && count == 0) TMessages::Information(this, QStringLiteral("Files with current parameters were not found"));
@@ -138,45 +129,29 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
 void TMainForm::btn_MoreResultsClick() { mi_MoreResultsClick(); }
 
 void TMainForm::mi_MoreResultsClick() {
-  if (!ReportDB || !SearchRequest) return;
+  if (!fReport || !fSearchPages.HasRequest()) return;
   TTreeNode* root = nullptr;
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
     TWaitForm* wait = PrepareWaitForm(QStringLiteral("Search"));
     fFileNodes.Clear();
     ReleaseSearchPage();
-    SomeResultChecked = false;
-    SomeResultUnchecked = false;
-    const double now = CurrentDateTimeValue();
-    fSearchRoot = TDirectoryList::Make(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0,
-                                                   false, false, 0, now, now, now);
-    root = fFileNodes.AddChild(nullptr, fSearchRoot.get());
+    root = fFileNodes.AddChild(nullptr, fSearchPages.NewPage());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
     mi_MoreResults->setEnabled(true);
-    auto* worker = new TThread_ContinueSearch(*ReportDB, *fSearchRows, fFileNodes, root, SearchPageLimit, wait,
-                                              this, &fSearchEntries);
+    auto* worker = new TThread_ContinueSearch(*fReport, fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(),
+                                              wait, this, fSearchPages.Entries());
     RunBehindWaitForm(wait, worker);
     // The worker's notices are handled before the page is finished.
     QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_TICKED);
     QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_UNTICKED);
     QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULTS_EXHAUSTED);
     fFileNodes.SetExpanded(root, true);
-    if (SomeResultChecked && SomeResultUnchecked) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
+    if (fSearchPages.Mixed()) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
   }
   gb_MoreResults->setVisible(true);
   btn_MoreResults->setEnabled(mi_MoreResults->isEnabled());
 
-  qint64 previousLast = 0;
-  const QStringList pieces = lbl_ShownCount->text().split(QChar('-'));
-  if (pieces.size() >= 2) {
-    bool ok = false;
-    previousLast = pieces[1].trimmed().toLongLong(&ok);
-    if (!ok) previousLast = 0;
-  }
-  const qint64 total = 1 + qint64(root->ChildCount());
-  if (total == 1)
-    lbl_ShownCount->setText(QStringLiteral("0 - 0"));
-  else
-    lbl_ShownCount->setText(QStringLiteral("%1 - %2").arg(previousLast + 1).arg(previousLast + total - 1));
+  lbl_ShownCount->setText(fSearchPages.NextRange(qint64(root->ChildCount())));
   if (!mi_MoreResults->isEnabled()) ReleaseSearchRequest();
 }

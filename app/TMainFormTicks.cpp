@@ -33,19 +33,19 @@ TCheckState TMainForm::StoreTick(qint64 aId, TCheckState aNewState) {
   TCheckState before = TCheckState::csUncheckedNormal;
   try {
     RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] {
-      before = PropagateCheck(*ReportDB, aNewState, fPathList, aId);
-      TickedSummaryPanel->SaveTicksNow();
+      before = PropagateCheck(*fReport, aNewState, fPathList, aId);
+      fTickedSummary->SaveTicksNow();
     });
   } catch (...) {
-    TickedSummaryPanel->TicksChanged();  // the levels written before the error count too
+    fTickedSummary->TicksChanged();  // the levels written before the error count too
     throw;
   }
-  TickedSummaryPanel->TicksChanged();
+  fTickedSummary->TicksChanged();
   return before;
 }
 
 void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
-  if (!UserCheckInput || !ReportDB || !aNode || !aNode->Entry()) return;
+  if (!UserCheckInput || !fReport || !aNode || !aNode->Entry()) return;
   TPathListCleaner cleaner(fPathList);
   tb_SaveButtonClick();
   // A folder with many stored rows takes a while: the wait window covers it.
@@ -58,7 +58,7 @@ void TMainForm::tv_FolderTreeChecked(TTreeNode* aNode) {
   if (ReloadAfterCheck && aNode == fFolderNodes.FocusedNode()) {
     bool allowed = true;
     ShowFolderContents(aNode, aNode, allowed);
-  } else if (SearchShown) {
+  } else if (fSearchPages.Shown()) {
     RefreshResultTicks(nullptr);
   } else {
     SyncListedTicks();
@@ -84,18 +84,18 @@ void TMainForm::SyncListedTicks() {
 }
 
 void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool&) {
-  if (!aNode || !aNode->Entry() || !ReportDB) return;
+  if (!aNode || !aNode->Entry() || !fReport) return;
   if (ClickPending) {
     ClickedNode = aNode;
     ClickPending = false;
   }
   TDirectoryList* entry = aNode->Entry();
   TPathListCleaner cleaner(fPathList);
-  if (SearchShown) {
+  if (fSearchPages.Shown()) {
     TVirtualTree::TDetachGuard folderChecking(fFolderNodes, TVirtualTree::TCheckEvents::Checking);
     // "Select all" is known by its entry, not by its ID: a damaged report may
     // hold an item with the same ID, and ticks on it must be stored.
-    if (entry == fSearchRoot.get()) {
+    if (entry == fSearchPages.Root()) {
       // A click on "Select all" ticks the page once the tree has applied it;
       // nothing else about "Select all" is ever stored.
       if (!isMixed(aNewState) && aNode == ClickedNode) fFileNodes.SetCheckingAttached(false);
@@ -124,7 +124,7 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
 
 void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
   try {
-    if (aNode && aNode->Entry() && aNode->Entry() == fSearchRoot.get() && !isMixed(aNode->CheckState()) &&
+    if (aNode && aNode->Entry() && aNode->Entry() == fSearchPages.Root() && !isMixed(aNode->CheckState()) &&
         aNode == ClickedNode) {
       ClickedNode = nullptr;
       fFileNodes.SetCheckingAttached(true);
@@ -136,7 +136,7 @@ void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
 }
 
 void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
-  if (!aRootNode || !ReportDB) return;
+  if (!aRootNode || !fReport) return;
   TVirtualTree::TUpdateGuard filesUpdating(fFileNodes), foldersUpdating(fFolderNodes);
   std::vector<qint64> ids;
   ids.reserve(aRootNode->ChildCount());
@@ -144,11 +144,11 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
     if (child->Entry()) ids.push_back(child->Entry()->id);
   std::vector<TStoredTick> stored;
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
-  auto* worker = new CheckingThread(wait, *ReportDB, std::move(ids), aNewState, &stored);
+  auto* worker = new CheckingThread(wait, *fReport, std::move(ids), aNewState, &stored);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
-    TickedSummaryPanel->TicksChanged();
+    fTickedSummary->TicksChanged();
     // The folders above the items are shared: each is read and set once.
     std::unordered_set<const TTreeNode*> refreshed;
     for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before, &refreshed);
@@ -159,9 +159,9 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
 
 void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
   TTreeNode* root = fFileNodes.Root();
-  if (!ReportDB || !SearchShown || !root || root->ChildCount() == 0) return;
+  if (!fReport || !fSearchPages.Shown() || !root || root->ChildCount() == 0) return;
   TTreeNode* selectAll = root->Child(0);
-  TInheritedCheckReader ticks(*ReportDB);
+  TInheritedCheckReader ticks(*fReport);
   for (TTreeNode* result : selectAll->Children()) {
     if (result == aExcept || !result->Entry()) continue;
     TCheckState state = TCheckState::csUncheckedNormal;
@@ -177,13 +177,13 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
   const auto firstVisit = [aRefreshed](const TTreeNode* aNode) {
     return !aRefreshed || aRefreshed->insert(aNode).second;
   };
-  if (!ReportDB || !fRootEntry) return;
+  if (!fReport || !fRootEntry) return;
   TTreeNode* node = fRootEntry->NodeInFoldTr();
   TDirectoryList* entry = fRootEntry.get();
   if (aPathList.size() == 1 && aPathList.front() == RootEntryID) {
     // The whole drive was ticked: everything loaded below follows.
     TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);
-    fFolderNodes.SetCheckState(node, ReadEffectiveCheck(*ReportDB, RootEntryID));
+    fFolderNodes.SetCheckState(node, ReadEffectiveCheck(*fReport, RootEntryID));
     return;
   }
   for (auto id = aPathList.rbegin(); id != aPathList.rend() && node; ++id) {
@@ -191,7 +191,7 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
     if (!children || children->empty()) return;
     if (*id == RootEntryID) {
       if (!firstVisit(node)) continue;
-      const TCheckState state = ReadEffectiveCheck(*ReportDB, RootEntryID);
+      const TCheckState state = ReadEffectiveCheck(*fReport, RootEntryID);
       if (state != node->CheckState()) fFolderNodes.WriteCheckState(node, state);
       continue;
     }
@@ -207,14 +207,14 @@ void TMainForm::RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckSta
       // The folder's contents are loaded and the item is none of its
       // subfolders: the ticked item is a file, a leaf of the folder's node.
       if (std::next(id) == aPathList.rend())
-        fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*ReportDB, *id));
+        fFolderNodes.ChangeLeafState(node, aItemBefore, ReadEffectiveCheck(*fReport, *id));
       return;
     }
     entry = next->Entry();
     node = next;
     const bool isItem = std::next(id) == aPathList.rend();
     if (!firstVisit(node) && !isItem) continue;
-    const TCheckState state = ReadEffectiveCheck(*ReportDB, entry->id);
+    const TCheckState state = ReadEffectiveCheck(*fReport, entry->id);
     if (isItem && !IsMixedState(state)) {
       // The ticked folder itself: its loaded subfolders and files follow.
       TVirtualTree::TDetachGuard folderEvents(fFolderNodes, TVirtualTree::TCheckEvents::Both);

@@ -24,7 +24,6 @@ void box(QWidget* aParent, QMessageBox::Icon aIcon, const QString& aText) {
 }  // namespace
 
 void SetUnattended(bool aOn) { gUnattended = aOn; }
-bool Unattended() { return gUnattended; }
 
 QStringList& Log() {
   static QStringList log;

@@ -12,7 +12,6 @@ class QWidget;
 namespace TMessages {
 
 void SetUnattended(bool aOn);
-bool Unattended();
 // Texts shown so far in unattended mode, oldest first.
 QStringList& Log();
 

@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
   if (picture.isEmpty()) return app.exec();
 
   // The ticked-files summary is counted behind the window: the picture shows its figures.
-  while (mainForm.IsReportOpen() && !mainForm.TickedSummaryPanel->IsCurrent())
+  while (mainForm.IsReportOpen() && !mainForm.TickedSummary().IsCurrent())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   settle();
   const bool saved = mainForm.grab().save(picture, "PNG");

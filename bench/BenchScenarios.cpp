@@ -33,7 +33,10 @@
 #include "search/SearchQueryBuilder.h"
 #include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 
 namespace BenchScenarios {
 namespace {
@@ -181,7 +184,7 @@ int Focus(const QString& aReport, const QString& aFolder) {
   TDirectoryList* folder = TopLevelEntry(*form, aFolder);
   TTimedAction action;
   action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
-  const qint64 expected = ChildCount(*form->ReportDB, folder->id);
+  const qint64 expected = ChildCount(form->Report()->DB(), folder->id);
   if (qint64(form->FilesTree().Root()->ChildCount()) != expected) return Wrong("the file list is not filled");
   action.PrintResults();
   Print("rows", expected);
@@ -195,10 +198,10 @@ int QuickSearch(const QString& aReport, const QString& aText) {
     form->edit_Search->setText(aText);
     form->tb_FastSearchClick();
   });
-  const qint64 expected = Matches(*form->ReportDB, *QuickSearch::BuildQuickSearch(aText));
+  const qint64 expected = Matches(form->Report()->DB(), *QuickSearch::BuildQuickSearch(aText));
   if (form->lbl_FoundedCount->text().toLongLong() != expected) return Wrong("the match count differs");
   TTreeNode* root = form->FilesTree().Root()->FirstChild();
-  if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPageLimit))
+  if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPages().PageLimit()))
     return Wrong("the first page is not shown");
   action.PrintResults();
   Print("matches", expected);
@@ -222,7 +225,7 @@ int ExtendedSearch(const QString& aReport) {
   const TSearchStatement expected = BenchSearch::ExtendedStatement();
   if (window.query != expected.query || window.parameters != expected.parameters)
     return Wrong("the window built another statement than the baseline counts");
-  const qint64 matches = Matches(*form->ReportDB, expected);
+  const qint64 matches = Matches(form->Report()->DB(), expected);
   if (form->lbl_FoundedCount->text().toLongLong() != matches) return Wrong("the match count differs");
   action.PrintResults();
   Print("matches", matches);
@@ -238,20 +241,14 @@ int Tick(const QString& aReport, bool aFocused) {
   TTreeNode* node = folder->NodeInFoldTr();
   const TCheckState before = node->CheckState();
   TTimedAction action;
-  action.Run([&] {
-    // What a mouse press on the folder's box does.
-    form->UserCheckInput = true;
-    form->ClickPending = true;
-    form->ClickedNode = nullptr;
-    form->FolderTree().ClickCheck(node);
-  });
+  action.Run([&] { ClickCheckBox(form->tv_FolderTree, node); });
   const TCheckState after = TVirtualTree::ClickResult(before);
   if (node->CheckState() != after) return Wrong("the folder's box did not change");
-  const qint64 rows = ChildCount(*form->ReportDB, folder->id);
+  const qint64 rows = ChildCount(form->Report()->DB(), folder->id);
   const qint64 written =
-      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
-                                     QByteArray::number(folder->id) + " AND checked = " +
-                                     QByteArray::number(CheckStateToInt(after)));
+      CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+                                          QByteArray::number(folder->id) +
+                                          " AND checked = " + QByteArray::number(CheckStateToInt(after)));
   if (written != rows) return Wrong("the rows below the folder were not written");
   for (TTreeNode* child : node->Children())
     if (child->CheckState() != after) return Wrong("a node below the folder did not follow");
@@ -276,18 +273,14 @@ int SelectAll(const QString& aReport) {
   form->tb_FullSearchClick();
   Settle();
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
-  if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPageLimit) return Wrong("no full first page");
+  if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPages().PageLimit())
+    return Wrong("no full first page");
   TTimedAction action;
-  action.Run([&] {
-    // What a mouse press on its box does.
-    form->ClickPending = true;
-    form->ClickedNode = nullptr;
-    form->FilesTree().ClickCheck(selectAll);
-  });
+  action.Run([&] { ClickCheckBox(form->tv_FilesTree, selectAll); });
   const qint64 written =
-      CountRows(*form->ReportDB, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
-                                     QByteArray::number(folder->id) + " AND checked = 1");
-  if (written != form->SearchPageLimit) return Wrong("the page's results were not ticked");
+      CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
+                                          QByteArray::number(folder->id) + " AND checked = 1");
+  if (written != form->SearchPages().PageLimit()) return Wrong("the page's results were not ticked");
   action.PrintResults();
   Print("rows", written);
   return 0;
@@ -295,19 +288,20 @@ int SelectAll(const QString& aReport) {
 
 namespace {
 // Times aWrite in one immediate transaction, as kestrel-report runs a
-// writing command, and frees the tick store's statements afterwards.
+// writing command.
 void TimeInTransaction(TTimedAction& aAction, TSQLiteConnection& aDB, const std::function<void()>& aWrite) {
   aAction.Run([&] {
     aDB.BeginImmediate();
     aWrite();
     aDB.Commit();
   });
-  FreeCheckHelper();
 }
 }  // namespace
 
 int TickMany(const QString& aReport, qint64 aFolder) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TSQLiteConnection& db = report.DB();
   std::vector<qint64> ids;
   {
     TSQLiteStatement children(db, "SELECT ID_FILE FROM struct_drive_table WHERE ID_PARENT = ?;");
@@ -316,7 +310,7 @@ int TickMany(const QString& aReport, qint64 aFolder) {
   }
   std::vector<TStoredTick> stored;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored); });
+  TimeInTransaction(action, db, [&] { PropagateChecks(report, TCheckState::csCheckedNormal, ids, stored); });
   const qint64 written =
       CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
                         QByteArray::number(aFolder));
@@ -327,7 +321,9 @@ int TickMany(const QString& aReport, qint64 aFolder) {
 }
 
 int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TSQLiteConnection& db = report.DB();
   const std::vector<qint64> ids = BenchData::PageOfChildren(db, aFolder, kSearchPage);
   // In the running transaction, as the window keeps it; each round undone,
   // so that every round ticks the same untouched page.
@@ -339,7 +335,7 @@ int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
     std::vector<TStoredTick> stored;
     QElapsedTimer clock;
     clock.start();
-    PropagateChecks(db, TCheckState::csCheckedNormal, ids, stored);
+    PropagateChecks(report, TCheckState::csCheckedNormal, ids, stored);
     seconds += double(clock.nsecsElapsed()) / 1e9;
     const qint64 written =
         CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
@@ -348,7 +344,6 @@ int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
     db.Exec("ROLLBACK TO page;");
     db.Exec("RELEASE page;");
   }
-  FreeCheckHelper();
   Print("time_s", seconds / aRounds);
   Print("maxrss_kb", PeakRssKb());
   Print("peak_growth_kb", PeakRssKb() - peakBefore);
@@ -358,10 +353,12 @@ int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
 }
 
 int DeepTick(const QString& aReport, qint64 aItem) {
-  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TReportSession report;
+  report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
+  TSQLiteConnection& db = report.DB();
   TPathList path;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateCheck(db, TCheckState::csCheckedNormal, path, aItem); });
+  TimeInTransaction(action, db, [&] { PropagateCheck(report, TCheckState::csCheckedNormal, path, aItem); });
   const qint64 rows = CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map;");
   if (qint64(path.size()) != rows) return Wrong("not every folder of the chain has its row");
   action.PrintResults(false);
@@ -397,7 +394,6 @@ int CountTicked(const QString& aReport) {
   TTickedSummary summary;
   TTimedAction action;
   action.Run([&] { summary = CountTickedFiles(db); });
-  FreeCheckHelper();
   if (summary.files != CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID IN "
                                      "(SELECT ID_FILE FROM struct_drive_table WHERE IS_FOLDER = 0);"))
     return Wrong("the ticked files were not all counted");
@@ -410,7 +406,7 @@ namespace {
 // Lets the event loop wait for the panel's figures; false when they say the
 // report could not be counted.
 bool WaitForSummary(TMainForm& aForm) {
-  TTickedSummaryPanel& panel = *aForm.TickedSummaryPanel;
+  TTickedSummaryPanel& panel = aForm.TickedSummary();
   while (!panel.IsCurrent()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return !panel.WholeLabel()->text().contains(QStringLiteral("not counted")) &&
          !panel.WholeLabel()->text().contains(QStringLiteral("could not"));
@@ -433,17 +429,13 @@ int TickSummary(const QString& aReport) {
   TTimedAction action;
   action.Run([&] {
     clock.start();
-    // What a mouse press on the folder's box does.
-    form->UserCheckInput = true;
-    form->ClickPending = true;
-    form->ClickedNode = nullptr;
-    form->FolderTree().ClickCheck(node);
+    ClickCheckBox(form->tv_FolderTree, node);
     tickSeconds = double(clock.nsecsElapsed()) / 1e9;
     if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
   });
   const TTickedSummary counted = CountedAfresh(aReport);
-  if (counted.files < ChildCount(*form->ReportDB, folder->id) / 2) return Wrong("the folder's files were not ticked");
-  if (form->TickedSummaryPanel->WholeLabel()->text() != TTickedSummaryPanel::WholeText(counted))
+  if (counted.files < ChildCount(form->Report()->DB(), folder->id) / 2) return Wrong("the folder's files were not ticked");
+  if (form->TickedSummary().WholeLabel()->text() != TTickedSummaryPanel::WholeText(counted))
     return Wrong("the window shows other figures than the count");
   action.PrintResults();
   Print("tick_s", tickSeconds);
@@ -464,16 +456,16 @@ int OpenSummary(const QString& aReport) {
     form->resize(1200, 800);
     form->show();
     // The moment its figures are current, seen as it happens.
-    QObject::connect(form->TickedSummaryPanel.get(), &TTickedSummaryPanel::Shown, [&] {
-      if (current < 0 && form->TickedSummaryPanel->IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
+    QObject::connect(&form->TickedSummary(), &TTickedSummaryPanel::Shown, [&] {
+      if (current < 0 && form->TickedSummary().IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
     });
-    if (form->TickedSummaryPanel->IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
+    if (form->TickedSummary().IsCurrent()) current = double(clock.nsecsElapsed()) / 1e9;
     Settle();
     usable = double(clock.nsecsElapsed()) / 1e9;
     if (!form->IsReportOpen()) throw std::runtime_error("the report did not open");
     if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
   });
-  if (form->TickedSummaryPanel->WholeLabel()->text() != TTickedSummaryPanel::WholeText(CountedAfresh(aReport)))
+  if (form->TickedSummary().WholeLabel()->text() != TTickedSummaryPanel::WholeText(CountedAfresh(aReport)))
     return Wrong("the window shows other figures than the count");
   // The viewer's time: from the usable window to current figures (none when
   // they were current before it was usable).
@@ -489,7 +481,7 @@ int Export(const QString& aReport) {
   QFile::remove(exportPath);
   TTimedAction action;
   action.Run([&] { form->tb_ExportBaseClick(); });
-  const qint64 rows = CountRows(*form->ReportDB, "SELECT COUNT(*) FROM check_and_comment_map;");
+  const qint64 rows = CountRows(form->Report()->DB(), "SELECT COUNT(*) FROM check_and_comment_map;");
   TSQLiteConnection exported(exportPath, TSQLiteConnection::TOpenMode::ReadOnly);
   if (CountRows(exported, "SELECT COUNT(*) FROM check_and_comment_map;") != rows) return Wrong("rows are missing");
   action.PrintResults();
@@ -542,7 +534,7 @@ int Memory(const QString& aReport) {
   action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
   const qint64 rss1 = RssKb(), heap1 = entryHeap(), sqlite1 = SqliteInUse();
   const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
-  if (entries != ChildCount(*form->ReportDB, folder->id)) return Wrong("the file list is not filled");
+  if (entries != ChildCount(form->Report()->DB(), folder->id)) return Wrong("the file list is not filled");
   qint64 nameChars = 0;
   for (const auto& child : *folder->ChildrenIfAny()) nameChars += child->Name().size();
   action.PrintResults();

@@ -12,12 +12,16 @@
 
 const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it can take some time.\rRemain: ";
 
-TAddingThread::TAddingThread(TSQLiteConnection& aDB, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
+TAddingThread::TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
                              TCheckState aFolderNodeState, TWaitStatus* aWF)
-    : TWorkerThread(aWF), fDB(aDB), fData(aData), fTv_FilesTree(aTv_FilesTree), fFolderNodeState(aFolderNodeState) {}
+    : TWorkerThread(aWF),
+      fReport(aReport),
+      fData(aData),
+      fTv_FilesTree(aTv_FilesTree),
+      fFolderNodeState(aFolderNodeState) {}
 
 void TAddingThread::Execute() {
-  const TStoredCheck folderRow = ReadStoredCheck(fDB, fData->id);
+  const TStoredCheck folderRow = ReadStoredCheck(fReport, fData->id);
   const TCheckState initial = InitialChildState(fFolderNodeState, folderRow);
   const TDirectoryChildren* children = fData->ChildrenIfAny();
   if (!children) return;
@@ -26,8 +30,9 @@ void TAddingThread::Execute() {
   // child is looked up on its own.
   std::optional<TFolderMarks> marks;
   try {
-    marks.emplace(fDB, fData->id, false);
+    marks.emplace(fReport.DB(), fData->id, false);
   } catch (const ESQLiteError&) {
+    // Each child is looked up on its own instead (below).
   }
   RunOnUiThread([&] { fTv_FilesTree.ReserveChildren(nullptr, fTv_FilesTree.Root()->ChildCount() + count); });
   std::vector<TVirtualTree::TNewNode> batch;
@@ -43,7 +48,7 @@ void TAddingThread::Execute() {
     if (i % kBatchSize == 0 && WaitStatus())
       WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
     TDirectoryList* child = (*children)[i].get();
-    const TStoredCheck own = marks ? marks->Stored(child->id) : ReadStoredCheck(fDB, child->id);
+    const TStoredCheck own = marks ? marks->Stored(child->id) : ReadStoredCheck(fReport, child->id);
     batch.push_back({child, false, false, ChildStateWithOwnRow(initial, own.found, own.chSt)});
     if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
     if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));

@@ -2,6 +2,7 @@
 
 #include "common/TCheckState.h"
 #include "common/TWorkerThread.h"
+#include "marks/TReportSession.h"
 
 class TDirectoryList;
 class TSQLiteConnection;
@@ -15,8 +16,8 @@ class TAddingThread : public TWorkerThread {
   Q_OBJECT
 public:
   // aFolderNodeState: the state of the folder's node in the folder tree.
-  TAddingThread(TSQLiteConnection& aDB, TDirectoryList* aData, TVirtualTree& aTv_FilesTree, TCheckState aFolderNodeState,
-                TWaitStatus* aWF);
+  TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
+                TCheckState aFolderNodeState, TWaitStatus* aWF);
 
   static constexpr int kBatchSize = 500;
   // The status text; the number of entries still to add follows it.
@@ -26,7 +27,7 @@ protected:
   void Execute() override;
 
 private:
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   TDirectoryList* fData;
   TVirtualTree& fTv_FilesTree;
   TCheckState fFolderNodeState;

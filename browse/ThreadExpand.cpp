@@ -15,12 +15,12 @@
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
 
-ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID,
+ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID,
                            QString* aError)
     : TWorkerThread(aWF),
       fNode(aNode),
       fTree(aTree),
-      fDB(aDB),
+      fReport(aReport),
       fID(aID),
       fFolder(aNode->Entry()),
       fOldState(aNode->CheckState()),
@@ -33,26 +33,27 @@ void ThreadExpand::Finished() {
 }
 
 void ThreadExpand::Execute() {
-  TSQLiteStatement count(fDB, BrowseSql::FolderChildCount);
+  TSQLiteStatement count(fReport.DB(), BrowseSql::FolderChildCount);
   count.BindInt64(1, fID);
   const qint64 total = count.Step() ? count.ColumnInt64(0) : 0;
   count.Finalize();
 
   TDirectoryChildren& children = fFolder->GetChildren();
   children.reserve(size_t(qMax<qint64>(total, 0)));
-  const TStoredCheck folderRow = ReadStoredCheck(fDB, fID);
+  const TStoredCheck folderRow = ReadStoredCheck(fReport, fID);
   const TCheckState initial = InitialChildState(fOldState, folderRow);
 
-  TSubfolderProbe probe(fDB);
+  TSubfolderProbe probe(fReport.DB());
   // The children's stored ticks and comment flags come with one query for the
   // whole folder; should it fail, each child is looked up on its own.
   std::optional<TFolderMarks> marks;
   try {
-    marks.emplace(fDB, fID);
+    marks.emplace(fReport.DB(), fID);
   } catch (const ESQLiteError&) {
+    // Each child is looked up on its own instead (below).
   }
   std::optional<TCommentReader> comments;
-  if (!marks) comments.emplace(fDB);
+  if (!marks) comments.emplace(fReport.DB());
   // Subfolders become nodes of the tree; files only count for the folder's
   // state (leaves): the tree never shows them, and a node for each would
   // cost a folder of a million files tens of megabytes.
@@ -78,7 +79,7 @@ void ThreadExpand::Execute() {
   // so far is still handed over, and the error reaches the caller.
   std::exception_ptr readError;
   try {
-    TSQLiteStatement rows(fDB, BrowseSql::FolderChildren);
+    TSQLiteStatement rows(fReport.DB(), BrowseSql::FolderChildren);
     rows.BindInt64(1, fID);
     while (rows.Step()) {
       try {
@@ -91,7 +92,7 @@ void ThreadExpand::Execute() {
           own = TFolderMarks::Stored(stored);
         }
         const bool hasSubfolders = child->isFolder && probe.HasSubfolders(child->id);
-        if (!marks) own = ReadStoredCheck(fDB, child->id);
+        if (!marks) own = ReadStoredCheck(fReport, child->id);
         anyFolder = anyFolder || child->isFolder;
         TDirectoryList* entry = fFolder->AdoptChild(std::move(child));
         if (entry->isFolder) {
@@ -124,6 +125,8 @@ void ThreadExpand::Execute() {
     try {
       fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
     } catch (...) {
+      // A subfolder whose stored tick cannot be shown keeps the folder's;
+      // the others are shown all the same.
     }
   });
   inUiBatches(storedLeafTicks.size(), [&](size_t i) { fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]); });

@@ -4,6 +4,7 @@
 
 #include "common/TCheckState.h"
 #include "common/TWorkerThread.h"
+#include "marks/TReportSession.h"
 
 class TDirectoryList;
 class TSQLiteConnection;
@@ -27,7 +28,7 @@ public:
   // aError (owned by the caller, may be null) receives the engine's text when
   // the folder's rows cannot be read (a damaged page): what was read so far
   // is shown, and the caller says why the rest is missing.
-  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TSQLiteConnection& aDB, TWaitStatus* aWF, qint64 aID,
+  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID,
                QString* aError = nullptr);
 
   // New nodes are handed to the UI thread this many at a time.
@@ -40,7 +41,7 @@ protected:
 private:
   TTreeNode* fNode;
   TVirtualTree& fTree;
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   qint64 fID;
   TDirectoryList* fFolder;
   TCheckState fOldState;

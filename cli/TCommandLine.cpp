@@ -115,29 +115,25 @@ TStartEndDate parseRange(const QString& aName, const QString& aText, TDateType a
   return TStartEndDate(parseDay(aName, aText.left(dots)), parseDay(aName, aText.mid(dots + 2)), aType);
 }
 
-}  // namespace
-
-TCommandLine TCommandLine::Parse(const QStringList& aArgs) {
-  TCommandLine line;
-  const qsizetype end = aArgs.indexOf(QStringLiteral("--"));
-  const QStringList beforeEnd = end < 0 ? aArgs : aArgs.mid(0, end);
-  if (beforeEnd.contains(QStringLiteral("--help")) || beforeEnd.contains(QStringLiteral("-h"))) {
-    line.help = true;
-    return line;
-  }
-
-  // Options may stand anywhere; "--" ends them.
+// The arguments sorted: options with their values, the positional
+// arguments, and the names of the options seen. Options may stand anywhere;
+// "--" ends them.
+struct TArguments {
   QStringList positional;
   QList<TOption> options;
   QSet<QString> seen;
+};
+
+TArguments splitArguments(const QStringList& aArgs, qsizetype aEnd) {
+  TArguments args;
   for (qsizetype i = 0; i < aArgs.size(); ++i) {
     const QString& arg = aArgs[i];
-    if (i == end) {
-      positional += aArgs.mid(i + 1);
+    if (i == aEnd) {
+      args.positional += aArgs.mid(i + 1);
       break;
     }
     if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-      positional << arg;
+      args.positional << arg;
       continue;
     }
     QString name = arg;
@@ -150,97 +146,113 @@ TCommandLine TCommandLine::Parse(const QStringList& aArgs) {
     const auto known = KnownOptions().constFind(name);
     if (known == KnownOptions().constEnd()) throw usage("unknown option " + arg);
     if (*known && !value) {
-      if (i + 1 >= aArgs.size() || i + 1 == end) throw usage(name + " needs a value");
+      if (i + 1 >= aArgs.size() || i + 1 == aEnd) throw usage(name + " needs a value");
       value = aArgs[++i];
     }
     if (!*known && value) throw usage(name + " takes no value");
     const bool repeatable = name == QLatin1String("--include") || name == QLatin1String("--exclude");
-    if (!repeatable && seen.contains(name)) throw usage(name + " is given twice");
-    seen.insert(name);
-    options.append({name, value.value_or(QString())});
+    if (!repeatable && args.seen.contains(name)) throw usage(name + " is given twice");
+    args.seen.insert(name);
+    args.options.append({name, value.value_or(QString())});
   }
+  return args;
+}
 
-  if (positional.isEmpty()) throw usage(QStringLiteral("no command given"));
-  const QString commandName = positional.takeFirst();
+// Takes the command's name from the positional arguments into aLine.
+QString takeCommand(TCommandLine& aLine, QStringList& aPositional) {
+  if (aPositional.isEmpty()) throw usage(QStringLiteral("no command given"));
+  const QString commandName = aPositional.takeFirst();
   bool knownCommand = false;
   for (const TCommandName& c : kCommands)
     if (commandName == QLatin1String(c.name)) {
-      line.command = c.command;
+      aLine.command = c.command;
       knownCommand = true;
     }
   if (!knownCommand) throw usage("unknown command " + quoted(commandName));
+  return commandName;
+}
 
-  const QSet<QString> allowed = OptionsOf(line.command) + QSet<QString>{QStringLiteral("--json")};
-  for (const TOption& option : options)
-    if (!allowed.contains(option.name)) throw usage(option.name + " does not go with " + commandName);
+void checkOptionsOfCommand(const QList<TOption>& aOptions, TCommand aCommand, const QString& aCommandName) {
+  const QSet<QString> allowed = OptionsOf(aCommand) + QSet<QString>{QStringLiteral("--json")};
+  for (const TOption& option : aOptions)
+    if (!allowed.contains(option.name)) throw usage(option.name + " does not go with " + aCommandName);
+}
 
-  for (const TOption& option : options) {
-    const QString& name = option.name;
-    const QString& value = option.value;
-    if (name == QLatin1String("--json")) {
-      line.format = TOutputFormat::Json;
-    } else if (name == QLatin1String("--id")) {
-      line.item.id = parseId(name, value);
-    } else if (name == QLatin1String("--page-size")) {
-      line.pageSize = int(parseCount(name, value, 0, std::numeric_limits<int>::max()));
-    } else if (name == QLatin1String("--page")) {
-      line.page = parseCount(name, value, 1, std::numeric_limits<qint64>::max());
-    } else if (name == QLatin1String("--sql")) {
-      line.sqlOnly = true;
-    } else if (name == QLatin1String("--tick")) {
-      line.tickMatches = true;
-      line.state = parseState(name, value);
-    } else if (name == QLatin1String("--include")) {
-      line.criteria.includeNames += SearchQueryBuilder::SplitNamePatterns(value);
-    } else if (name == QLatin1String("--exclude")) {
-      line.criteria.excludeNames += SearchQueryBuilder::SplitNamePatterns(value);
-    } else if (name == QLatin1String("--deleted")) {
-      line.criteria.deleted = TDeletedFilter::DeletedFiles;
-    } else if (name == QLatin1String("--not-deleted")) {
-      line.criteria.deleted = TDeletedFilter::NotDeletedFiles;
-    } else if (name == QLatin1String("--min-size")) {
-      parseSize(name, value, line.criteria.minSizeText, line.criteria.minSizeUnit);
-      line.criteria.useSize = true;
-    } else if (name == QLatin1String("--max-size")) {
-      parseSize(name, value, line.criteria.maxSizeText, line.criteria.maxSizeUnit);
-      line.criteria.useSize = true;
-    } else if (name == QLatin1String("--created")) {
-      line.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtCreate));
-    } else if (name == QLatin1String("--changed")) {
-      line.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtUpdate));
-    } else if (name == QLatin1String("--accessed")) {
-      line.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtAccess));
-    } else if (name == QLatin1String("--folder")) {
-      line.searchFolder = TItemName{value, std::nullopt};
-    } else if (name == QLatin1String("--folder-id")) {
-      line.searchFolder = TItemName{QString(), parseId(name, value)};
-    }
+void applyOption(TCommandLine& aLine, const TOption& aOption) {
+  const QString& name = aOption.name;
+  const QString& value = aOption.value;
+  if (name == QLatin1String("--json")) {
+    aLine.format = TOutputFormat::Json;
+  } else if (name == QLatin1String("--id")) {
+    aLine.item.id = parseId(name, value);
+  } else if (name == QLatin1String("--page-size")) {
+    aLine.pageSize = int(parseCount(name, value, 0, std::numeric_limits<int>::max()));
+  } else if (name == QLatin1String("--page")) {
+    aLine.page = parseCount(name, value, 1, std::numeric_limits<qint64>::max());
+  } else if (name == QLatin1String("--sql")) {
+    aLine.sqlOnly = true;
+  } else if (name == QLatin1String("--tick")) {
+    aLine.tickMatches = true;
+    aLine.state = parseState(name, value);
+  } else if (name == QLatin1String("--include")) {
+    aLine.criteria.includeNames += SearchQueryBuilder::SplitNamePatterns(value);
+  } else if (name == QLatin1String("--exclude")) {
+    aLine.criteria.excludeNames += SearchQueryBuilder::SplitNamePatterns(value);
+  } else if (name == QLatin1String("--deleted")) {
+    aLine.criteria.deleted = TDeletedFilter::DeletedFiles;
+  } else if (name == QLatin1String("--not-deleted")) {
+    aLine.criteria.deleted = TDeletedFilter::NotDeletedFiles;
+  } else if (name == QLatin1String("--min-size")) {
+    parseSize(name, value, aLine.criteria.minSizeText, aLine.criteria.minSizeUnit);
+    aLine.criteria.useSize = true;
+  } else if (name == QLatin1String("--max-size")) {
+    parseSize(name, value, aLine.criteria.maxSizeText, aLine.criteria.maxSizeUnit);
+    aLine.criteria.useSize = true;
+  } else if (name == QLatin1String("--created")) {
+    aLine.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtCreate));
+  } else if (name == QLatin1String("--changed")) {
+    aLine.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtUpdate));
+  } else if (name == QLatin1String("--accessed")) {
+    aLine.criteria.dateRanges.push_back(parseRange(name, value, TDateType::dtAccess));
+  } else if (name == QLatin1String("--folder")) {
+    aLine.searchFolder = TItemName{value, std::nullopt};
+  } else if (name == QLatin1String("--folder-id")) {
+    aLine.searchFolder = TItemName{QString(), parseId(name, value)};
   }
-  if (seen.contains(QStringLiteral("--deleted")) && seen.contains(QStringLiteral("--not-deleted")))
+}
+
+// Options that exclude or need each other.
+void checkCombinations(const TCommandLine& aLine, const QSet<QString>& aSeen) {
+  if (aSeen.contains(QStringLiteral("--deleted")) && aSeen.contains(QStringLiteral("--not-deleted")))
     throw usage(QStringLiteral("--deleted and --not-deleted exclude each other"));
-  if (seen.contains(QStringLiteral("--folder")) && seen.contains(QStringLiteral("--folder-id")))
+  if (aSeen.contains(QStringLiteral("--folder")) && aSeen.contains(QStringLiteral("--folder-id")))
     throw usage(QStringLiteral("--folder and --folder-id exclude each other"));
-  if (seen.contains(QStringLiteral("--subfolders")) && !line.searchFolder)
+  if (aSeen.contains(QStringLiteral("--subfolders")) && !aLine.searchFolder)
     throw usage(QStringLiteral("--subfolders needs --folder or --folder-id"));
-  if (line.tickMatches && line.sqlOnly) throw usage(QStringLiteral("--tick and --sql exclude each other"));
+  if (aLine.tickMatches && aLine.sqlOnly) throw usage(QStringLiteral("--tick and --sql exclude each other"));
   // --tick stores the tick on every match, not on one page: paging it would mislead.
-  if (line.tickMatches && (seen.contains(QStringLiteral("--page")) || seen.contains(QStringLiteral("--page-size"))))
+  if (aLine.tickMatches && (aSeen.contains(QStringLiteral("--page")) || aSeen.contains(QStringLiteral("--page-size"))))
     throw usage(QStringLiteral("--tick ticks every match; it takes no --page or --page-size"));
+}
 
+// What the search window would tick and choose for the criteria given.
+void completeCriteria(TCommandLine& aLine, const QSet<QString>& aSeen) {
   // The window's name group is ticked exactly when a list holds an entry.
-  line.criteria.useName = !line.criteria.includeNames.isEmpty() || !line.criteria.excludeNames.isEmpty();
-  line.criteria.useDate = !line.criteria.dateRanges.empty();
-  if (line.searchFolder)
-    line.criteria.folder = seen.contains(QStringLiteral("--subfolders")) ? TFolderScope::SelectedFolderAndSubfolders
-                                                                         : TFolderScope::SelectedFolder;
+  aLine.criteria.useName = !aLine.criteria.includeNames.isEmpty() || !aLine.criteria.excludeNames.isEmpty();
+  aLine.criteria.useDate = !aLine.criteria.dateRanges.empty();
+  if (aLine.searchFolder)
+    aLine.criteria.folder = aSeen.contains(QStringLiteral("--subfolders")) ? TFolderScope::SelectedFolderAndSubfolders
+                                                                           : TFolderScope::SelectedFolder;
+}
 
-  // The positional arguments after the command.
-  const bool byId = line.item.id.has_value();
+// The positional arguments after the command, by the command's form.
+void readPositional(TCommandLine& aLine, const QStringList& aPositional, const QString& aCommandName) {
+  const bool byId = aLine.item.id.has_value();
   auto expect = [&](const QString& aForm, qsizetype aCount) {
-    if (positional.size() < aCount) throw usage(commandName + " needs " + aForm);
-    if (positional.size() > aCount) throw usage("too many arguments for " + commandName + ": " + aForm);
+    if (aPositional.size() < aCount) throw usage(aCommandName + " needs " + aForm);
+    if (aPositional.size() > aCount) throw usage("too many arguments for " + aCommandName + ": " + aForm);
   };
-  switch (line.command) {
+  switch (aLine.command) {
     case TCommand::Info:
     case TCommand::Search:
     case TCommand::Export:
@@ -250,31 +262,50 @@ TCommandLine TCommandLine::Parse(const QStringList& aArgs) {
       if (byId) {
         expect(QStringLiteral("REPORT (the folder is given by --id)"), 1);
       } else {
-        if (positional.size() > 2) throw usage("too many arguments for ls: REPORT [FOLDER]");
-        expect(QStringLiteral("REPORT [FOLDER]"), qMax<qsizetype>(positional.size(), 1));
-        if (positional.size() == 2) line.item.path = positional[1];
+        if (aPositional.size() > 2) throw usage("too many arguments for ls: REPORT [FOLDER]");
+        expect(QStringLiteral("REPORT [FOLDER]"), qMax<qsizetype>(aPositional.size(), 1));
+        if (aPositional.size() == 2) aLine.item.path = aPositional[1];
       }
       break;
     case TCommand::Tick:
       expect(byId ? QStringLiteral("REPORT checked|unchecked (the item is given by --id)")
                   : QStringLiteral("REPORT ITEM checked|unchecked"),
              byId ? 2 : 3);
-      if (!byId) line.item.path = positional[1];
-      line.state = parseState(QStringLiteral("the state"), positional.last());
+      if (!byId) aLine.item.path = aPositional[1];
+      aLine.state = parseState(QStringLiteral("the state"), aPositional.last());
       break;
     case TCommand::Comment:
       expect(byId ? QStringLiteral("REPORT TEXT (the item is given by --id)") : QStringLiteral("REPORT ITEM TEXT"),
              byId ? 2 : 3);
-      if (!byId) line.item.path = positional[1];
-      line.text = positional.last();
+      if (!byId) aLine.item.path = aPositional[1];
+      aLine.text = aPositional.last();
       break;
     case TCommand::Find:
       expect(QStringLiteral("REPORT PATTERNS"), 2);
-      line.text = positional[1];
-      if (line.text.isEmpty()) throw usage(QStringLiteral("find needs at least one character of PATTERNS"));
+      aLine.text = aPositional[1];
+      if (aLine.text.isEmpty()) throw usage(QStringLiteral("find needs at least one character of PATTERNS"));
       break;
   }
-  line.report = positional.first();
-  if (line.report.isEmpty()) throw usage(QStringLiteral("the report path is empty"));
+  aLine.report = aPositional.first();
+  if (aLine.report.isEmpty()) throw usage(QStringLiteral("the report path is empty"));
+}
+
+}  // namespace
+
+TCommandLine TCommandLine::Parse(const QStringList& aArgs) {
+  TCommandLine line;
+  const qsizetype end = aArgs.indexOf(QStringLiteral("--"));
+  const QStringList beforeEnd = end < 0 ? aArgs : aArgs.mid(0, end);
+  if (beforeEnd.contains(QStringLiteral("--help")) || beforeEnd.contains(QStringLiteral("-h"))) {
+    line.help = true;
+    return line;
+  }
+  TArguments args = splitArguments(aArgs, end);
+  const QString commandName = takeCommand(line, args.positional);
+  checkOptionsOfCommand(args.options, line.command, commandName);
+  for (const TOption& option : args.options) applyOption(line, option);
+  checkCombinations(line, args.seen);
+  completeCriteria(line, args.seen);
+  readPositional(line, args.positional, commandName);
   return line;
 }

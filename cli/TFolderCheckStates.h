@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TCheckState.h"
+#include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
 
 // The tick states the viewer shows for the children of one folder, by the
@@ -14,7 +15,7 @@
 class TFolderCheckStates {
 public:
   // aFolderId -1 is the top level. Throws ESQLiteError.
-  TFolderCheckStates(TSQLiteConnection& aDB, qint64 aFolderId);
+  TFolderCheckStates(TReportSession& aReport, qint64 aFolderId);
 
   // The state of the folder's own node.
   TCheckState FolderState() const { return fFolderState; }
@@ -22,7 +23,7 @@ public:
   TCheckState ChildState(qint64 aChildId) const;
 
 private:
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   TCheckState fFolderState;
   TCheckState fInitialChildState;
 };

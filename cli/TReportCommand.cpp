@@ -11,13 +11,13 @@
 #include "cli/EntryRecord.h"
 #include "cli/TFolderCheckStates.h"
 #include "cli/TItemLocator.h"
-#include "cli/TOpenReport.h"
 #include "cli/TRecordWriter.h"
 #include "common/NativePath.h"
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
-#include "marks/TickedSummary.h"
 #include "marks/TCommentReader.h"
+#include "marks/TOpenReport.h"
+#include "marks/TickedSummary.h"
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
 #include "report/ReportOpener.h"
@@ -229,7 +229,7 @@ void TReportCommand::Info(TOpenReport& aReport) {
       if (CommentHasText(stored.ColumnText(0))) ++comments;
   }
   out.Write({count, QStringLiteral("comments"), comments});
-  const TTickedSummary ticked = CountTickedFiles(db);
+  const TTickedSummary ticked = CountTickedFiles(aReport.DB());
   out.Write({count, QStringLiteral("ticked files"), ticked.files});
   out.Write({count, QStringLiteral("ticked bytes"), ticked.bytes});
   out.Write({count, QStringLiteral("ticked deleted"), ticked.deleted});
@@ -238,7 +238,7 @@ void TReportCommand::Info(TOpenReport& aReport) {
 void TReportCommand::List(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   const qint64 folder = TItemLocator(db).Locate(fLine.item, true);
-  const TFolderCheckStates states(db, folder);
+  const TFolderCheckStates states(aReport, folder);
   TCommentReader comments(db);
   TSQLiteStatement rows(db, BrowseSql::FolderChildren);
   rows.BindInt64(1, folder);
@@ -258,7 +258,7 @@ void TReportCommand::Tick(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   const qint64 id = TItemLocator(db).Locate(fLine.item, false);
   TPathList path;
-  PropagateCheck(db, fLine.state, path, id);
+  PropagateCheck(aReport, fLine.state, path, id);
   aReport.Save();
   TRecordWriter out(fOut, fLine.format, {"id"});
   for (const qint64 step : path) out.Write({step});
@@ -267,7 +267,7 @@ void TReportCommand::Tick(TOpenReport& aReport) {
 void TReportCommand::Comment(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   const qint64 id = TItemLocator(db).Locate(fLine.item, false);
-  SaveComment(db, CommentBoxText(fLine.text), id);
+  SaveComment(aReport, CommentBoxText(fLine.text), id);
   aReport.Save();
 }
 

@@ -7,12 +7,12 @@
 #include "browse/TDirectoryList.h"
 #include "cli/EntryRecord.h"
 #include "cli/TItemLocator.h"
-#include "cli/TOpenReport.h"
 #include "cli/TRecordWriter.h"
 #include "cli/TReportCommand.h"
 #include "cli/TSearchPager.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
+#include "marks/TOpenReport.h"
 #include "search/NamePatternLimit.h"
 #include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
@@ -62,7 +62,7 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
     const std::vector<qint64> ids = pager.AllIds();
     std::vector<TStoredTick> stored;
     stored.reserve(ids.size());
-    PropagateChecks(db, fLine.state, ids, stored);
+    PropagateChecks(aReport, fLine.state, ids, stored);
     aReport.Save();
     TRecordWriter out(fOut, fLine.format, {"id", "path"});
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -81,7 +81,7 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
       pager.Page(fLine.page, fLine.pageSize, [&](qint64 aPosition, const TSQLiteStatement& aRow) {
         const std::unique_ptr<TDirectoryList> entry = EntryFromRow(aRow, &comments, kSearchChildrenSizeColumn);
         TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
-        if (!ReadInheritedCheckState(db, state, forFolder, entry->id)) state = TCheckState::csUncheckedNormal;
+        if (!ReadInheritedCheckState(aReport, state, forFolder, entry->id)) state = TCheckState::csUncheckedNormal;
         out.Write(EntryRecord::SearchValues(aPosition, *entry, state, entry->HasCommentCached()));
       });
   Message(QStringLiteral("Founded: ") + QString::number(pager.Found()) + QStringLiteral("  Shown: ") + range.Text());

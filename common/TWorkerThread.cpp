@@ -44,6 +44,8 @@ void TWorkerThread::run() {
   try {
     Finished();
   } catch (...) {
+    // Finished only hands the results over; whatever it throws, the
+    // completion below must be posted, or the wait window would never close.
   }
   TsanRelease(&gWorkerEnded);
   if (fWaitStatus) WorkMessages::post(fWaitStatus->EventTarget(), WorkMessages::WM_WORK_FINISHED);

@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     InflateReport(reader, writer);
     unpacked = true;
   } catch (const EUnpackError&) {
+    // Refused: compared with the reference below.
   }
 
   const TReference ref = inflateAtOnce(stream);

@@ -31,27 +31,30 @@ const QString& workFile() {
   return path;
 }
 
-void loadTopLevel(TSQLiteConnection& aDB) {
+void loadTopLevel(TReportSession& aReport) {
+  TSQLiteConnection& db = aReport.DB();
   std::unique_ptr<TCommentReader> comments;
   try {
-    comments = std::make_unique<TCommentReader>(aDB);
+    comments = std::make_unique<TCommentReader>(db);
   } catch (const ESQLiteError&) {
+    // Without the marks table the rows are walked without their comments.
   }
-  TSubfolderProbe probe(aDB);
-  TSQLiteStatement rows(aDB, BrowseSql::FolderChildren);
+  TSubfolderProbe probe(db);
+  TSQLiteStatement rows(db, BrowseSql::FolderChildren);
   rows.BindInt64(1, RootEntryID);
   std::vector<std::unique_ptr<TDirectoryList>> loaded;
   while (int(loaded.size()) < kMaxRows && rows.Step()) {
     try {
       std::unique_ptr<TDirectoryList> entry = EntryFromRow(rows, comments.get());
       if (entry->isFolder) probe.HasSubfolders(entry->id);
-      ReadStoredCheck(aDB, entry->id);
+      ReadStoredCheck(aReport, entry->id);
       for (int column = 0; column < EntryPresentation::colType; ++column)
         EntryPresentation::FilesCellText(*entry, column);
       entry->GetValueByFieldName(QStringLiteral("f_create"));
-      if (entry->isFolder) GetChildrenSize(aDB, entry->id);
+      if (entry->isFolder) GetChildrenSize(db, entry->id);
       loaded.push_back(std::move(entry));
     } catch (const ESQLiteError&) {
+      // A row that cannot be read is left out, as the loaders leave it out.
     }
   }
   rows.Finalize();
@@ -59,14 +62,14 @@ void loadTopLevel(TSQLiteConnection& aDB) {
   // A tick on the first item, its comment, and the folder walk below it.
   const qint64 first = loaded.front()->id;
   TPathList path;
-  PropagateCheck(aDB, TCheckState::csCheckedNormal, path, first);
-  SaveComment(aDB, QStringLiteral("it's 100%_done; --"), first);
+  PropagateCheck(aReport, TCheckState::csCheckedNormal, path, first);
+  SaveComment(aReport, QStringLiteral("it's 100%_done; --"), first);
   QString comment;
-  ReadComment(aDB, comment, first);
+  ReadComment(db, comment, first);
   TCheckState state, forFolder;
-  ReadInheritedCheckState(aDB, state, forFolder, first);
+  ReadInheritedCheckState(aReport, state, forFolder, first);
   std::vector<qint64> below;
-  SearchQueryBuilder::CollectSubfolderIds(aDB, below, RootEntryID);
+  SearchQueryBuilder::CollectSubfolderIds(db, below, RootEntryID);
 }
 }  // namespace
 
@@ -81,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (!ReportProbe::IsUnpackedReport(path)) return 0;
   try {
     ReportProbe::ReadReportVersion(path);
-    TSQLiteConnection db(path);
+    TReportSession report;
+    report.DB().Open(path);
+    TSQLiteConnection& db = report.DB();
     try {
       ReportPreparer::Prepare(db);
     } catch (const ESQLiteError&) {
@@ -89,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     }
     db.Exec("BEGIN DEFERRED TRANSACTION;");
     try {
-      loadTopLevel(db);
+      loadTopLevel(report);
     } catch (const ESQLiteError&) {
+      // A damaged report stops the walk; that it does not crash is what counts.
     }
-    FreeCheckHelper();
   } catch (const ESQLiteError&) {
+    // Not a report this program opens.
   }
-  FreeCheckHelper();
   return 0;
 }

@@ -79,16 +79,16 @@ std::optional<std::string> pathProblem(const TDrive& aDrive, const TPathList& aP
 
 // What a folder's load shows for its children (the loaders' display rule
 // with the folder's marks read in one query), against the effective ticks.
-std::optional<std::string> loadProblem(TSQLiteConnection& aDB, const TDrive& aDrive, qint64 aFolder,
+std::optional<std::string> loadProblem(TReportSession& aReport, const TDrive& aDrive, qint64 aFolder,
                                        const std::map<qint64, S>& aTicks) {
-  const TStoredCheck folderRow = ReadStoredCheck(aDB, aFolder);
+  const TStoredCheck folderRow = ReadStoredCheck(aReport, aFolder);
   const S initial = InitialChildState(aTicks.at(aFolder), folderRow);
-  const TFolderMarks marks(aDB, aFolder, true);
+  const TFolderMarks marks(aReport.DB(), aFolder, true);
   const auto children = aDrive.children.find(aFolder);
   if (children == aDrive.children.end()) return std::nullopt;
   for (const qint64 child : children->second) {
     const TStoredCheck own = marks.Stored(child);
-    const TStoredCheck single = ReadStoredCheck(aDB, child);
+    const TStoredCheck single = ReadStoredCheck(aReport, child);
     if (own.found != single.found || (own.found && own.chSt != single.chSt))
       return "the load of " + std::to_string(aFolder) + " reads another row for " + std::to_string(child);
     const S shown = ChildStateWithOwnRow(initial, own.found, own.chSt);
@@ -111,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   }
   QFile::remove(path + "-journal");
   {
-    TSQLiteConnection db(path);
+    TReportSession report;
+    report.DB().Open(path);
+    TSQLiteConnection& db = report.DB();
     ReportPreparer::Prepare(db);
     db.Begin();
     // A fresh report needs no mending.
-    FUZZ_CHECK(MendStoredChecks(db) == 0, QByteArray("a fresh report was mended"));
+    FUZZ_CHECK(MendStoredChecks(report) == 0, QByteArray("a fresh report was mended"));
     std::map<qint64, S> ticks = EffectiveTicks(db, drive);
     std::string done;
     const int steps = int(input.InRange(1, kMaxSteps));
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           ticked = {id};
           done += "\n  tick " + std::to_string(id) + " " + TickName(state);
           TPathList path;
-          const S before = PropagateCheck(db, state, path, id);
+          const S before = PropagateCheck(report, state, path, id);
           if (before != ticks.at(id)) problem = std::string("the tick gave the state before as ") + TickName(before);
           if (!problem && id != -1) problem = pathProblem(drive, path, id);
           break;
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           state = readState(input);
           done += "\n  select all " + std::string(TickName(state)) + " on" + list(ticked);
           std::vector<TStoredTick> stored;
-          PropagateChecks(db, state, ticked, stored);
+          PropagateChecks(report, state, ticked, stored);
           if (stored.size() != ticked.size()) problem = "not every item was ticked";
           else if (stored.front().before != ticks.at(ticked.front()))
             problem = std::string("the first tick gave the state before as ") + TickName(stored.front().before);
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           const qint64 id = drive.items[size_t(input.InRange(0, qint64(drive.items.size()) - 1))];
           const QString text = input.Text(24);
           done += "\n  comment " + std::to_string(id);
-          SaveComment(db, text, id);
+          SaveComment(report, text, id);
           QString back;
           ReadComment(db, back, id);
           // What the store keeps: the text as UTF-8 (a lone surrogate cannot
@@ -172,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           // The folder tree's load of a folder, or of the top level.
           qint64 folder = readItem(input, drive);
           done += "\n  load " + std::to_string(folder);
-          problem = loadProblem(db, drive, folder, ticks);
+          problem = loadProblem(report, drive, folder, ticks);
           break;
         }
         case 4:
@@ -183,18 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
         default: {
           done += "\n  close and open again";
           db.Commit();
-          FreeCheckHelper();
           db.Close();
           db.Open(path);
           db.Begin();
-          const int mended = MendStoredChecks(db);
+          const int mended = MendStoredChecks(report);
           if (mended != 0) problem = "opening the report mended " + std::to_string(mended) + " rows it wrote itself";
           break;
         }
       }
       const std::map<qint64, S> after = EffectiveTicks(db, drive);
       if (!problem) problem = TickChangeProblem(drive, ticked, state, ticks, after);
-      if (!problem) problem = TickProblem(db, drive, after);
+      if (!problem) problem = TickProblem(report, drive, after);
       if (problem) {
         std::string where;
         for (const TReportRow& row : drive.rows)
@@ -205,6 +206,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     }
     db.Commit();
   }
-  FreeCheckHelper();
   return 0;
 }

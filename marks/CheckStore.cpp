@@ -12,8 +12,6 @@
 
 namespace {
 
-std::unique_ptr<TCheck_Helper> gCheckHelper;
-
 using TVisited = std::unordered_set<qint64>;
 
 // Appends aId, then its ancestors up to the top-level item; an ancestor that
@@ -120,21 +118,11 @@ TCheckState EnsureRows(TCheck_Helper& aHelper, qint64 aId, TFreshRows* aFresh = 
 
 }  // namespace
 
-TCheck_Helper* CheckHelper() { return gCheckHelper.get(); }
-
-TCheck_Helper& CheckHelperOn(TSQLiteConnection& aDB) {
-  if (gCheckHelper && (&gCheckHelper->DB() != &aDB || gCheckHelper->Handle() != aDB.Handle())) gCheckHelper.reset();
-  if (!gCheckHelper) gCheckHelper = std::make_unique<TCheck_Helper>(aDB);
-  return *gCheckHelper;
-}
-
-void FreeCheckHelper() { gCheckHelper.reset(); }
-
-bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
+bool ReadCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
   aChSt = TCheckState::csUncheckedNormal;
   aChStFF = TCheckState::csUncheckedNormal;
   try {
-    return CheckHelperOn(aDB).IsChecked(aId, aChSt, aChStFF);
+    return aReport.Checks().IsChecked(aId, aChSt, aChStFF);
   } catch (const ESQLiteError&) {
     aChSt = TCheckState::csUncheckedNormal;
     aChStFF = TCheckState::csUncheckedNormal;
@@ -202,8 +190,8 @@ void WriteUpwards(TCheck_Helper& aHelper, TPathList& aPathList, qint64 aId, TChe
 }
 }  // namespace
 
-TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
-  TCheck_Helper& helper = CheckHelperOn(aDB);
+TCheckState PropagateCheck(TReportSession& aReport, TCheckState aNewState, TPathList& aPathList, qint64 aId) {
+  TCheck_Helper& helper = aReport.Checks();
   // The item's old tick is the one it shows, inherited or its own; from here
   // on it and every ancestor above it has a row.
   TFreshRows fresh;
@@ -242,21 +230,21 @@ bool readInherited(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId, TReadRo
 }
 }  // namespace
 
-bool ReadInheritedCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
+bool ReadInheritedCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
   return readInherited(
-      aChSt, aChStFF, aId, [&](qint64 aRowId) { return ReadStoredCheck(aDB, aRowId); },
-      [&](qint64 aChildId) { return ReadParentID(aDB, aChildId); });
+      aChSt, aChStFF, aId, [&](qint64 aRowId) { return ReadStoredCheck(aReport, aRowId); },
+      [&](qint64 aChildId) { return ReadParentID(aReport, aChildId); });
 }
 
 bool TInheritedCheckReader::Read(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
   const auto readRow = [this](qint64 aRowId) {
     auto found = fRows.find(aRowId);
-    if (found == fRows.end()) found = fRows.emplace(aRowId, ReadStoredCheck(fDB, aRowId)).first;
+    if (found == fRows.end()) found = fRows.emplace(aRowId, ReadStoredCheck(fReport, aRowId)).first;
     return found->second;
   };
   const auto readParent = [this](qint64 aChildId) {
     auto found = fParents.find(aChildId);
-    if (found == fParents.end()) found = fParents.emplace(aChildId, ReadParentID(fDB, aChildId)).first;
+    if (found == fParents.end()) found = fParents.emplace(aChildId, ReadParentID(fReport, aChildId)).first;
     return found->second;
   };
   return readInherited(aChSt, aChStFF, aId, readRow, readParent);
@@ -405,47 +393,24 @@ bool RecomputeAncestors(TCheck_Helper& aHelper, TAncestry& aTree, const std::vec
   return rootReached;
 }
 
-// Undoes a batch's writes unless it completes.
-class TBatchSavepoint {
-public:
-  explicit TBatchSavepoint(TSQLiteConnection& aDB) : fDB(aDB) { fDB.Exec("SAVEPOINT kestrel_tick_batch;"); }
-  ~TBatchSavepoint() {
-    if (fDone) return;
-    try {
-      fDB.Exec("ROLLBACK TO kestrel_tick_batch;");
-      fDB.Exec("RELEASE kestrel_tick_batch;");
-    } catch (const ESQLiteError&) {
-      // The error that ended the batch is the one to report.
-    }
-  }
-  void Release() {
-    fDB.Exec("RELEASE kestrel_tick_batch;");
-    fDone = true;
-  }
-  TBatchSavepoint(const TBatchSavepoint&) = delete;
-  TBatchSavepoint& operator=(const TBatchSavepoint&) = delete;
-
-private:
-  TSQLiteConnection& fDB;
-  bool fDone = false;
-};
 }  // namespace
 
-void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
+void PropagateChecks(TReportSession& aReport, TCheckState aNewState, const std::vector<qint64>& aIds,
                      std::vector<TStoredTick>& aStored) {
-  TCheck_Helper& helper = CheckHelperOn(aDB);
+  TCheck_Helper& helper = aReport.Checks();
   if (aIds.empty()) return;
+  TSQLiteConnection& db = aReport.DB();
   std::vector<TStoredTick> stored;
   stored.reserve(aIds.size());
-  TBatchSavepoint savepoint(aDB);
+  TReportSession::TTransaction batch(aReport);
   if (IsMixedState(aNewState)) {
     // Nothing ticks many items mixed; kept for completeness, one at a time.
     for (const qint64 id : aIds) {
       TStoredTick tick;
-      tick.before = PropagateCheck(aDB, aNewState, tick.path, id);
+      tick.before = PropagateCheck(aReport, aNewState, tick.path, id);
       stored.push_back(std::move(tick));
     }
-    savepoint.Release();
+    batch.Commit();
     aStored.insert(aStored.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
     return;
   }
@@ -464,7 +429,7 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   shownBefore.reserve(aIds.size());
   std::vector<qint64> distinct, changed;
   {
-    TSQLiteStatement items(aDB, MarksSql::BatchItems);
+    TSQLiteStatement items(db, MarksSql::BatchItems);
     items.BindUtf8(1, JsonIds(aIds));
     while (items.Step()) {
       const qint64 id = items.ColumnInt64(0);
@@ -498,13 +463,13 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
       withoutRows[tree.Parent(id)].push_back(id);
   }
   if (!withRows.empty()) {
-    TSQLiteStatement update(aDB, MarksSql::BatchUpdate);
+    TSQLiteStatement update(db, MarksSql::BatchUpdate);
     update.BindUtf8(1, JsonIds(withRows));
     update.BindInt64(2, CheckStateToInt(aNewState));
     update.Run();
   }
   if (!withoutRows.empty()) {
-    TSQLiteStatement insert(aDB, MarksSql::BatchInsert);
+    TSQLiteStatement insert(db, MarksSql::BatchInsert);
     for (const auto& [parent, children] : withoutRows) {
       insert.BindUtf8(1, JsonIds(children));
       insert.BindInt64(2, CheckStateToInt(aNewState));
@@ -519,7 +484,7 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   if (shownBefore.contains(-1) && !shownBefore.at(-1).hasRow && !given.contains(-1)) withRows.push_back(-1);
   if (!withRows.empty()) {
     std::vector<qint64> withRowsBelow;
-    TSQLiteStatement below(aDB, MarksSql::BatchWithRowsBelow);
+    TSQLiteStatement below(db, MarksSql::BatchWithRowsBelow);
     below.BindUtf8(1, JsonIds(withRows));
     while (below.Step()) withRowsBelow.push_back(below.ColumnInt64(0));
     for (const qint64 id : withRowsBelow) helper.CheckChildrenAndItself(id, aNewState);
@@ -529,7 +494,7 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   // (a cycle) lie outside its cascade.
   const bool recomputedRoot = RecomputeAncestors(helper, tree, changed, aNewState);
   const bool rootReached = shownBefore.contains(-1) || recomputedRoot;
-  savepoint.Release();
+  batch.Commit();
 
   // What each item gave: its path (with -1 when the root was ticked or
   // recomputed), and its tick before, which is aNewState when an earlier item
@@ -572,24 +537,24 @@ void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::v
   aStored.insert(aStored.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
 }
 
-TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId) { return EnsureRows(CheckHelperOn(aDB), aId); }
+TCheckState EnsureCheckRow(TReportSession& aReport, qint64 aId) { return EnsureRows(aReport.Checks(), aId); }
 
-TCheckState ReadEffectiveCheck(TSQLiteConnection& aDB, qint64 aId) {
+TCheckState ReadEffectiveCheck(TReportSession& aReport, qint64 aId) {
   TCheckState state = TCheckState::csUncheckedNormal;
   TCheckState forFolder = TCheckState::csUncheckedNormal;
-  return ReadInheritedCheckState(aDB, state, forFolder, aId) ? state : TCheckState::csUncheckedNormal;
+  return ReadInheritedCheckState(aReport, state, forFolder, aId) ? state : TCheckState::csUncheckedNormal;
 }
 
-void CollectParentIDs(TSQLiteConnection& aDB, TPathList& aPathList, qint64 aId) {
+void CollectParentIDs(TReportSession& aReport, TPathList& aPathList, qint64 aId) {
   TVisited visited{aId};
-  CollectUpwards(CheckHelperOn(aDB), aPathList, aId, visited);
+  CollectUpwards(aReport.Checks(), aPathList, aId, visited);
 }
 
-qint64 ReadParentID(TSQLiteConnection& aDB, qint64 aId) { return CheckHelperOn(aDB).GetParentID(aId); }
+qint64 ReadParentID(TReportSession& aReport, qint64 aId) { return aReport.Checks().GetParentID(aId); }
 
-TStoredCheck ReadStoredCheck(TSQLiteConnection& aDB, qint64 aId) {
+TStoredCheck ReadStoredCheck(TReportSession& aReport, qint64 aId) {
   TStoredCheck result;
-  result.found = ReadCheckState(aDB, result.chSt, result.chStFF, aId);
+  result.found = ReadCheckState(aReport, result.chSt, result.chStFF, aId);
   return result;
 }
 
@@ -609,44 +574,45 @@ bool Found(TSQLiteConnection& aDB, const char* aSql) {
 }
 }  // namespace
 
-int MendStoredChecks(TSQLiteConnection& aDB) {
-  if (!Found(aDB, MarksSql::AnyMark)) return 0;
-  TCheck_Helper& helper = CheckHelperOn(aDB);
+int MendStoredChecks(TReportSession& aReport) {
+  TSQLiteConnection& db = aReport.DB();
+  if (!Found(db, MarksSql::AnyMark)) return 0;
+  TCheck_Helper& helper = aReport.Checks();
   int written = 0;
   // Odd values are written as they read, so that the rules below see 0, 1 or 2.
   std::vector<std::pair<qint64, qint64>> odd;
   {
-    TSQLiteStatement rows(aDB, MarksSql::OddCheckedRows);
+    TSQLiteStatement rows(db, MarksSql::OddCheckedRows);
     while (rows.Step()) odd.emplace_back(rows.ColumnInt64(0), CheckStateToInt(IntToCheckState(rows.ColumnInt64(1))));
   }
   for (const auto& [rowId, value] : odd) {
-    TSQLiteStatement update(aDB, MarksSql::SetCheckedOfRow);
+    TSQLiteStatement update(db, MarksSql::SetCheckedOfRow);
     update.BindInt64(1, value);
     update.BindInt64(2, rowId);
     update.Run();
     ++written;
   }
   // Rule 1.
-  if (Found(aDB, MarksSql::AnyForFolderMismatch)) {
-    aDB.Exec(MarksSql::ForFolderFollowsChecked);
-    written += sqlite3_changes(aDB.Handle());
+  if (Found(db, MarksSql::AnyForFolderMismatch)) {
+    db.Exec(MarksSql::ForFolderFollowsChecked);
+    written += sqlite3_changes(db.Handle());
   }
   // Rule 2.
   std::vector<qint64> ids;
   {
-    TSQLiteStatement parents(aDB, MarksSql::ParentsWithoutRows);
+    TSQLiteStatement parents(db, MarksSql::ParentsWithoutRows);
     while (parents.Step()) ids.push_back(parents.ColumnInt64(0));
   }
   for (const qint64 id : ids) {
-    const qint64 before = sqlite3_total_changes64(aDB.Handle());
+    const qint64 before = sqlite3_total_changes64(db.Handle());
     EnsureRows(helper, id);
-    written += int(sqlite3_total_changes64(aDB.Handle()) - before);
+    written += int(sqlite3_total_changes64(db.Handle()) - before);
   }
   // A mixed row under a definite one: its untouched children show the
   // parent's tick again.
-  if (Found(aDB, MarksSql::AnyMixedUnderDefinite)) {
-    aDB.Exec(MarksSql::MixedTakesParentsTick);
-    written += sqlite3_changes(aDB.Handle());
+  if (Found(db, MarksSql::AnyMixedUnderDefinite)) {
+    db.Exec(MarksSql::MixedTakesParentsTick);
+    written += sqlite3_changes(db.Handle());
   }
   // Rule 3, after the others: each folder takes the state its children give
   // it, and its ancestors follow. Nothing is cascaded, so no file changes;
@@ -654,7 +620,7 @@ int MendStoredChecks(TSQLiteConnection& aDB) {
   // upwards again.
   ids.clear();
   {
-    TSQLiteStatement folders(aDB, MarksSql::FoldersAgainstTheirChildren);
+    TSQLiteStatement folders(db, MarksSql::FoldersAgainstTheirChildren);
     while (folders.Step()) ids.push_back(folders.ColumnInt64(0));
   }
   // The root without a row shows unchecked: its top level must agree.
@@ -667,10 +633,10 @@ int MendStoredChecks(TSQLiteConnection& aDB) {
     helper.IsChecked(id, stored, forFolder);
     const TCheckState fromChildren = ParentStateAfter(helper, TCheckState::csUncheckedNormal, id);
     if (fromChildren == stored) continue;  // mended already by a folder below it
-    const qint64 before = sqlite3_total_changes64(aDB.Handle());
+    const qint64 before = sqlite3_total_changes64(db.Handle());
     TPathList path;
     WriteUpwards(helper, path, id, fromChildren, stored, false);
-    written += int(sqlite3_total_changes64(aDB.Handle()) - before);
+    written += int(sqlite3_total_changes64(db.Handle()) - before);
   }
   return written;
 }

@@ -5,11 +5,12 @@
 
 #include "common/TCheckState.h"
 #include "marks/TCheck_Helper.h"
+#include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
 
-// The free operations of the check-state store around the one
-// process-wide TCheck_Helper. Same thread rule as the helper: one thread at a
-// time on the report connection.
+// The free operations of the check-state store, on a report session and its
+// TCheck_Helper. Same thread rule as the helper: one thread at a time on the
+// report connection.
 //
 // What a tick means. Every item has one effective tick: its own row's
 // `checked` (0 unchecked, 1 checked, 2 mixed); without a row, the
@@ -31,20 +32,10 @@
 // PropagateCheck and CollectParentIDs, owned by the caller.
 using TPathList = std::vector<qint64>;
 
-// The shared helper, or none before the first operation after a report opened.
-TCheck_Helper* CheckHelper();
-// The shared helper on aDB: created on first use, and created anew when the
-// existing one was made on another connection (or aDB was reopened since).
-// Throws ESQLiteError when the statements cannot be prepared.
-TCheck_Helper& CheckHelperOn(TSQLiteConnection& aDB);
-// Destroys the shared helper; the main window calls it when a report closes,
-// before the connection is closed.
-void FreeCheckHelper();
-
-// IsChecked through the shared helper; every database error (creating the
-// helper included) is answered as for an item without a row: false, both
+// IsChecked through the session's helper; every database error (preparing
+// the helper included) is answered as for an item without a row: false, both
 // states unchecked.
-bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
+bool ReadCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
 // The tick: gives the item (and the ancestors it inherits through) a row,
 // writes it, cascades down, recomputes and writes its ancestors as far as
@@ -53,7 +44,7 @@ bool ReadCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aCh
 // visited (damaged reports with cyclic parent links). Returns the item's
 // tick before. Throws ESQLiteError; levels written before the error stay
 // written.
-TCheckState PropagateCheck(TSQLiteConnection& aDB, TCheckState aNewState, TPathList& aPathList, qint64 aId);
+TCheckState PropagateCheck(TReportSession& aReport, TCheckState aNewState, TPathList& aPathList, qint64 aId);
 
 // What ticking one item of many gave: its path list as PropagateCheck gives
 // it, with -1 at the end when the batch ticked or recomputed the root; and its tick
@@ -70,14 +61,14 @@ struct TStoredTick {
 // Otherwise appends what each item gave, in aIds' order. A definite tick
 // runs a few statements for the whole batch, not a few per item, so it is
 // linear in the rows it touches.
-void PropagateChecks(TSQLiteConnection& aDB, TCheckState aNewState, const std::vector<qint64>& aIds,
+void PropagateChecks(TReportSession& aReport, TCheckState aNewState, const std::vector<qint64>& aIds,
                      std::vector<TStoredTick>& aStored);
 
 // Gives aId a row in the tick it has now, and each ancestor it inherits that
 // tick through one too (rule 2); changes no effective tick. Returns aId's
 // tick. The comment store calls it before it writes a comment. Throws
 // ESQLiteError.
-TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId);
+TCheckState EnsureCheckRow(TReportSession& aReport, qint64 aId);
 
 // Brings the rows of a report written by an earlier version back to the
 // three rules above, in the caller's transaction; the openers run it once the
@@ -91,25 +82,25 @@ TCheckState EnsureCheckRow(TSQLiteConnection& aDB, qint64 aId);
 // ancestors follow. No file's tick changes but those without rows under rows
 // of the first and third kind. Reads only, when nothing needs it.
 // Returns how many rows were written or added. Throws ESQLiteError.
-int MendStoredChecks(TSQLiteConnection& aDB);
+int MendStoredChecks(TReportSession& aReport);
 
 // The effective tick of aId (see the top of this file); a database error
 // answers unchecked, as ReadCheckState does.
-TCheckState ReadEffectiveCheck(TSQLiteConnection& aDB, qint64 aId);
+TCheckState ReadEffectiveCheck(TReportSession& aReport, qint64 aId);
 
 // The item's own state when it has a row (or aId is -1); otherwise the state
 // inherited from the nearest ancestor with a row: true and checked when that
 // ancestor's checkForFolder is 1, else false (callers then show unchecked).
 // A cyclic chain without a row counts as no ancestor with a row.
-bool ReadInheritedCheckState(TSQLiteConnection& aDB, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
+bool ReadInheritedCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
 // Appends aId and then each ancestor's ID, nearest first, up to the top-level
 // item; -1 is never appended, and an ID already appended by this call ends
 // the walk. Throws ESQLiteError.
-void CollectParentIDs(TSQLiteConnection& aDB, TPathList& aPathList, qint64 aId);
+void CollectParentIDs(TReportSession& aReport, TPathList& aPathList, qint64 aId);
 
 // The item's ID_PARENT, -1 when it has no entry. Throws ESQLiteError.
-qint64 ReadParentID(TSQLiteConnection& aDB, qint64 aId);
+qint64 ReadParentID(TReportSession& aReport, qint64 aId);
 
 // ---- inherited display rule, applied by the folder and file-list loaders --
 
@@ -119,7 +110,7 @@ struct TStoredCheck {
   TCheckState chSt = TCheckState::csUncheckedNormal;
   TCheckState chStFF = TCheckState::csUncheckedNormal;
 };
-TStoredCheck ReadStoredCheck(TSQLiteConnection& aDB, qint64 aId);
+TStoredCheck ReadStoredCheck(TReportSession& aReport, qint64 aId);
 
 // ReadInheritedCheckState for many items in a row while nothing is stored
 // (the results of a search page): each stored tick and each parent link is
@@ -128,11 +119,11 @@ TStoredCheck ReadStoredCheck(TSQLiteConnection& aDB, qint64 aId);
 // thread at a time.
 class TInheritedCheckReader {
 public:
-  explicit TInheritedCheckReader(TSQLiteConnection& aDB) : fDB(aDB) {}
+  explicit TInheritedCheckReader(TReportSession& aReport) : fReport(aReport) {}
   bool Read(TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
 private:
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   std::unordered_map<qint64, TStoredCheck> fRows;
   std::unordered_map<qint64, qint64> fParents;
 };

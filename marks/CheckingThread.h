@@ -6,25 +6,24 @@
 #include "common/TWorkerThread.h"
 #include "marks/CheckStore.h"
 
-class TSQLiteConnection;
+class TReportSession;
 
-// Stores one tick for every item of a result page ("Select all"), one item
-// after the other, as a tick of each would. The views take no part: the
-// caller collects the IDs before and refreshes the folder tree along the
-// returned paths after. An error ends the loop; the items before it stay
-// stored.
+// Stores one tick for every item of a result page ("Select all") as a tick
+// of each in turn would, all or nothing (PropagateChecks). The views take no
+// part: the caller collects the IDs before and refreshes the folder tree
+// along the returned paths after.
 class CheckingThread : public TWorkerThread {
   Q_OBJECT
 public:
   // aStored (owned by the caller) receives one entry per stored item, in order.
-  CheckingThread(TWaitStatus* aWaitForm, TSQLiteConnection& aDB, std::vector<qint64> aIds, TCheckState aNewState,
+  CheckingThread(TWaitStatus* aWaitForm, TReportSession& aReport, std::vector<qint64> aIds, TCheckState aNewState,
                  std::vector<TStoredTick>* aStored);
 
 protected:
   void Execute() override;
 
 private:
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   std::vector<qint64> fIds;
   TCheckState fNewState;
   std::vector<TStoredTick>* fStored;

@@ -4,15 +4,16 @@
 #include "marks/MarksSql.h"
 #include "marks/TCommentReader.h"
 
-void SaveComment(TSQLiteConnection& aDB, const QString& aText, qint64 aId) {
+void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
+  TSQLiteConnection& db = aReport.DB();
   bool hasRow = false;
   {
-    TSQLiteStatement probe(aDB, MarksSql::FillInts(MarksSql::CommentRowProbe, {aId}));
+    TSQLiteStatement probe(db, MarksSql::FillInts(MarksSql::CommentRowProbe, {aId}));
     hasRow = probe.Step();
   }
   // The item gets a row in the tick it shows now, which changes no tick.
-  if (!hasRow) EnsureCheckRow(aDB, aId);
-  TSQLiteStatement write(aDB, MarksSql::CommentWrite);
+  if (!hasRow) EnsureCheckRow(aReport, aId);
+  TSQLiteStatement write(db, MarksSql::CommentWrite);
   write.BindText(1, aText);
   write.BindInt64(2, aId);
   write.Step();

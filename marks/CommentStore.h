@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
 
 // The comment store: one comment per item, in the
@@ -12,7 +13,7 @@
 // not NULL). An item without a row first gets one in the tick it shows, and
 // so do the ancestors it inherits that tick through (EnsureCheckRow); no tick
 // changes.
-void SaveComment(TSQLiteConnection& aDB, const QString& aText, qint64 aId);
+void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId);
 
 // The comment stored for aId; see TCommentReader::Read. Prepares its statement
 // per call: loaders reading many items keep a TCommentReader instead.

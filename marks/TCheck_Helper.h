@@ -12,8 +12,9 @@
 // - One thread at a time. The helper holds shared prepared statements; the
 //   modal wait window guarantees that only one thread uses it.
 // - The connection must outlive the helper, and both tables must exist when
-//   it is created (the load creates check_and_comment_map). Free the helper
-//   before the connection closes (FreeCheckHelper, CheckStore.h).
+//   it is created (the load creates check_and_comment_map). A report's
+//   session (TReportSession) owns its helper and frees it before the
+//   connection.
 // - Database errors are thrown as ESQLiteError, except by IsChecked, which
 //   answers as for an item without a row after its repeats are used up.
 // - Damaged reports may link rows in cycles: the cascade visits each row once.

@@ -20,7 +20,9 @@ void BuildReportThread::Execute() {
   } catch (...) {
     try {
       source.Exec("COMMIT;");
-    } catch (...) {
+    } catch (const ESQLiteError&) {
+      // The export's error is the one to report; the read transaction ends
+      // with the connection all the same.
     }
     throw;
   }

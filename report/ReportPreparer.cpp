@@ -46,7 +46,9 @@ void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep) {
   } catch (...) {
     try {
       aDB.Exec("ROLLBACK;");
-    } catch (...) {
+    } catch (const ESQLiteError&) {
+      // The preparation's error is the one to report; a transaction the
+      // rollback could not end is rolled back when the connection closes.
     }
     throw;
   }

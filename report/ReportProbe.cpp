@@ -19,6 +19,8 @@ bool IsUnpackedReport(const QString& aPath) {
       TSQLiteConnection db(aPath, TSQLiteConnection::TOpenMode::ReadWrite);
       TSQLiteStatement(db, "SELECT COUNT(*) FROM sqlite_master;").Step();
     } catch (const ESQLiteError&) {
+      // Cannot be written or is no database after all: the read-only look
+      // below decides.
     }
   }
   try {

@@ -15,15 +15,11 @@ public:
   // text when the preparation fails, before the completion messages.
   TLoadThread(TWaitStatus* aWaitForm, QObject* aMainForm, const QString& aDBName, QString* aError = nullptr);
 
-  bool Finish() const { return f; }
-  void SetFinish(bool aValue) { f = aValue; }
-
 protected:
   void Execute() override;
   void Finished() override;
 
 private:
-  bool f = false;
   QObject* fMainForm;
   QString fDBName;
   QString* fError;

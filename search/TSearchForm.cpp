@@ -168,8 +168,17 @@ TSearchForm::~TSearchForm() = default;
 
 void TSearchForm::BuildLayout() {
   auto* page = new QVBoxLayout(this);
+  BuildNameBox(page);
+  BuildDateBox(page);
+  BuildSizeBox(page);
+  BuildExtraBox(page);
+  BuildButtonRow(page);
+  BuildListMenu();
+  setMinimumWidth(520);
+}
 
-  // Names: two columns, include on the left, exclude on the right.
+// Names: two columns, include on the left, exclude on the right.
+void TSearchForm::BuildNameBox(QVBoxLayout* aPage) {
   gb_Name = new QGroupBox(this);
   gb_Name->setObjectName(QStringLiteral("gb_Name"));
   auto* nameBox = new QVBoxLayout(gb_Name);
@@ -207,9 +216,11 @@ void TSearchForm::BuildLayout() {
   names->addWidget(btn_DelName, 1, 3);
   names->addWidget(lb_DelName, 2, 2, 1, 2);
   nameBox->addLayout(names);
-  page->addWidget(gb_Name);
+  aPage->addWidget(gb_Name);
+}
 
-  // Dates: the range editor on the left, the added ranges on the right.
+// Dates: the range editor on the left, the added ranges on the right.
+void TSearchForm::BuildDateBox(QVBoxLayout* aPage) {
   gb_Date = new QGroupBox(this);
   gb_Date->setObjectName(QStringLiteral("gb_Date"));
   auto* dateBox = new QVBoxLayout(gb_Date);
@@ -247,9 +258,11 @@ void TSearchForm::BuildLayout() {
   dateRow->addLayout(editor, 1);
   dateRow->addWidget(lb_Dates, 1);
   dateBox->addLayout(dateRow);
-  page->addWidget(gb_Date);
+  aPage->addWidget(gb_Date);
+}
 
-  // Size: lower and upper bound, each with its unit.
+// Size: lower and upper bound, each with its unit.
+void TSearchForm::BuildSizeBox(QVBoxLayout* aPage) {
   gb_Size = new QGroupBox(this);
   gb_Size->setObjectName(QStringLiteral("gb_Size"));
   auto* sizeBox = new QVBoxLayout(gb_Size);
@@ -276,9 +289,11 @@ void TSearchForm::BuildLayout() {
   sizes->addWidget(edit_MaxSize, 1, 1);
   sizes->addWidget(cb_CapMaxComboBox, 1, 2);
   sizeBox->addLayout(sizes);
-  page->addWidget(gb_Size);
+  aPage->addWidget(gb_Size);
+}
 
-  // Extra settings: deleted state and folder scope.
+// Extra settings: deleted state and folder scope.
+void TSearchForm::BuildExtraBox(QVBoxLayout* aPage) {
   gb_Extra = new QGroupBox(QStringLiteral("Дополнительные параметры"), this);
   gb_Extra->setObjectName(QStringLiteral("gb_Extra"));
   auto* extra = new QGridLayout(gb_Extra);
@@ -305,9 +320,11 @@ void TSearchForm::BuildLayout() {
   extra->addWidget(lbl_CurrentFolder, 2, 0);
   extra->addWidget(lbl_FolderName, 2, 1);
   extra->setColumnStretch(1, 1);
-  page->addWidget(gb_Extra);
+  aPage->addWidget(gb_Extra);
+}
 
-  // Bottom row: the page size on the left, the buttons on the right.
+// Bottom row: the page size on the left, the buttons on the right.
+void TSearchForm::BuildButtonRow(QVBoxLayout* aPage) {
   auto* bottom = new QHBoxLayout();
   edit_SearchLimit = new QLineEdit(this);
   edit_SearchLimit->setObjectName(QStringLiteral("edit_SearchLimit"));
@@ -326,15 +343,15 @@ void TSearchForm::BuildLayout() {
   bottom->addStretch(1);
   bottom->addWidget(bb_OkBitBtn);
   bottom->addWidget(bb_CancelBitBtn);
-  page->addLayout(bottom);
+  aPage->addLayout(bottom);
+}
 
-  // The context menu of the three lists keeps its stored caption.
+// The context menu of the three lists keeps its stored caption.
+void TSearchForm::BuildListMenu() {
   pm_PopupMenu1 = new QMenu(this);
   pm_PopupMenu1->setObjectName(QStringLiteral("pm_PopupMenu1"));
   btn_deletePopUpBtn = pm_PopupMenu1->addAction(QStringLiteral("Удалить из списка"));
   btn_deletePopUpBtn->setObjectName(QStringLiteral("btn_deletePopUpBtn"));
-
-  setMinimumWidth(520);
 }
 
 void TSearchForm::FormCreate() {

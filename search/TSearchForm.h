@@ -14,13 +14,14 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
+class QVBoxLayout;
 class TSQLiteConnection;
 
 // The extended search window: made once, hidden, at start-up and shown
@@ -34,7 +35,7 @@ class TSQLiteConnection;
 // of the last confirmation. UI thread only.
 class TSearchForm : public QDialog {
   Q_OBJECT
- public:
+public:
   // Shows a message box with one OK button; tests put in a recorder.
   using TMessageBox = std::function<void(QMessageBox::Icon aIcon, const QString& aText)>;
 
@@ -137,12 +138,19 @@ class TSearchForm : public QDialog {
   QMenu* pm_PopupMenu1 = nullptr;
   QAction* btn_deletePopUpBtn = nullptr;
 
- protected:
+protected:
   void showEvent(QShowEvent* aEvent) override;
   bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
- private:
+private:
+  // The controls, box by box from the top.
   void BuildLayout();
+  void BuildNameBox(QVBoxLayout* aPage);
+  void BuildDateBox(QVBoxLayout* aPage);
+  void BuildSizeBox(QVBoxLayout* aPage);
+  void BuildExtraBox(QVBoxLayout* aPage);
+  void BuildButtonRow(QVBoxLayout* aPage);
+  void BuildListMenu();
   void AddNamesFrom(QLineEdit* aEdit, QListWidget* aList);
   void RemoveSelectedName(QListWidget* aList);
   void ApplyNameTickRule();

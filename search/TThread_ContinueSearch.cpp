@@ -9,7 +9,7 @@
 #include "search/TSearchRows.h"
 #include "tree/TVirtualTree.h"
 
-TThread_ContinueSearch::TThread_ContinueSearch(TSQLiteConnection& aDB, TSearchRows& aRows, TVirtualTree& aTree,
+TThread_ContinueSearch::TThread_ContinueSearch(TReportSession& aReport, TSearchRows& aRows, TVirtualTree& aTree,
                                                TTreeNode* aParent, int aLimit, TWaitStatus* aWF, QObject* aMainForm,
                                                std::vector<std::unique_ptr<TDirectoryList>>* aEntries)
     : TWorkerThread(aWF),
@@ -17,7 +17,7 @@ TThread_ContinueSearch::TThread_ContinueSearch(TSQLiteConnection& aDB, TSearchRo
       fLimit(aLimit),
       fTree(aTree),
       fParent(aParent),
-      fDB(aDB),
+      fReport(aReport),
       fMF(aMainForm),
       fEntries(aEntries) {}
 
@@ -40,6 +40,7 @@ void TThread_ContinueSearch::Execute() {
           TTreeNode* node = fTree.AddChild(fParent, p.entry);
           if (p.hasState) fTree.SetCheckState(node, p.state);
         } catch (...) {
+          // One result that cannot be shown is left out; the page goes on.
         }
       }
     });
@@ -52,8 +53,8 @@ void TThread_ContinueSearch::Execute() {
   // size 0 already tells that nothing more will come.
   bool exhausted = true;
   try {
-    TCommentReader comments(fDB);
-    TInheritedCheckReader ticks(fDB);
+    TCommentReader comments(fReport.DB());
+    TInheritedCheckReader ticks(fReport);
     int delivered = 0;
     while (fLimit > delivered) {
       std::unique_ptr<TDirectoryList> entry = fRows.Next();
@@ -80,6 +81,7 @@ void TThread_ContinueSearch::Execute() {
     try {
       flush();
     } catch (...) {
+      // The step's error, thrown below, is the one to report.
     }
     RunOnUiThread([&] { updating.reset(); });
     throw;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/TWorkerThread.h"
+#include "marks/TReportSession.h"
 
 class TDirectoryList;
 class TSQLiteConnection;
@@ -23,7 +24,7 @@ class TThread_ContinueSearch : public TWorkerThread {
 public:
   // aEntries (owned by the caller) receives the page's result entries: the
   // page owns them, not any folder.
-  TThread_ContinueSearch(TSQLiteConnection& aDB, TSearchRows& aRows, TVirtualTree& aTree, TTreeNode* aParent,
+  TThread_ContinueSearch(TReportSession& aReport, TSearchRows& aRows, TVirtualTree& aTree, TTreeNode* aParent,
                          int aLimit, TWaitStatus* aWF, QObject* aMainForm,
                          std::vector<std::unique_ptr<TDirectoryList>>* aEntries);
 
@@ -37,7 +38,7 @@ private:
   int fLimit;
   TVirtualTree& fTree;
   TTreeNode* fParent;
-  TSQLiteConnection& fDB;
+  TReportSession& fReport;
   QObject* fMF;
   std::vector<std::unique_ptr<TDirectoryList>>* fEntries;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <cstddef>
 
 // A small pseudo-random generator (SplitMix64). Its sequence depends on the
 // seed alone, never on the C++ library, so generated reports are the same on
@@ -25,10 +24,6 @@ public:
   // Uniform in [0, 1).
   double Unit() { return double(Next() >> 11) * 0x1.0p-53; }
   bool Chance(double aProbability) { return Unit() < aProbability; }
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&aItems)[N]) {
-    return aItems[Below(N)];
-  }
 
   // A seed for an independent stream, derived from a seed and a stream number.
   static quint64 Derive(quint64 aSeed, quint64 aStream) {

@@ -29,9 +29,6 @@ public:
   TTreeNode* Parent() const;
 
   TDirectoryList* Entry() const { return fEntry; }
-  // The entry slot carries no bookkeeping, so it may be written freely; ask
-  // the tree to repaint the node (TVirtualTree::InvalidateNode) if it is shown.
-  void SetEntry(TDirectoryList* aEntry) { fEntry = aEntry; }
 
   TCheckState CheckState() const { return fCheckState; }
   bool IsHidden() const { return fFlags & kHidden; }

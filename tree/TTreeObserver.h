@@ -15,22 +15,22 @@ class TTreeObserver {
 public:
   virtual ~TTreeObserver() = default;
 
-  virtual void RowsAboutToBeInserted(TTreeNode* aParent, quint32 aFirst, quint32 aLast) {}
+  virtual void RowsAboutToBeInserted(TTreeNode* /*aParent*/, quint32 /*aFirst*/, quint32 /*aLast*/) {}
   virtual void RowsInserted() {}
-  virtual void RowsAboutToBeRemoved(TTreeNode* aParent, quint32 aFirst, quint32 aLast) {}
+  virtual void RowsAboutToBeRemoved(TTreeNode* /*aParent*/, quint32 /*aFirst*/, quint32 /*aLast*/) {}
   virtual void RowsRemoved() {}
   // The children of aParents were reordered (a sort); every node stays a row.
-  virtual void LayoutAboutToBeChanged(const std::vector<TTreeNode*>& aParents) {}
-  virtual void LayoutChanged(const std::vector<TTreeNode*>& aParents) {}
+  virtual void LayoutAboutToBeChanged(const std::vector<TTreeNode*>& /*aParents*/) {}
+  virtual void LayoutChanged(const std::vector<TTreeNode*>& /*aParents*/) {}
   virtual void AboutToBeReset() {}
   virtual void Reset() {}
   // Rows aFirst..aLast of aParent show something new: only their check boxes
   // when aChecksOnly, otherwise anything (texts, icons, the expand button).
-  virtual void RowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast, bool aChecksOnly) {}
+  virtual void RowsChanged(TTreeNode* /*aParent*/, quint32 /*aFirst*/, quint32 /*aLast*/, bool /*aChecksOnly*/) {}
   // Header texts, widths or alignment changed (the column count did not).
   virtual void ColumnsChanged() {}
-  virtual void ExpansionChanged(TTreeNode* aNode, bool aExpanded) {}
-  virtual void FocusChanged(TTreeNode* aNode) {}
+  virtual void ExpansionChanged(TTreeNode* /*aNode*/, bool /*aExpanded*/) {}
+  virtual void FocusChanged(TTreeNode* /*aNode*/) {}
   virtual void SortStateChanged() {}
   // The tree is being destroyed; forget it.
   virtual void TreeDestroyed() {}

@@ -49,9 +49,7 @@ TVirtualTree::TUpdateGuard::~TUpdateGuard() {
 
 // ---- Life
 
-TVirtualTree::TVirtualTree(int aTag) : fTag(aTag), fRoot(new TTreeNode) {
-  fRoot->fFlags = TTreeNode::kRoot | TTreeNode::kExpanded;
-}
+TVirtualTree::TVirtualTree() : fRoot(new TTreeNode) { fRoot->fFlags = TTreeNode::kRoot | TTreeNode::kExpanded; }
 
 TVirtualTree::~TVirtualTree() {
   const auto observers = fObservers;
@@ -196,12 +194,16 @@ void TVirtualTree::FlushStateChanges() {
   if (fChangedRows.empty()) return;
   auto changed = std::move(fChangedRows);
   fChangedRows.clear();
-  for (const auto& [parent, range] : changed) {
+  for (const auto& change : changed) {
+    // Plain names, not a structured binding: the lambda captures them, which
+    // clang (and so clang-tidy) takes only from version 16 on.
+    TTreeNode* parent = change.first;
+    const quint32 first = change.second.first;
     if (!IsModelRow(parent)) continue;
     const quint32 rows = RowCount(parent);
-    if (rows == 0 || range.first >= rows) continue;
-    const quint32 last = std::min(range.second, rows - 1);
-    Notify([&](TTreeObserver& o) { o.RowsChanged(parent, range.first, last, true); });
+    if (rows == 0 || first >= rows) continue;
+    const quint32 last = std::min(change.second.second, rows - 1);
+    Notify([&](TTreeObserver& o) { o.RowsChanged(parent, first, last, true); });
   }
 }
 

@@ -131,14 +131,10 @@ public:
     TVirtualTree& fTree;
   };
 
-  explicit TVirtualTree(int aTag = 0);
+  TVirtualTree();
   ~TVirtualTree();
   TVirtualTree(const TVirtualTree&) = delete;
   TVirtualTree& operator=(const TVirtualTree&) = delete;
-
-  // 0 for the folder tree, 1 for the file list; only read by the handlers.
-  int Tag() const { return fTag; }
-  void SetTag(int aTag) { fTag = aTag; }
 
   // ---- Structure. A parent of nullptr means the top level.
 
@@ -205,14 +201,12 @@ public:
   void ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheckState aTo);
   TLeafCounts LeafCounts(const TTreeNode* aParent) const;
 
-  bool TristateTracking() const { return fTracking; }
   void SetTristateTracking(bool aOn) { fTracking = aOn; }
 
   // A detached event keeps its handler but is not called.
   bool IsCheckingAttached() const { return fCheckingAttached; }
   void SetCheckingAttached(bool aAttached) { fCheckingAttached = aAttached; }
   bool IsCheckedAttached() const { return fCheckedAttached; }
-  void SetCheckedAttached(bool aAttached) { fCheckedAttached = aAttached; }
 
   // ---- Update mode.
 
@@ -222,7 +216,6 @@ public:
   // view repaint. Sorting runs the compare event, which may throw; update mode
   // is over in any case.
   void EndUpdate();
-  int UpdateCount() const { return fUpdateCount; }
   bool IsUpdating() const { return fUpdateCount > 0; }
   // Announces the rows appended so far in this update now (normally done by
   // EndUpdate; focus and expansion changes do it themselves).
@@ -231,7 +224,6 @@ public:
   void AttachView(QWidget* aView);
   QWidget* View() const;
   // On for the file list: sorted again after an update that added nodes.
-  bool SortAfterUpdate() const { return fSortAfterUpdate; }
   void SetSortAfterUpdate(bool aOn) { fSortAfterUpdate = aOn; }
 
   // ---- Header and sorting.
@@ -327,7 +319,6 @@ private:
   template <typename F>
   void Notify(F&& aCall);
 
-  int fTag;
   TTreeNodePool fPool;
   std::unique_ptr<TTreeNode> fRoot;
   TTreeNode* fFocused = nullptr;

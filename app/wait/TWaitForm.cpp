@@ -51,8 +51,6 @@ TWaitForm::~TWaitForm() {
   }
 }
 
-void TWaitForm::InitializeLoadProcess(QWidget*, const QString&) {}
-
 void TWaitForm::SetLabelText(const QString& aText) {
   {
     std::unique_lock lock(fMut, std::defer_lock);
@@ -160,10 +158,7 @@ void TWaitForm::CompletionStep() {
   fCanClose = true;
   fWorkFinished = true;
   if (fEarlyLoop) fEarlyLoop->quit();
-  try {
-    done(QDialog::Accepted);
-  } catch (...) {
-  }
+  done(QDialog::Accepted);
   if (lock.owns_lock()) lock.unlock();
   if (fBusyTaken > 0) {
     --fBusyTaken;

@@ -29,9 +29,6 @@ public:
   void SetProgress(qint64 aValue, qint64 aMaximum) override;
   QObject* EventTarget() override { return this; }
 
-  // Does nothing; kept for the load's preparation step.
-  void InitializeLoadProcess(QWidget* aForm, const QString& aDBName);
-
   // Arms the close guard, takes the busy lock (waiting at most 10 s and going
   // on either way), sets the text and resets the progress to a busy indicator.
   void PrepareForWork(const QString& aText);
@@ -39,9 +36,6 @@ public:
   // kShowDelayMs (user input waits meanwhile), then with the window shown modally.
   void ShowModal();
   static constexpr int kShowDelayMs = 150;
-
-  // The busy lock: held from PrepareForWork until the completion step.
-  std::recursive_timed_mutex& Mutex() { return fFrmIsBusy; }
 
   // Copies the status text and progress to the widgets; UI thread.
   void UpdateStateLabel();

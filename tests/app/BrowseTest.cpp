@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QAccessible>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QToolButton>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QHeaderView>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
@@ -23,10 +23,11 @@
 #include "marks/CheckStore.h"
 #include "report/ReportPreparer.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
-#include "tree/TTreeModel.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -34,43 +35,15 @@ using S = TCheckState;
 
 // The drive:  1 Docs/ { 11 Sub/ { 111 deep.txt }, 12 a.txt, 13 B.txt }
 //             2 Music/ { 21 song.mp3 }      3 top.txt
-struct TBrowseFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("r.orcarep");
-  std::unique_ptr<TMainForm> form;
-
+struct TBrowseFixture : TMainWindowFixture {
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     WriteReport(path, {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
                        File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"),
                        File(3, -1, "top.txt")});
   }
-  void Open() {
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
-  }
-  TDirectoryList* Child(TDirectoryList* aParent, qint64 aId) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->id == aId) return c.get();
-    return nullptr;
-  }
-  TDirectoryList* Top(qint64 aId) { return Child(form->RootEntry(), aId); }
-  QStringList FileNames() {
-    QStringList names;
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->Name();
-    return names;
-  }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
   QString RowOf(qint64 aId) {
-    TSQLiteStatement row = form->ReportDB->Prepare(
+    TSQLiteStatement row = form->Report()->DB().Prepare(
         QByteArray("SELECT checked, checkForFolder FROM check_and_comment_map WHERE fileID = ") +
         QByteArray::number(aId));
     return row.Step() ? QString("%1,%2").arg(row.ColumnInt64(0)).arg(row.ColumnInt64(1)) : QString("none");
@@ -102,7 +75,7 @@ TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
-  EXPECT_EQ(form->CurrentEntry, Top(1));
+  EXPECT_EQ(form->CurrentEntry(), Top(1));
   TTreeNode* first = form->FilesTree().Root()->Child(0);
 
   bool allowed = true;
@@ -140,13 +113,12 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  form->UserCheckInput = true;
-  ASSERT_TRUE(form->FolderTree().ClickCheck(Top(1)->NodeInFoldTr()));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, Top(1)->NodeInFoldTr()));
   EXPECT_EQ(RowOf(1), "1,1");
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
   // The change is in the open transaction; the earlier state was committed first.
-  EXPECT_TRUE(form->ReportDB->InTransaction());
+  EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Changes made by loading a folder are not the user's: nothing is stored for them.
   form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr());
@@ -232,9 +204,8 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   ASSERT_TRUE(index.isValid());
   // Right click on the row, then the menu's command.
   QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {}, form->tv_FilesTree->visualRect(index).center());
-  ASSERT_EQ(form->FilesPopupRow, QPersistentModelIndex(index));
+  ASSERT_EQ(form->FilesPopupRow(), QPersistentModelIndex(index));
   form->pm_FilesTreePopupMenu->hide();
-  form->ClickPending = true;
   form->mi_GoToFolder->trigger();
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
@@ -266,20 +237,20 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
     for (int i = 0; i < 1200; ++i) writer.AddEntry(File(100 + i, 1, QString("f%1").arg(i)));
     writer.Finish();
   }
-  TSQLiteConnection db(path);
-  ReportPreparer::Prepare(db);
+  TReportSession report;
+  report.DB().Open(path);
+  ReportPreparer::Prepare(report.DB());
   const auto bigFolder = TDirectoryList::Make(u"big", 1, -1, 0, true, false, 0, 0, 0, 0);
   TDirectoryList& folder = *bigFolder;
   for (int i = 0; i < 1200; ++i)
     folder.AdoptChild(TDirectoryList::Make(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
-  TVirtualTree files(1);
+  TVirtualTree files;
   TRecordingStatus status;
-  (new TAddingThread(db, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
+  (new TAddingThread(report, &folder, files, TCheckState::csUncheckedNormal, &status))->Start();
   status.loop.exec();
   const QString prefix = QString::fromLatin1(TAddingThread::kStatusText);
   EXPECT_EQ(status.texts, QStringList({prefix + "1200", prefix + "700", prefix + "200"}));
   EXPECT_EQ(files.Root()->ChildCount(), 1200u);
-  FreeCheckHelper();
 }
 
 TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
@@ -416,7 +387,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, rootPoint, list->viewport()->mapToGlobal(rootPoint));
   QApplication::sendEvent(list->viewport(), &rightClick);
   QMenu* menu = form->pm_FilesTreePopupMenu;
-  EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(rootRow));
+  EXPECT_EQ(form->FilesPopupRow(), QPersistentModelIndex(rootRow));
   EXPECT_TRUE(menu->isVisible());
   QTest::keyClick(menu, Qt::Key_Escape);
   EXPECT_FALSE(menu->isVisible());
@@ -432,7 +403,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
     ASSERT_TRUE(menu->isVisible());
     QTest::keyRelease(list, key, modifiers);
     ASSERT_TRUE(menu->isVisible()) << "the key coming up leaves it open";
-    EXPECT_EQ(form->FilesPopupRow, QPersistentModelIndex(list->Model().IndexOf(searchRoot->Child(0))));
+    EXPECT_EQ(form->FilesPopupRow(), QPersistentModelIndex(list->Model().IndexOf(searchRoot->Child(0))));
     if (key == Qt::Key_Menu) {
       QTest::keyClick(menu, Qt::Key_Escape);
       continue;

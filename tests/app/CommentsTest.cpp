@@ -16,6 +16,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -47,14 +48,11 @@ std::optional<TRow> ReadRow(TSQLiteConnection& aDB, qint64 aId) {
 }
 
 // The drive:  1 A/ { 11 Inner/ { 111 deep.txt }, 12 a.txt }   2 B/ { 21 b.txt }   3 C/
-struct TCommentsFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("notes.orcarep");
-  std::unique_ptr<TMainForm> form;
+struct TCommentsFixture : TMainWindowFixture {
+  TCommentsFixture() : TMainWindowFixture(QStringLiteral("notes.orcarep")) {}
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     OpenFresh();
   }
   // Opens the drive as new, without ticks or comments.
@@ -69,37 +67,14 @@ struct TCommentsFixture : ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
   }
-  void Open() {
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
-  }
-  // Closes the window as the user does (which commits) and opens the report anew.
-  void Reopen() {
-    form->close();
-    form.reset();
-    Open();
-  }
-  std::optional<TRow> Row(qint64 aId) { return ReadRow(*form->ReportDB, aId); }
+  std::optional<TRow> Row(qint64 aId) { return ReadRow(form->Report()->DB(), aId); }
 
-  TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->Name() == aName) return c.get();
-    return nullptr;
-  }
-  TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
   void Focus(TDirectoryList* aEntry) {
     ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr());
     form->FocusFolderNode(aEntry->NodeInFoldTr());
     ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr());
   }
   void Focus(const QString& aTopName) { Focus(Top(aTopName)); }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
 
   // Focus changes need the active window (the wait windows take it away).
   void Activate() {
@@ -167,7 +142,7 @@ TEST_F(TCommentsFixture, LeavingWithoutTypingGivesTheItemARowInItsInheritedState
     path = dir.Path(QString("%1.orcarep").arg(c.name));
     WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "Inner"), File(12, 1, "a.txt", 10)});
     Open();
-    if (c.seed) form->ReportDB->Exec(c.seed);
+    if (c.seed) form->Report()->DB().Exec(c.seed);
     Focus("A");
     form->LoadFolderChildren(Top("A")->NodeInFoldTr());
     TDirectoryList* inner = Child(Top("A"), "Inner");
@@ -193,7 +168,7 @@ TEST_F(TCommentsFixture, BlankCommentIsStoredAsTypedButCountsAsNoneOnceReopened)
   EXPECT_TRUE(ShowsPlaceholder());
 
   Reopen();
-  EXPECT_FALSE(Top("A")->GetHasComment(*form->ReportDB));
+  EXPECT_FALSE(Top("A")->GetHasComment(form->Report()->DB()));
   Focus("A");
   EXPECT_TRUE(ShowsPlaceholder());
 }
@@ -317,7 +292,7 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     form->edit_Search->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(form->edit_Search, "a.txt");
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchShown);
+    ASSERT_TRUE(form->SearchPages().Shown());
     // Ticking the result leaves the results in the list when the folder focus
     // moves without a click in the folder tree.
     ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, form->FilesTree().Root()->FirstChild()->Child(0)));
@@ -325,7 +300,7 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     way.move(*this);
     TTreeNode* shown = form->FolderTree().FocusedNode();
     ASSERT_NE(shown, before) << "the folder focus moved";
-    ASSERT_TRUE(form->SearchShown) << "the results stay in the list";
+    ASSERT_TRUE(form->SearchPages().Shown()) << "the results stay in the list";
     TDirectoryList* folder = shown->Entry();
     Enter();
     Type("meant for the folder");
@@ -345,14 +320,14 @@ TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
   Focus("A");
   form->edit_Search->setText("a.txt");
   form->tb_FastSearchClick();
-  ASSERT_TRUE(form->SearchShown);
+  ASSERT_TRUE(form->SearchPages().Shown());
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   ASSERT_NE(selectAll, nullptr);
   form->FilesTree().SetFocusedNode(selectAll);
   Enter();
   Type("all of them");
   Leave();
-  TSQLiteStatement rows = form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map;");
+  TSQLiteStatement rows = form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map;");
   ASSERT_TRUE(rows.Step());
   EXPECT_EQ(rows.ColumnInt64(0), 0);
 }

@@ -7,25 +7,24 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-struct TExportUiFixture : ::testing::Test {
-  TTestDir dir;
-  QString report = dir.Path("disk1.orcarep");
+struct TExportUiFixture : TMainWindowFixture {
+  TExportUiFixture() : TMainWindowFixture(QStringLiteral("disk1.orcarep")) {}
   QString exported = dir.Path("disk1_Export.roa");
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-    WriteReport(report, {Folder(1, -1, "A"), File(2, 1, "b.txt")});
+    TMainWindowFixture::SetUp();
+    WriteReport(path, {Folder(1, -1, "A"), File(2, 1, "b.txt")});
   }
 };
 }  // namespace
 
 TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
-  TMainForm form(report);
+  TMainForm form(path);
   ASSERT_TRUE(form.IsReportOpen());
-  form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
+  form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
   form.tb_ExportBaseClick();
   EXPECT_EQ(TMessages::Log(), QStringList{"Report created. File: " + exported + "\rOpen containing folder?"});
   EXPECT_TRUE(form.tb_ExportFileNameAction->isVisible());
@@ -34,12 +33,12 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
   TSQLiteStatement rows = db.Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 2;");
   ASSERT_TRUE(rows.Step()) << "the tick made before the export is in it";
   EXPECT_EQ(rows.ColumnText(0), "mine");
-  EXPECT_TRUE(form.ReportDB->InTransaction());
+  EXPECT_TRUE(form.Report()->DB().InTransaction());
 }
 
 TEST_F(TExportUiFixture, FailedExportSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(QDir().mkpath(exported + "/keep"));  // something that cannot be replaced by a file
-  TMainForm form(report);
+  TMainForm form(path);
   form.tb_ExportBaseClick();
   ASSERT_EQ(TMessages::Log().size(), 1);
   EXPECT_TRUE(TMessages::Log().first().startsWith("The export file could not be written: "))

@@ -16,6 +16,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tree/TTreeView.h"
 
@@ -34,14 +35,11 @@ TReportRow WithChildrenSize(TReportRow aRow, qint64 aChildrenSize) {
 // The drive:  1 A/ { 11 A1/ { 111 deep.txt }, 12 small.txt 1023, 13 one.bin 1 MB,
 //                    14 big.bin 1.46 GB, 15 gone.txt (deleted), 16 kilo.txt 1024 }
 //             2 B/   3 C/   4 D/   5 Sized/ (own size 7, contents 5 MB)   6 Lost/ (deleted)
-struct THistoryFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("walk.orcarep");
-  std::unique_ptr<TMainForm> form;
+struct THistoryFixture : TMainWindowFixture {
+  THistoryFixture() : TMainWindowFixture(QStringLiteral("walk.orcarep")) {}
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     TReportRow sized = WithChildrenSize(Folder(5, -1, "Sized"), 5 * 1024 * 1024);
     sized.size = 7;
     WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "A1"), File(111, 11, "deep.txt", 3),
@@ -49,16 +47,9 @@ struct THistoryFixture : ::testing::Test {
                        File(14, 1, "big.bin", 1572864000), Deleted(File(15, 1, "gone.txt", 5)),
                        File(16, 1, "kilo.txt", 1024), Folder(2, -1, "B"), Folder(3, -1, "C"), Folder(4, -1, "D"),
                        sized, Deleted(Folder(6, -1, "Lost"))});
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
+    Open();
   }
 
-  TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
-    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
-      for (const auto& c : *children)
-        if (c->Name() == aName) return c.get();
-    return nullptr;
-  }
   TTreeNode* FolderNode(const QString& aName) {
     TDirectoryList* entry = Child(form->RootEntry(), aName);
     return entry ? entry->NodeInFoldTr() : nullptr;
@@ -66,12 +57,6 @@ struct THistoryFixture : ::testing::Test {
   TTreeNode* RootNode() { return form->RootEntry()->NodeInFoldTr(); }
   TTreeNode* Focused() { return form->FolderTree().FocusedNode(); }
   QString FocusedName() { return Focused() && Focused()->Entry() ? Focused()->Entry()->Name() : QString("none"); }
-  TTreeNode* FileNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
   void Focus(const QString& aName) {
     TTreeNode* node = FolderNode(aName);
     ASSERT_NE(node, nullptr) << aName.toStdString();
@@ -117,7 +102,7 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
 
   Focus("D");
   EXPECT_EQ(Buttons(), "P-");
-  EXPECT_EQ(form->History.Count(), 2u) << "B and C were dropped";
+  EXPECT_EQ(form->History().Count(), 2u) << "B and C were dropped";
 
   Click(form->tb_Prev);
   EXPECT_EQ(FocusedName(), "A");
@@ -131,16 +116,16 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
 TEST_F(THistoryFixture, BackThenForwardReturnsWithoutAddingItems) {
   Focus("A");
   Focus("B");
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
   Click(form->tb_Prev);
   Click(form->tb_Next);
   EXPECT_EQ(FocusedName(), "B");
-  EXPECT_EQ(form->History.Count(), before);
-  EXPECT_EQ(form->History.Position(), before - 1);
-  EXPECT_FALSE(form->HistoryNavigating);
+  EXPECT_EQ(form->History().Count(), before);
+  EXPECT_EQ(form->History().Position(), before - 1);
+  EXPECT_FALSE(form->HistoryNavigating());
   // The next move of the user is recorded again.
   Focus("C");
-  EXPECT_EQ(form->History.Count(), before + 1);
+  EXPECT_EQ(form->History().Count(), before + 1);
 }
 
 TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
@@ -149,11 +134,11 @@ TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
   TTreeNode* a1 = Child(Child(form->RootEntry(), "A"), "A1")->NodeInFoldTr();
   ASSERT_NE(a1, nullptr);
   form->FocusFolderNode(a1);
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
 
   Click(form->tb_Up);
   EXPECT_EQ(FocusedName(), "A");
-  EXPECT_EQ(form->History.Count(), before + 1);
+  EXPECT_EQ(form->History().Count(), before + 1);
   EXPECT_EQ(Buttons(), "P-");
   Click(form->tb_Prev);
   EXPECT_EQ(Focused(), a1);
@@ -168,10 +153,10 @@ TEST_F(THistoryFixture, UpOnTheRootOrWithoutFocusDoesNothing) {
   Click(form->tb_Up);
   EXPECT_EQ(Focused(), nullptr);
   form->FocusFolderNode(RootNode());
-  const std::size_t before = form->History.Count();
+  const std::size_t before = form->History().Count();
   Click(form->tb_Up);
   EXPECT_EQ(Focused(), RootNode());
-  EXPECT_EQ(form->History.Count(), before);
+  EXPECT_EQ(form->History().Count(), before);
   EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 }
 
@@ -182,14 +167,14 @@ TEST_F(THistoryFixture, ClosingTheReportForgetsTheHistory) {
   ASSERT_EQ(Buttons(), "-N");
   form->FinishWork();
   EXPECT_EQ(Buttons(), "--");
-  EXPECT_FALSE(form->History.IsActive());
+  EXPECT_FALSE(form->History().IsActive());
 
   // Opened again: a fresh history.
   form->OpenReport(path);
   ASSERT_TRUE(form->IsReportOpen());
   Focus("C");
   Focus("D");
-  EXPECT_EQ(form->History.Count(), 2u);
+  EXPECT_EQ(form->History().Count(), 2u);
   EXPECT_EQ(Buttons(), "P-");
 }
 
@@ -261,7 +246,7 @@ TEST_F(THistoryFixture, ShortcutsMoveThroughTheHistory) {
   EXPECT_EQ(FocusedName(), "B");
   Press(Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(Focused(), RootNode());
-  EXPECT_EQ(form->History.Count(), 3u) << "A, B, then the root after dropping C";
+  EXPECT_EQ(form->History().Count(), 3u) << "A, B, then the root after dropping C";
 }
 
 TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
@@ -280,8 +265,9 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
   Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(fullSearch.count(), 1);
 
-  form->ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
-                       "VALUES (2, 1, 1, -1);");
+  form->Report()->DB().Exec(
+      "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+      "VALUES (2, 1, 1, -1);");
   Press(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(save.count(), 1);
   {
@@ -290,7 +276,7 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(row.ColumnInt64(0), 1) << "Ctrl+S committed";
   }
-  EXPECT_TRUE(form->ReportDB->InTransaction());
+  EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Export clicks its button; without a report the command does nothing.
   form->tb_ExportBase->setEnabled(false);

@@ -8,6 +8,7 @@
 #include "app/TMessages.h"
 #include "app/ViewerArguments.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,12 +17,9 @@ const QString kCanNotOpen = "Can not open report file!";
 const QString kMismatch = "Mismatching between version of program and report. \rCompatibillity problems may occur.";
 const QString kAlreadyRunning = "Selected report file is already running.";
 
-struct TOpenFixture : ::testing::Test {
-  TTestDir dir;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+// Opens reports in windows of its own (several per test): only the base's
+// set-up and folder are used.
+struct TOpenFixture : TMainWindowFixture {
   QString PlainReport(const QString& aName, const QString& aVersion = "1") {
     const QString path = dir.Path(aName);
     WriteReport(path, {Folder(1, -1, "Documents"), File(2, 1, "letter.docx", 2000), File(3, -1, "a.txt", 5)},
@@ -57,8 +55,8 @@ TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
   {
     TMainForm form(path);
     EXPECT_TRUE(form.IsReportOpen());
-    EXPECT_EQ(form.CurrentReportPath, path);
-    EXPECT_TRUE(form.ReportDB->InTransaction());
+    EXPECT_EQ(form.CurrentReportPath(), path);
+    EXPECT_TRUE(form.Report()->DB().InTransaction());
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 
     form.OpenReport(path);
@@ -134,15 +132,15 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
   WriteAll(broken, "xx");
   TMainForm form(first);
   ASSERT_TRUE(form.IsReportOpen());
-  form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
+  form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
 
   form.OpenReport(broken);
   EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
-  EXPECT_EQ(form.CurrentReportPath, first) << "a refused file leaves the open report open";
+  EXPECT_EQ(form.CurrentReportPath(), first) << "a refused file leaves the open report open";
   EXPECT_TRUE(form.IsReportOpen());
 
   form.OpenReport(second);
-  EXPECT_EQ(form.CurrentReportPath, second);
+  EXPECT_EQ(form.CurrentReportPath(), second);
   EXPECT_TRUE(form.IsReportOpen());
   // The first report was committed when it was closed.
   TSQLiteConnection db(first, TSQLiteConnection::TOpenMode::ReadOnly);
@@ -156,7 +154,7 @@ TEST_F(TOpenFixture, ClosingTheWindowCommitsUnsavedWork) {
   {
     TMainForm form(path);
     ASSERT_TRUE(form.IsReportOpen());
-    form.ReportDB->Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
+    form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
     form.close();
   }
   TSQLiteConnection db(path, TSQLiteConnection::TOpenMode::ReadOnly);

@@ -9,19 +9,16 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
+#include "tree/TTreeView.h"
 
 namespace {
 using S = TCheckState;
 
-struct TSearchFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("r.orcarep");
-  std::unique_ptr<TMainForm> form;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+struct TSearchFixture : TMainWindowFixture {
   // A folder "pics" holding aPhotos files named photo<n>.jpg, and a few others.
   void Open(int aPhotos) {
     TReportWriter writer(path);
@@ -33,8 +30,7 @@ struct TSearchFixture : ::testing::Test {
     writer.AddEntry(File(4, -1, "50%_off.txt"));
     writer.AddEntry(File(5, -1, "5000_off.txt"));
     writer.Finish();
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
+    TMainWindowFixture::Open();
   }
   TTreeNode* SearchRoot() { return form->FilesTree().Root()->FirstChild(); }
   QString Shown() { return form->lbl_ShownCount->text(); }
@@ -65,7 +61,7 @@ TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
   form->btn_MoreResultsClick();
   EXPECT_EQ(Shown(), "2001 - 2500");
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
-  EXPECT_EQ(form->SearchRequest, nullptr) << "an exhausted statement is released";
+  EXPECT_FALSE(form->SearchPages().HasRequest()) << "an exhausted statement is released";
 }
 
 TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
@@ -81,11 +77,11 @@ TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
 
 TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
   Open(3);
-  form->SearchPageLimit = 0;
+  form->SetSearchPageLimit(0);
   Quick("photo*");
   EXPECT_EQ(Shown(), "0 - 0");
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
-  form->SearchPageLimit = 1000;
+  form->SetSearchPageLimit(1000);
   Quick("nothing like this");
   EXPECT_EQ(SearchRoot()->ChildCount(), 0u);
   EXPECT_EQ(Shown(), "0 - 0");
@@ -117,10 +113,9 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   Quick("photo*");
   ASSERT_EQ(SearchRoot()->ChildCount(), 5u);
   EXPECT_EQ(SearchRoot()->CheckState(), S::csUncheckedNormal);
-  form->ClickPending = true;  // as a mouse press on the box does
-  ASSERT_TRUE(form->FilesTree().ClickCheck(SearchRoot()));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()));
   TSQLiteStatement rows =
-      form->ReportDB->Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
+      form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
   ASSERT_TRUE(rows.Step());
   EXPECT_EQ(rows.ColumnInt64(0), 5);
   // The containing folder in the folder tree follows.
@@ -130,8 +125,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   // A new search shows the stored states: all ticked, the root too.
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csCheckedNormal);
-  form->ClickPending = true;
-  form->FilesTree().ClickCheck(SearchRoot()->Child(0));
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()->Child(0)));
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csMixedNormal);
 }
@@ -139,11 +133,11 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
 TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   Open(3);
   Quick("photo*");
-  EXPECT_TRUE(form->SearchShown);
-  form->ClickPending = true;
+  EXPECT_TRUE(form->SearchPages().Shown());
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
-  form->FocusFolderNode(pics->NodeInFoldTr());
-  EXPECT_FALSE(form->SearchShown);
+  ASSERT_TRUE(ClickRow(form->tv_FolderTree, pics->NodeInFoldTr()));
+  EXPECT_EQ(form->FolderTree().FocusedNode(), pics->NodeInFoldTr());
+  EXPECT_FALSE(form->SearchPages().Shown());
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
 }
@@ -168,7 +162,7 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
   QTimer::singleShot(0, &window, [&window] { window.bb_CancelBitBtn->click(); });
   form->tb_FullSearchClick();
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), before);
-  EXPECT_FALSE(form->SearchShown);
+  EXPECT_FALSE(form->SearchPages().Shown());
 
   // Names "photo1*", 10 per page: photo1.jpg and photo10..19.jpg match.
   QTimer::singleShot(0, &window, [&window] {
@@ -178,9 +172,9 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
     window.bb_OkBitBtn->click();
   });
   form->tb_FullSearchClick();
-  EXPECT_TRUE(form->SearchShown);
+  EXPECT_TRUE(form->SearchPages().Shown());
   EXPECT_EQ(form->lbl_FoundedCount->text(), "11");
-  EXPECT_EQ(form->SearchPageLimit, 10);
+  EXPECT_EQ(form->SearchPages().PageLimit(), 10);
   EXPECT_EQ(Shown(), "1 - 10");
   form->btn_MoreResultsClick();
   EXPECT_EQ(Shown(), "11 - 11");
@@ -223,9 +217,10 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
     window.btn_AddName->click();
     window.bb_OkBitBtn->click();
   });
-  sqlite3_progress_handler(form->ReportDB->Handle(), 1, [](void*) { return 1; }, nullptr);
+  sqlite3_progress_handler(
+      form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
   TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
-  sqlite3_progress_handler(form->ReportDB->Handle(), 0, nullptr, nullptr);
+  sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(TMessages::Log().size(), 1);
   EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
   EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));

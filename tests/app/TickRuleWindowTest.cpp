@@ -64,11 +64,11 @@ public:
       TTreeNode* root = fForm->FilesTree().Root();
       if (!root || root->ChildCount() == 0) return;
       TTreeNode* node = root->Child(std::uniform_int_distribution<quint32>(0, root->ChildCount() - 1)(fRandom));
-      if (fForm->SearchShown && node->ChildCount() > 0 && std::bernoulli_distribution(0.6)(fRandom))
+      if (fForm->SearchPages().Shown() && node->ChildCount() > 0 && std::bernoulli_distribution(0.6)(fRandom))
         node = node->Child(std::uniform_int_distribution<quint32>(0, node->ChildCount() - 1)(fRandom));
       if (!node->Entry()) return;
       aNewState = node->CheckState() == kCh ? kUn : kCh;
-      if (fForm->SearchShown && node->Entry()->id == TMainForm::GetSearchID()) {
+      if (fForm->SearchPages().Shown() && node->Entry()->id == TMainForm::GetSearchID()) {
         if (node->ChildCount() == 0) return;  // a search that found nothing
         for (TTreeNode* result : node->Children()) aTicked.push_back(result->Entry()->id);
         Log("click \"Select all\"");
@@ -116,7 +116,8 @@ public:
     }
     TTreeNode* root = fForm->FilesTree().Root();
     std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (fForm->SearchShown && !rows.empty()) rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
+    if (fForm->SearchPages().Shown() && !rows.empty())
+      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
     for (TTreeNode* row : rows)
       if (row->CheckState() != aTicks.at(row->Entry()->id)) {
         out << "the file list shows " << row->Entry()->id << " " << TickName(row->CheckState());
@@ -125,7 +126,8 @@ public:
     return std::nullopt;
   }
 
-  TSQLiteConnection& DB() { return *fForm->ReportDB; }
+  TReportSession& Report() { return *fForm->Report(); }
+  TSQLiteConnection& DB() { return Report().DB(); }
   const TDrive& Drive() const { return fDrive; }
   std::string Done() const { return fLog.str(); }
 
@@ -160,7 +162,7 @@ TEST(TickRuleInTheWindow, HoldsAfterEveryStepOfRandomSessions) {
       session.Step(ticked, newState);
       if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed << ":" << session.Done();
       const std::map<qint64, S> after = EffectiveTicks(session.DB(), session.Drive());
-      std::optional<std::string> problem = TickProblem(session.DB(), session.Drive(), after);
+      std::optional<std::string> problem = TickProblem(session.Report(), session.Drive(), after);
       if (!problem) problem = session.ViewProblem(after);
       for (const auto& [id, before] : ticks) {
         if (problem) break;

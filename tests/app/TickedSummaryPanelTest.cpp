@@ -23,6 +23,7 @@
 #include "marks/TickedSummary.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/marks/TickRuleCheck.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -44,15 +45,12 @@ std::vector<TReportRow> Drive() {
   return rows;
 }
 
-struct TSummaryFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("disk.orcarep");
+struct TSummaryFixture : TMainWindowFixture {
+  TSummaryFixture() : TMainWindowFixture(QStringLiteral("disk.orcarep")) {}
   TDrive drive{Drive()};
-  std::unique_ptr<TMainForm> form;
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     WriteReport(path, drive.rows);
     Open(path);
   }
@@ -60,20 +58,21 @@ struct TSummaryFixture : ::testing::Test {
     if (form) form->close();
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
   }
+  // Opens aPath, shown a little smaller than the screen so that the rows clicked are shown.
   void Open(const QString& aPath) {
-    form = std::make_unique<TMainForm>(aPath);
+    path = aPath;
+    TMainWindowFixture::Open();
     form->resize(1200, 800);
     form->show();
-    ASSERT_TRUE(form->IsReportOpen());
   }
-  TTickedSummaryPanel& Panel() { return *form->TickedSummaryPanel; }
+  TTickedSummaryPanel& Panel() { return form->TickedSummary(); }
   QString Whole() { return Panel().WholeLabel()->text(); }
   QString Here() { return Panel().HereLabel()->text(); }
   bool WaitCurrent() { return QTest::qWaitFor([&] { return Panel().IsCurrent(); }, 60000); }
 
   // The files whose effective tick is checked, below aTop (-1: all), by brute force.
   TTickedSummary Expected(qint64 aTop) {
-    const std::map<qint64, S> ticks = EffectiveTicks(*form->ReportDB, drive);
+    const std::map<qint64, S> ticks = EffectiveTicks(form->Report()->DB(), drive);
     TTickedSummary expected;
     for (const TReportRow& row : drive.rows) {
       if (row.isFolder || ticks.at(row.id) != S::csCheckedNormal || (aTop != -1 && !drive.IsBelow(row.id, aTop)))
@@ -89,7 +88,7 @@ struct TSummaryFixture : ::testing::Test {
   void ExpectCurrentFigures(const std::string& aAfter) {
     ASSERT_TRUE(WaitCurrent()) << aAfter;
     EXPECT_EQ(Whole(), TTickedSummaryPanel::WholeText(Expected(-1))) << aAfter;
-    TSQLiteConnection reader(form->CurrentReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+    TSQLiteConnection reader(form->CurrentReportPath(), TSQLiteConnection::TOpenMode::ReadOnly);
     EXPECT_EQ(CountTickedFiles(reader), Expected(-1)) << aAfter << ": the ticks are saved as they are made";
     if (const std::optional<qint64> folder = Panel().HereFolder())
       EXPECT_EQ(Here(), TTickedSummaryPanel::HereText(Expected(*folder))) << aAfter;
@@ -112,7 +111,7 @@ struct TSummaryFixture : ::testing::Test {
   TTreeNode* ListedNode(const QString& aName) {
     TTreeNode* root = form->FilesTree().Root();
     std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (form->SearchShown && !rows.empty()) rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
+    if (form->SearchPages().Shown() && !rows.empty()) rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
     for (TTreeNode* row : rows)
       if (row->Entry() && row->Entry()->Name() == aName) return row;
     return nullptr;
@@ -133,7 +132,7 @@ struct TSummaryFixture : ::testing::Test {
     form->edit_Search->clear();
     QTest::keyClicks(form->edit_Search, aText);
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchShown);
+    ASSERT_TRUE(form->SearchPages().Shown());
   }
   void ClickSelectAll() {
     TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
@@ -223,7 +222,7 @@ TEST_F(TSummaryFixture, AReportOpenedWithTicksShowsThemAndAnotherReportItsOwn) {
   const QString other = dir.Path("other.orcarep");
   WriteReport(other, {Folder(5, -1, "elsewhere"), File(51, 5, "one", 10)});
   form->OpenReport(other);
-  ASSERT_EQ(form->CurrentReportPath, other);
+  ASSERT_EQ(form->CurrentReportPath(), other);
   ExpectCurrentFigures("opening another report");
   EXPECT_EQ(Whole(), QString("Ticked: 0 files, 0.00 KB (0 deleted)"));
 }
@@ -278,7 +277,7 @@ TEST_F(TSummaryFixture, TicksThatCannotBeSavedYetAreNotShownAsCounted) {
     EXPECT_TRUE(Whole().startsWith("Ticked: not counted until the ticks are saved (")) << Whole().toStdString();
     EXPECT_TRUE(Whole().contains("database is locked")) << Whole().toStdString();
     EXPECT_EQ(Here(), QString());
-    EXPECT_EQ(ReadEffectiveCheck(*form->ReportDB, 21), S::csCheckedNormal) << "the tick is kept in the transaction";
+    EXPECT_EQ(ReadEffectiveCheck(*form->Report(), 21), S::csCheckedNormal) << "the tick is kept in the transaction";
   }
   QTest::mouseClick(form->tb_SaveButton, Qt::LeftButton);
   ExpectCurrentFigures("saved");

@@ -17,6 +17,7 @@
 #include "marks/CheckStore.h"
 #include "marks/CommentStore.h"
 #include "report/TSQLiteDatabase.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -30,14 +31,11 @@ constexpr S kMix = S::csMixedNormal;
 
 // The drive:  1 F/ { 10 S/ { 101 s1.txt, 102 s2.txt, 103 s3.txt }, 11 a.txt }
 //             2 Documents/ { 21 budget.xls, 22 letter.doc }   3 other.txt
-struct TTicksFixture : ::testing::Test {
-  TTestDir dir;
-  QString path = dir.Path("disk.orcarep");
-  std::unique_ptr<TMainForm> form;
+struct TTicksFixture : TMainWindowFixture {
+  TTicksFixture() : TMainWindowFixture(QStringLiteral("disk.orcarep")) {}
 
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
+    TMainWindowFixture::SetUp();
     WriteReport(path, {Folder(1, -1, "F"), Folder(10, 1, "S"), File(101, 10, "s1.txt"), File(102, 10, "s2.txt"),
                        File(103, 10, "s3.txt"), File(11, 1, "a.txt"), Folder(2, -1, "Documents"),
                        File(21, 2, "budget.xls"), File(22, 2, "letter.doc"), File(3, -1, "other.txt")});
@@ -47,10 +45,10 @@ struct TTicksFixture : ::testing::Test {
     if (form) form->close();
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
   }
+  // The window a little smaller than the screen, so that the rows clicked are shown.
   void Open() {
-    form = std::make_unique<TMainForm>(path);
+    TMainWindowFixture::Open();
     form->resize(1200, 800);
-    ASSERT_TRUE(form->IsReportOpen());
   }
   // Closes the window as the user does and opens the report anew.
   void Reopen() {
@@ -72,19 +70,13 @@ struct TTicksFixture : ::testing::Test {
     }
     return current;
   }
-  TTreeNode* ListedNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    for (quint32 i = 0; i < root->ChildCount(); ++i)
-      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
-    return nullptr;
-  }
   void ClickFolderBox(const QString& aPath) {
     TDirectoryList* folder = FolderAt(aPath);
     ASSERT_TRUE(folder);
     ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
   }
   void ClickListedBox(const QString& aName) {
-    TTreeNode* node = ListedNode(aName);
+    TTreeNode* node = FileNode(aName);
     ASSERT_TRUE(node);
     ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
   }
@@ -94,7 +86,7 @@ struct TTicksFixture : ::testing::Test {
     form->edit_Search->clear();
     QTest::keyClicks(form->edit_Search, aText);
     QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchShown);
+    ASSERT_TRUE(form->SearchPages().Shown());
   }
   // Types aText into the comment box for the focused folder and leaves the
   // box, which stores it in the running transaction.
@@ -110,14 +102,14 @@ struct TTicksFixture : ::testing::Test {
   }
   QString Comment(qint64 aId) {
     QString text;
-    ReadComment(*form->ReportDB, text, aId);
+    ReadComment(form->Report()->DB(), text, aId);
     return text;
   }
-  S Effective(qint64 aId) { return ReadEffectiveCheck(*form->ReportDB, aId); }
+  S Effective(qint64 aId) { return ReadEffectiveCheck(*form->Report(), aId); }
   S Shown(const QString& aFolderPath) { return FolderAt(aFolderPath)->NodeInFoldTr()->CheckState(); }
   std::string Rows() {
     std::string rows;
-    TSQLiteStatement all = form->ReportDB->Prepare(
+    TSQLiteStatement all = form->Report()->DB().Prepare(
         "SELECT fileID, checked, checkForFolder FROM check_and_comment_map ORDER BY fileID;");
     while (all.Step())
       rows += std::to_string(all.ColumnInt64(0)) + ":" + std::to_string(all.ColumnInt64(1)) + "/" +
@@ -142,7 +134,7 @@ TEST_F(TTicksFixture, OpeningAFolderChangesNoTick) {
   ASSERT_TRUE(form->FocusFolderPath("F/S"));
   EXPECT_EQ(Shown("F/S"), kMix);
   for (const auto& [name, state] : {std::pair{"s1.txt", kUn}, {"s2.txt", kCh}, {"s3.txt", kCh}})
-    EXPECT_EQ(ListedNode(name)->CheckState(), state) << name;
+    EXPECT_EQ(FileNode(name)->CheckState(), state) << name;
   EXPECT_EQ(Effective(102), kCh);
   EXPECT_EQ(Effective(103), kCh);
   EXPECT_EQ(Effective(11), kCh);
@@ -218,7 +210,7 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
     TMessages::Log().clear();
     form->OpenReport(other);
     EXPECT_EQ(TMessages::Log().size(), 1);
-    EXPECT_EQ(form->CurrentReportPath, path) << "the report stays open";
+    EXPECT_EQ(form->CurrentReportPath(), path) << "the report stays open";
     EXPECT_EQ(Effective(1), kCh);
     TMessages::Log().clear();
   }

@@ -118,8 +118,8 @@ TEST(EntryFromRow, ServesThePart22ChildrenQuery) {
 // demand, once, then cached; a loader may set it.
 TEST(EntryFromRow, CommentFlagIsReadOnceAndCached) {
   TMarksTestDb db(StandardDrive());
-  SaveComment(db.DB(), QStringLiteral("look here"), 11);
-  SaveComment(db.DB(), QStringLiteral("   "), 12);
+  SaveComment(db.Session(), QStringLiteral("look here"), 11);
+  SaveComment(db.Session(), QStringLiteral("   "), 12);
   TSQLiteStatement children = db.DB().Prepare(kChildrenQuery);
   children.BindInt64(1, 1);
   TCommentReader reader(db.DB());
@@ -140,9 +140,9 @@ TEST(EntryFromRow, CommentFlagIsReadOnceAndCached) {
   ASSERT_TRUE(children.Step());  // 131 (x), a file without a comment
   auto lazy = EntryFromRow(children);
   EXPECT_FALSE(lazy->HasCommentKnown());
-  SaveComment(db.DB(), QStringLiteral("now there is one"), lazy->id);
+  SaveComment(db.Session(), QStringLiteral("now there is one"), lazy->id);
   EXPECT_TRUE(lazy->GetHasComment(db.DB()));
-  SaveComment(db.DB(), QString(), lazy->id);
+  SaveComment(db.Session(), QString(), lazy->id);
   EXPECT_TRUE(lazy->GetHasComment(db.DB())) << "cached: the store is asked once";
   EXPECT_TRUE(lazy->GetHasComment(reader));
   lazy->SetHasComment(false);  // the comment box's exit handler sets it

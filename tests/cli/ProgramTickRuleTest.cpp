@@ -42,10 +42,10 @@ TEST(ProgramTickRule, HoldsAfterEveryCommandOfRandomSequences) {
       std::map<qint64, S> ticks;
       std::optional<std::string> problem;
       {
-        TSQLiteConnection db(path);
-        ticks = EffectiveTicks(db, drive);
-        problem = TickProblem(db, drive, ticks);
-        FreeCheckHelper();
+        TReportSession report;
+        report.DB().Open(path);
+        ticks = EffectiveTicks(report.DB(), drive);
+        problem = TickProblem(report, drive, ticks);
       }
       const qint64 folder = drive.folders[std::uniform_int_distribution<size_t>(0, drive.folders.size() - 1)(random)];
       const QStringList listArgs =
@@ -77,11 +77,11 @@ TEST(ProgramTickRule, AFolderOnACycleDoesNotInheritTheRootsTick) {
   ASSERT_EQ(RunReportProgram({"tick", path, "--id", "4", "checked"}).code, 0);
   std::map<qint64, S> ticks;
   {
-    TSQLiteConnection db(path);
-    ticks = EffectiveTicks(db, drive);
-    const std::optional<std::string> problem = TickProblem(db, drive, ticks);
+    TReportSession report;
+    report.DB().Open(path);
+    ticks = EffectiveTicks(report.DB(), drive);
+    const std::optional<std::string> problem = TickProblem(report, drive, ticks);
     EXPECT_FALSE(problem) << *problem;
-    FreeCheckHelper();
   }
   EXPECT_EQ(ticks.at(-1), S::csCheckedNormal);
   for (const char* folder : {"1", "2"}) {

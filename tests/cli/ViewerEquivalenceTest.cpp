@@ -117,8 +117,8 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
     ReportPreparer::Prepare(load);
   }
   {
-    TSQLiteConnection reportDB(viewerReport);
-    reportDB.Begin();
+    TReportSession report(viewerReport);
+    TSQLiteConnection& reportDB = report.DB();
     const std::vector<TAction> all = actions();
     for (size_t i = 0; i < all.size(); ++i) {
       const TAction& action = all[i];
@@ -128,21 +128,21 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
           reportDB.Commit();
           reportDB.Begin();
           TPathList path;
-          PropagateCheck(reportDB, action.state, path, action.id);
+          PropagateCheck(report, action.state, path, action.id);
           QString expected = QStringLiteral("id\n");
           for (const qint64 id : path) expected += QString::number(id) + QLatin1Char('\n');
           EXPECT_EQ(programOutputs[i], expected);
           break;
         }
         case TAction::LeaveCommentBox:
-          SaveComment(reportDB, action.boxText, action.id);
+          SaveComment(report, action.boxText, action.id);
           EXPECT_EQ(programOutputs[i], "");
           break;
         case TAction::SelectAllPages: {
           const std::vector<qint64> ids = matches(reportDB, *action.search);
           ASSERT_FALSE(ids.empty());
           std::vector<TStoredTick> stored;
-          TWorkerThread::RunBehind(new CheckingThread(nullptr, reportDB, ids, action.state, &stored), [] {});
+          TWorkerThread::RunBehind(new CheckingThread(nullptr, report, ids, action.state, &stored), [] {});
           ASSERT_EQ(stored.size(), ids.size());
           QString expected = QStringLiteral("id\tpath\n");
           for (size_t k = 0; k < ids.size(); ++k)
@@ -153,7 +153,6 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
       }
     }
     reportDB.Commit();
-    FreeCheckHelper();
   }
 
   const TTableRows programRows = MarkRows(programReport);

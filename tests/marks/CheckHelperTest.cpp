@@ -120,8 +120,7 @@ TEST(CheckHelper, IsCheckedRepeatsAFailingReadAtMostThreeTimes) {
   EXPECT_EQ(failures.used, 4);
 
   failures.Arm(db.DB().Handle(), 100);
-  FreeCheckHelper();
-  EXPECT_FALSE(ReadCheckState(db.DB(), chSt, chStFF, 11));
+  EXPECT_FALSE(ReadCheckState(db.Session(), chSt, chStFF, 11));
   EXPECT_EQ(failures.used, 4);
   TStepFailures::Disarm(db.DB().Handle());
 

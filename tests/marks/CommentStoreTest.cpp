@@ -90,7 +90,7 @@ TEST(SaveComment, CreatesTheRowInItsInheritedStateFirst) {
     SCOPED_TRACE(c.what);
     TMarksTestDb db(StandardDrive());
     for (const auto& r : c.rows) db.Put(r[0], r[1], r[2], r[3]);
-    SaveComment(db.DB(), QStringLiteral("note"), c.id);
+    SaveComment(db.Session(), QStringLiteral("note"), c.id);
     EXPECT_EQ(db.Rows(), c.after);
     QString text;
     EXPECT_TRUE(ReadComment(db.DB(), text, c.id));
@@ -103,9 +103,9 @@ TEST(SaveComment, CommentingAnItemLeavesWhatItsSiblingsShow) {
   // a whole, and 132 (never touched) would silently lose its inherited tick.
   TMarksTestDb db(StandardDrive());
   db.Put(1, 1, 1, -1);
-  SaveComment(db.DB(), QStringLiteral("note"), 131);
+  SaveComment(db.Session(), QStringLiteral("note"), 131);
   TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
-  EXPECT_TRUE(ReadInheritedCheckState(db.DB(), state, forFolder, 132));
+  EXPECT_TRUE(ReadInheritedCheckState(db.Session(), state, forFolder, 132));
   EXPECT_EQ(state, TCheckState::csCheckedNormal);
 }
 
@@ -113,21 +113,21 @@ TEST(SaveComment, BindsTheTextAsTypedAndOverwrites) {
   TMarksTestDb db(StandardDrive());
   const QString tricky =
       QString::fromUtf8("it's \"quoted\"; -- DROP TABLE x; %d ? \xC3\xBC \xF0\x9F\x98\x80\r\nline 2");
-  SaveComment(db.DB(), tricky, 11);
+  SaveComment(db.Session(), tricky, 11);
   QString text;
   EXPECT_TRUE(ReadComment(db.DB(), text, 11));
   EXPECT_EQ(text, tricky);
 
-  SaveComment(db.DB(), QStringLiteral("second"), 11);
+  SaveComment(db.Session(), QStringLiteral("second"), 11);
   EXPECT_TRUE(ReadComment(db.DB(), text, 11));
   EXPECT_EQ(text, QStringLiteral("second"));
 
-  SaveComment(db.DB(), QString(), 11);  // an empty box stores an empty string, not NULL
+  SaveComment(db.Session(), QString(), 11);  // an empty box stores an empty string, not NULL
   EXPECT_FALSE(ReadComment(db.DB(), text, 11));
   EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 11 AND comment = '';"), 1);
   EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map;"), 2) << "the item's and its folder's";
 
-  SaveComment(db.DB(), QStringLiteral("   "), 12);  // stored as typed, counts as no comment
+  SaveComment(db.Session(), QStringLiteral("   "), 12);  // stored as typed, counts as no comment
   EXPECT_EQ(db.Count("SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 12 AND comment = '   ';"), 1);
   EXPECT_FALSE(ReadComment(db.DB(), text, 12));
 }
@@ -135,10 +135,9 @@ TEST(SaveComment, BindsTheTextAsTypedAndOverwrites) {
 TEST(SaveComment, ErrorsReachTheCaller) {
   TTestDir dir;
   WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
-  TSQLiteConnection db(dir.Path("r.orcarep"));
-  EXPECT_THROW(SaveComment(db, QStringLiteral("x"), 1), ESQLiteError);
+  TReportSession report(dir.Path("r.orcarep"));
+  EXPECT_THROW(SaveComment(report, QStringLiteral("x"), 1), ESQLiteError);
   QString text;
-  EXPECT_THROW(ReadComment(db, text, 1), ESQLiteError);
-  FreeCheckHelper();
+  EXPECT_THROW(ReadComment(report.DB(), text, 1), ESQLiteError);
 }
 }  // namespace

@@ -36,7 +36,7 @@ TEST(CyclicReport, CollectParentIDsEndsAtTheFirstRepeatedId) {
   } cases[] = {{50, {50}}, {51, {51, 50}}, {60, {60, 61}}, {61, {61, 60}}, {62, {62, 60, 61}}};
   for (const auto& c : cases) {
     TPathList path;
-    CollectParentIDs(db.DB(), path, c.id);
+    CollectParentIDs(db.Session(), path, c.id);
     EXPECT_EQ(path, c.expected) << c.id;
   }
 }
@@ -61,7 +61,7 @@ TEST(CyclicReport, ReadInheritedCheckStateEndsWithAndWithoutRows) {
     TMarksTestDb db(CyclicDrive());
     if (c.rowId) db.Put(c.rowId, c.checkForFolder, c.checkForFolder, c.rowId == 61 ? 60 : 50);
     S chSt = kMix, chStFF = kMix;
-    EXPECT_EQ(ReadInheritedCheckState(db.DB(), chSt, chStFF, c.id), c.result);
+    EXPECT_EQ(ReadInheritedCheckState(db.Session(), chSt, chStFF, c.id), c.result);
     if (!c.result) {
       EXPECT_NE(chStFF, kCh);
     }
@@ -86,7 +86,7 @@ TEST(CyclicReport, PropagateCheckEnds) {
     SCOPED_TRACE(c.what);
     TMarksTestDb db(CyclicDrive());
     TPathList path;
-    PropagateCheck(db.DB(), c.state, path, c.id);
+    PropagateCheck(db.Session(), c.state, path, c.id);
     EXPECT_EQ(path, c.path);
     EXPECT_EQ(db.Rows(), c.after);
   }
@@ -96,7 +96,7 @@ TEST(CyclicReport, PropagationThatMeetsAnUnchangedAncestorCompletesThePathOnce) 
   TMarksTestDb db(CyclicDrive());
   db.Put(60, 2, 0, 61);
   TPathList path;
-  PropagateCheck(db.DB(), kCh, path, 62);
+  PropagateCheck(db.Session(), kCh, path, 62);
   // 62 checked, 60 stays mixed (its sibling 61 has no row): the path lists 60 and 61 once each.
   EXPECT_EQ(path, (TPathList{62, 60, 61}));
 }
@@ -109,20 +109,20 @@ TEST(CyclicReport, TheCascadeVisitsEachRowOnce) {
   db.Put(60, 0, 0, 61);
   db.Put(61, 0, 0, 60);
   db.Put(62, 0, 0, 60);
-  CheckHelperOn(db.DB()).CheckChildrenAndItself(50, kCh);
-  CheckHelperOn(db.DB()).CheckChildrenAndItself(60, kCh);
+  db.Session().Checks().CheckChildrenAndItself(50, kCh);
+  db.Session().Checks().CheckChildrenAndItself(60, kCh);
   const auto rows = db.Rows();
   for (const auto& [id, row] : rows) EXPECT_EQ(row.checked, 1) << id;
   // Through CheckFile as well.
-  CheckHelperOn(db.DB()).CheckFile(61, kUn);
-  CheckHelperOn(db.DB()).CheckFile(50, kUn);
+  db.Session().Checks().CheckFile(61, kUn);
+  db.Session().Checks().CheckFile(50, kUn);
   for (const auto& [id, row] : db.Rows()) EXPECT_EQ(row.checked, 0) << id;
 }
 
 TEST(CyclicReport, CommentsOnCyclicItemsEnd) {
   TMarksTestDb db(CyclicDrive());
   db.Put(61, 1, 1, 60);
-  SaveComment(db.DB(), QStringLiteral("found in a loop"), 62);
+  SaveComment(db.Session(), QStringLiteral("found in a loop"), 62);
   QString text;
   EXPECT_TRUE(ReadComment(db.DB(), text, 62));
   EXPECT_EQ(text, QStringLiteral("found in a loop"));
@@ -141,7 +141,9 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
     for (qint64 id = 1; id <= kDepth; ++id) writer.AddEntry(Folder(id, id == 1 ? -1 : id - 1, QStringLiteral("d")));
     writer.Finish();
   }
-  TSQLiteConnection db(path);
+  TReportSession report;
+  report.DB().Open(path);
+  TSQLiteConnection& db = report.DB();
   for (const char* sql : {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreateCheckAndCommentMap,
                           ReportSchema::CreateIdParAndCheckIndex, ReportSchema::CreateFileIdIndex})
     db.Exec(sql);
@@ -152,24 +154,23 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
   QElapsedTimer timer;
   timer.start();
   TPathList ids;
-  CollectParentIDs(db, ids, kDepth);
+  CollectParentIDs(report, ids, kDepth);
   EXPECT_EQ(ids.size(), std::size_t(kDepth));
   EXPECT_EQ(ids.back(), 1);
 
   db.Exec("UPDATE check_and_comment_map SET checkForFolder = 1 WHERE fileID = 1;");
   db.Exec("DELETE FROM check_and_comment_map WHERE fileID > 1;");
   TCheckState chSt = kUn, chStFF = kUn;
-  EXPECT_TRUE(ReadInheritedCheckState(db, chSt, chStFF, kDepth));
+  EXPECT_TRUE(ReadInheritedCheckState(report, chSt, chStFF, kDepth));
 
   db.Exec("DELETE FROM check_and_comment_map;");
   db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
           "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
-  CheckHelperOn(db).CheckFile(1, kCh);
+  report.Checks().CheckFile(1, kCh);
   TSQLiteStatement count = db.Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1;");
   ASSERT_TRUE(count.Step());
   EXPECT_EQ(count.ColumnInt64(0), kDepth);
   count.Finalize();
-  FreeCheckHelper();
   db.Commit();
   RecordProperty("milliseconds", int(timer.elapsed()));
 }
@@ -195,12 +196,12 @@ TEST(CyclicReport, InheritedCheckReaderAnswersAsThePlainWalk) {
                      File(21, 2, "b.txt"), File(3, -1, "c.txt"), Folder(50, 50, "self"), File(51, 50, "in self"),
                      Folder(60, 61, "ping"), Folder(61, 60, "pong"), File(62, 60, "in ping")});
     for (const auto& r : rowSets[set]) db.Put(r[0], r[1], r[2], r[3]);
-    TInheritedCheckReader reader(db.DB());
+    TInheritedCheckReader reader(db.Session());
     std::vector<qint64> order = ids;
     for (int round = 0; round < 3; ++round) {
       for (const qint64 id : order) {
         S plainSt = kMix, plainFF = kMix, readSt = kMix, readFF = kMix;
-        const bool plain = ReadInheritedCheckState(db.DB(), plainSt, plainFF, id);
+        const bool plain = ReadInheritedCheckState(db.Session(), plainSt, plainFF, id);
         EXPECT_EQ(reader.Read(readSt, readFF, id), plain) << id;
         EXPECT_EQ(readSt, plainSt) << id;
         EXPECT_EQ(readFF, plainFF) << id;

@@ -40,17 +40,17 @@ struct TLookup {
   TStoredCheck check;
   bool hasComment;
 };
-TLookup PerItem(TSQLiteConnection& aDB, qint64 aId) {
-  TCommentReader comments(aDB);
+TLookup PerItem(TReportSession& aReport, qint64 aId) {
+  TCommentReader comments(aReport.DB());
   QString text;
-  return {ReadStoredCheck(aDB, aId), comments.Read(text, aId)};
+  return {ReadStoredCheck(aReport, aId), comments.Read(text, aId)};
 }
 
-void ExpectSameAsPerItem(TSQLiteConnection& aDB, qint64 aFolder, const std::vector<qint64>& aChildren) {
-  const TFolderMarks marks(aDB, aFolder);
+void ExpectSameAsPerItem(TReportSession& aReport, qint64 aFolder, const std::vector<qint64>& aChildren) {
+  const TFolderMarks marks(aReport.DB(), aFolder);
   for (const qint64 id : aChildren) {
     SCOPED_TRACE(id);
-    const TLookup expected = PerItem(aDB, id);
+    const TLookup expected = PerItem(aReport, id);
     const TStoredCheck stored = marks.Stored(id);
     EXPECT_EQ(stored.found, expected.check.found);
     EXPECT_EQ(stored.chSt, expected.check.chSt);
@@ -80,9 +80,9 @@ TEST(FolderMarks, AnswersWhatThePerItemLookupsAnswer) {
   PutRow(c, 20, 2, 1, 1, "'folder'");
   PutRow(c, 21, 1, 1, 20, "'in the subfolder'");
   PutRow(c, 30, 1, 1, 2, "'in folder two'");
-  ExpectSameAsPerItem(c, 1, kFolderOne);
-  ExpectSameAsPerItem(c, 2, {30});
-  ExpectSameAsPerItem(c, 20, {21});
+  ExpectSameAsPerItem(db.Session(), 1, kFolderOne);
+  ExpectSameAsPerItem(db.Session(), 2, {30});
+  ExpectSameAsPerItem(db.Session(), 20, {21});
 
   const TFolderMarks marks(c, 1);
   EXPECT_EQ(marks.Size(), 9u) << "one entry per child with rows; rows of other folders stay out";
@@ -94,10 +94,10 @@ TEST(FolderMarks, AnswersWhatThePerItemLookupsAnswer) {
 
 TEST(FolderMarks, NoRowsAtAllAndNoRowsInTheFolder) {
   TMarksTestDb db(Drive());
-  ExpectSameAsPerItem(db.DB(), 1, kFolderOne);
+  ExpectSameAsPerItem(db.Session(), 1, kFolderOne);
   EXPECT_EQ(TFolderMarks(db.DB(), 1).Size(), 0u);
   PutRow(db.DB(), 30, 1, 1, 2, "'elsewhere'");
-  ExpectSameAsPerItem(db.DB(), 1, kFolderOne);
+  ExpectSameAsPerItem(db.Session(), 1, kFolderOne);
   EXPECT_EQ(TFolderMarks(db.DB(), 1).Size(), 0u);
 }
 
@@ -168,7 +168,7 @@ TEST(FolderMarks, CascadeLeavesTheSameRowsAsThePerRowWalk) {
       PutCascadeRows(actual.DB());
       const auto before = AllRows(actual.DB());
       ReferenceCascade(expected.DB(), start, CheckStateToInt(state));
-      CheckHelperOn(actual.DB()).CheckChildrenAndItself(start, state);
+      actual.Session().Checks().CheckChildrenAndItself(start, state);
       const auto after = AllRows(actual.DB());
       EXPECT_EQ(after, AllRows(expected.DB()));
       if (start != 10) {

@@ -29,8 +29,8 @@ inline std::ostream& operator<<(std::ostream& aOut, const TMarkRow& aRow) {
 
 // A temporary report with the given drive-table rows, prepared as the load
 // prepares it (check_and_comment_map, its two indexes and the drive table's
-// ID indexes), opened on one connection. Frees the shared CheckHelper when it
-// goes, so every test starts with a fresh helper.
+// ID indexes), opened in a session of its own (no running transaction), so
+// every test starts with a fresh helper.
 class TMarksTestDb {
 public:
   explicit TMarksTestDb(std::initializer_list<TReportRow> aRows)
@@ -38,20 +38,19 @@ public:
   explicit TMarksTestDb(const std::vector<TReportRow>& aRows) {
     const QString path = fDir.Path(QStringLiteral("report.orcarep"));
     WriteReport(path, aRows);
-    fDB.Open(path);
+    fSession.DB().Open(path);
     for (const char* sql : {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreatePIDAndIsFoldInd,
                             ReportSchema::CreateCheckAndCommentMap, ReportSchema::CreateIdParAndCheckIndex,
                             ReportSchema::CreateFileIdIndex})
-      fDB.Exec(sql);
+      fSession.DB().Exec(sql);
   }
-  ~TMarksTestDb() { FreeCheckHelper(); }
-
-  TSQLiteConnection& DB() { return fDB; }
+  TReportSession& Session() { return fSession; }
+  TSQLiteConnection& DB() { return fSession.DB(); }
   QString Path() const { return fDir.Path(QStringLiteral("report.orcarep")); }
 
   // Writes a tick row directly, as an earlier session would have left it.
   void Put(qint64 aFileID, qint64 aChecked, qint64 aCheckForFolder, qint64 aIdParent) {
-    TSQLiteStatement s = fDB.Prepare(
+    TSQLiteStatement s = DB().Prepare(
         "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (?, ?, ?, ?);");
     s.BindInt64(1, aFileID);
     s.BindInt64(2, aChecked);
@@ -62,7 +61,7 @@ public:
 
   std::optional<TMarkRow> Row(qint64 aFileID) {
     TSQLiteStatement s =
-        fDB.Prepare("SELECT checked, checkForFolder, id_parent FROM check_and_comment_map WHERE fileID = ?;");
+        DB().Prepare("SELECT checked, checkForFolder, id_parent FROM check_and_comment_map WHERE fileID = ?;");
     s.BindInt64(1, aFileID);
     if (!s.Step()) return std::nullopt;
     return TMarkRow{s.ColumnInt64(0), s.ColumnInt64(1), s.ColumnInt64(2)};
@@ -71,7 +70,7 @@ public:
   // Every row, by fileID.
   std::map<qint64, TMarkRow> Rows() {
     std::map<qint64, TMarkRow> rows;
-    TSQLiteStatement s = fDB.Prepare("SELECT fileID, checked, checkForFolder, id_parent FROM check_and_comment_map;");
+    TSQLiteStatement s = DB().Prepare("SELECT fileID, checked, checkForFolder, id_parent FROM check_and_comment_map;");
     while (s.Step()) {
       const qint64 id = s.ColumnInt64(0);
       EXPECT_FALSE(rows.contains(id)) << "second row for fileID " << id;
@@ -81,13 +80,13 @@ public:
   }
 
   qint64 Count(const char* aSql) {
-    TSQLiteStatement s = fDB.Prepare(aSql);
+    TSQLiteStatement s = DB().Prepare(aSql);
     return s.Step() ? s.ColumnInt64(0) : -1;
   }
 
 private:
   TTestDir fDir;
-  TSQLiteConnection fDB;
+  TReportSession fSession;
 };
 
 // The drive of most tick tests:

@@ -47,7 +47,7 @@ void RunCase(const TPropagationCase& c) {
   TPathList path;
   for (const TTick& t : c.ticks) {
     path.clear();
-    PropagateCheck(db.DB(), t.state, path, t.id);
+    PropagateCheck(db.Session(), t.state, path, t.id);
   }
   EXPECT_EQ(db.Rows(), c.after);
   EXPECT_EQ(path, c.path);
@@ -130,17 +130,16 @@ TEST(PropagateCheck, EdgeCases) {
 TEST(PropagateCheck, AppendsToThePathListItIsGiven) {
   TMarksTestDb db(StandardDrive());
   TPathList path{42};
-  PropagateCheck(db.DB(), kCh, path, 131);
+  PropagateCheck(db.Session(), kCh, path, 131);
   EXPECT_EQ(path, (TPathList{42, 131, 13, 1, -1}));
 }
 
 TEST(PropagateCheck, ErrorsReachTheCaller) {
   TTestDir dir;
   WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
-  TSQLiteConnection db(dir.Path("r.orcarep"));  // no check_and_comment_map
+  TReportSession report(dir.Path("r.orcarep"));  // no check_and_comment_map
   TPathList path;
-  EXPECT_THROW(PropagateCheck(db, kCh, path, 1), ESQLiteError);
-  FreeCheckHelper();
+  EXPECT_THROW(PropagateCheck(report, kCh, path, 1), ESQLiteError);
 }
 
 // ReadInheritedCheckState: the item's own row, or its nearest ancestor's checkForFolder.
@@ -168,7 +167,7 @@ TEST(ReadInheritedCheckState, ReadsTheNearestAncestorWithARow) {
     TMarksTestDb db(StandardDrive());
     for (const TPut& p : c.rows) db.Put(p.id, p.checked, p.checkForFolder, p.parent);
     S chSt = S::csMixedDisabled, chStFF = S::csMixedDisabled;
-    EXPECT_EQ(ReadInheritedCheckState(db.DB(), chSt, chStFF, c.id), c.result);
+    EXPECT_EQ(ReadInheritedCheckState(db.Session(), chSt, chStFF, c.id), c.result);
     EXPECT_EQ(chSt, c.chSt);
     EXPECT_EQ(chStFF, c.chStFF);
   }
@@ -182,14 +181,14 @@ TEST(CollectParentIDs, ListsTheItemAndItsAncestorsWithoutTheRoot) {
   } cases[] = {{1321, {1321, 132, 13, 1}}, {1, {1}}, {21, {21, 2}}, {-1, {}}, {999, {999}}};
   for (const auto& c : cases) {
     TPathList path;
-    CollectParentIDs(db.DB(), path, c.id);
+    CollectParentIDs(db.Session(), path, c.id);
     EXPECT_EQ(path, c.expected) << c.id;
   }
   TPathList path{7};
-  CollectParentIDs(db.DB(), path, 131);
+  CollectParentIDs(db.Session(), path, 131);
   EXPECT_EQ(path, (TPathList{7, 131, 13, 1}));
-  EXPECT_EQ(ReadParentID(db.DB(), 131), 13);
-  EXPECT_EQ(ReadParentID(db.DB(), 999), -1);
+  EXPECT_EQ(ReadParentID(db.Session(), 131), 13);
+  EXPECT_EQ(ReadParentID(db.Session(), 999), -1);
 }
 
 // The inherited display rule the loaders apply.
@@ -224,60 +223,52 @@ TEST(InheritedDisplayRule, OverTheStoredRowsOfAFolder) {
   db.Put(1, 1, 1, -1);
   db.Put(11, 1, 1, 1);
   TPathList path;
-  PropagateCheck(db.DB(), kUn, path, 11);
-  const TStoredCheck folder = ReadStoredCheck(db.DB(), 1);
+  PropagateCheck(db.Session(), kUn, path, 11);
+  const TStoredCheck folder = ReadStoredCheck(db.Session(), 1);
   ASSERT_TRUE(folder.found);
   EXPECT_EQ(folder.chSt, kMix);
   const S initial = InitialChildState(folder.chSt, folder);
   std::map<qint64, S> shown;
   for (const qint64 child : {11, 12, 13}) {
-    const TStoredCheck own = ReadStoredCheck(db.DB(), child);
+    const TStoredCheck own = ReadStoredCheck(db.Session(), child);
     shown[child] = ChildStateWithOwnRow(initial, own.found, own.chSt);
   }
   EXPECT_EQ(shown, (std::map<qint64, S>{{11, kUn}, {12, kCh}, {13, kCh}}));
 }
 
-TEST(CheckHelperLifecycle, CreatedOnFirstUseAndRecreatedForAnotherConnection) {
-  FreeCheckHelper();
-  EXPECT_EQ(CheckHelper(), nullptr);
+TEST(CheckHelperLifecycle, OneHelperPerSessionOnItsOwnConnection) {
   TMarksTestDb first(StandardDrive());
   first.Put(1, 1, 1, -1);
   S chSt = kUn, chStFF = kUn;
-  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
-  TCheck_Helper* helper = CheckHelper();
-  ASSERT_NE(helper, nullptr);
+  EXPECT_TRUE(ReadCheckState(first.Session(), chSt, chStFF, 1));
+  TCheck_Helper* helper = &first.Session().Checks();
   EXPECT_EQ(&helper->DB(), &first.DB());
-  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
-  EXPECT_EQ(CheckHelper(), helper) << "reused on the same connection";
+  EXPECT_TRUE(ReadCheckState(first.Session(), chSt, chStFF, 1));
+  EXPECT_EQ(&first.Session().Checks(), helper) << "reused on the same connection";
 
   {
     TMarksTestDb second(StandardDrive());
-    EXPECT_FALSE(ReadCheckState(second.DB(), chSt, chStFF, 1)) << "asks the second report, not the first";
-    ASSERT_NE(CheckHelper(), nullptr);
-    EXPECT_EQ(&CheckHelper()->DB(), &second.DB());
-  }  // frees the helper
-  EXPECT_EQ(CheckHelper(), nullptr);
+    EXPECT_FALSE(ReadCheckState(second.Session(), chSt, chStFF, 1)) << "asks the second report, not the first";
+    EXPECT_EQ(&second.Session().Checks().DB(), &second.DB());
+    EXPECT_TRUE(ReadCheckState(first.Session(), chSt, chStFF, 1)) << "the first report's helper still asks it";
+  }
 
-  // The same connection object reopened on another report gets a fresh helper.
-  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
+  // The same connection reopened on another report gets a fresh helper.
   TMarksTestDb other(StandardDrive());
-  FreeCheckHelper();
-  EXPECT_TRUE(ReadCheckState(first.DB(), chSt, chStFF, 1));
   first.DB().Close();
   first.DB().Open(other.Path());
-  EXPECT_FALSE(ReadCheckState(first.DB(), chSt, chStFF, 1));
-  EXPECT_EQ(CheckHelper()->Handle(), first.DB().Handle());
-  FreeCheckHelper();
+  EXPECT_FALSE(ReadCheckState(first.Session(), chSt, chStFF, 1));
+  EXPECT_EQ(first.Session().Checks().Handle(), first.DB().Handle());
 }
 
 TEST(CheckHelperLifecycle, ReadCheckStateSwallowsErrors) {
   TTestDir dir;
   WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
-  TSQLiteConnection db(dir.Path("r.orcarep"));  // no check_and_comment_map: the helper cannot be made
+  TReportSession report(dir.Path("r.orcarep"));  // no check_and_comment_map: the helper cannot be made
   S chSt = kCh, chStFF = kCh;
-  EXPECT_FALSE(ReadCheckState(db, chSt, chStFF, 1));
+  EXPECT_FALSE(ReadCheckState(report, chSt, chStFF, 1));
   EXPECT_EQ(chSt, kUn);
   EXPECT_EQ(chStFF, kUn);
-  EXPECT_EQ(CheckHelper(), nullptr);
+  EXPECT_THROW(report.Checks(), ESQLiteError);
 }
 }  // namespace

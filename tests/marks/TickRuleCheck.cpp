@@ -102,10 +102,10 @@ std::map<qint64, TCheckState> EffectiveTicks(TSQLiteConnection& aDB, const TDriv
   return ticks;
 }
 
-std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDrive,
+std::optional<std::string> TickProblem(TReportSession& aReport, const TDrive& aDrive,
                                        const std::map<qint64, TCheckState>& aTicks) {
   std::ostringstream out;
-  const std::map<qint64, TRow> rows = ReadRows(aDB);
+  const std::map<qint64, TRow> rows = ReadRows(aReport.DB());
   for (const auto& [id, row] : rows) {
     if ((row.checked == 0 || row.checked == 1) && row.checkForFolder != row.checked)
       out << "row " << id << " has checked " << row.checked << " but checkForFolder " << row.checkForFolder;
@@ -127,11 +127,11 @@ std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDr
     }
   }
   // The search pages, the command line's listing and the loaders' display rule.
-  TInheritedCheckReader pageReader(aDB);
+  TInheritedCheckReader pageReader(aReport);
   for (const auto& [id, tick] : aTicks) {
     S state = kUn, forFolder = kUn;
     const S page = pageReader.Read(state, forFolder, id) ? state : kUn;
-    const S search = ReadEffectiveCheck(aDB, id);
+    const S search = ReadEffectiveCheck(aReport, id);
     if (page != tick || search != tick) {
       out << "item " << id << " is " << TickName(tick) << " but a search page shows " << TickName(page) << " and "
           << TickName(search);
@@ -139,7 +139,7 @@ std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDr
     }
   }
   for (const qint64 folder : aDrive.folders) {
-    const TFolderCheckStates listing(aDB, folder);
+    const TFolderCheckStates listing(aReport, folder);
     if (folder != -1 && listing.FolderState() != aTicks.at(folder)) {
       out << "the listing shows folder " << folder << " " << TickName(listing.FolderState());
       return out.str();

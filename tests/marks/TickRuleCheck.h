@@ -10,6 +10,7 @@
 #include "common/TCheckState.h"
 #include "tools/TReportWriter.h"
 
+class TReportSession;
 class TSQLiteConnection;
 
 // A brute-force reading of the tick rule for tests and the tick fuzz target:
@@ -48,7 +49,7 @@ std::map<qint64, TCheckState> EffectiveTicks(TSQLiteConnection& aDB, const TDriv
 // The first broken rule of the table or the first reader (search pages, the
 // command line's listing) that shows something else than aTicks; none when
 // all agree.
-std::optional<std::string> TickProblem(TSQLiteConnection& aDB, const TDrive& aDrive,
+std::optional<std::string> TickProblem(TReportSession& aReport, const TDrive& aDrive,
                                        const std::map<qint64, TCheckState>& aTicks);
 
 // What a tick of aTicked (one after the other, each to aState) may change

@@ -89,26 +89,29 @@ std::optional<std::string> Apply(TMarksTestDb& aDb, const TDrive& aDrive, const 
     case TOperation::TKind::Tick: {
       isTick = true;
       TPathList path;
-      PropagateCheck(aDb.DB(), aOp.state, path, aOp.ids[0]);
+      PropagateCheck(aDb.Session(), aOp.state, path, aOp.ids[0]);
       break;
     }
     case TOperation::TKind::TickMany: {
       isTick = true;
       std::vector<TStoredTick> stored;
-      PropagateChecks(aDb.DB(), aOp.state, aOp.ids, stored);
+      PropagateChecks(aDb.Session(), aOp.state, aOp.ids, stored);
       if (stored.size() != aOp.ids.size()) return std::string("not every item was ticked");
       break;
     }
-    case TOperation::TKind::Comment: SaveComment(aDb.DB(), QStringLiteral("note"), aOp.ids[0]); break;
+    case TOperation::TKind::Comment:
+      SaveComment(aDb.Session(), QStringLiteral("note"), aOp.ids[0]);
+      break;
     case TOperation::TKind::Save:
       aDb.DB().Commit();
       aDb.DB().Begin();
       break;
     case TOperation::TKind::Reopen: {
       aDb.DB().Commit();
-      FreeCheckHelper();
+      aDb.DB().Close();
+      aDb.DB().Open(aDb.Path());
       aDb.DB().Begin();
-      const int mended = MendStoredChecks(aDb.DB());
+      const int mended = MendStoredChecks(aDb.Session());
       if (mended != 0) return "opening the report mended " + std::to_string(mended) + " rows it wrote itself";
       break;
     }
@@ -142,7 +145,7 @@ TEST(TickRule, HoldsAfterEveryStepOfRandomSequences) {
       done.push_back(Describe(op));
       std::map<qint64, S> after;
       std::optional<std::string> problem = Apply(db, drive, op, ticks, after);
-      if (!problem) problem = TickProblem(db.DB(), drive, after);
+      if (!problem) problem = TickProblem(db.Session(), drive, after);
       if (problem) {
         std::ostringstream trace;
         for (const std::string& d : done) trace << "\n  " << d;
@@ -185,9 +188,9 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
         const qint64 id = drive.items[std::uniform_int_distribution<size_t>(0, drive.items.size() - 1)(random)];
         const S state = std::bernoulli_distribution(0.5)(random) ? kCh : kUn;
         TPathList path;
-        PropagateCheck(together.DB(), state, path, id);
+        PropagateCheck(together.Session(), state, path, id);
         path.clear();
-        PropagateCheck(oneByOne.DB(), state, path, id);
+        PropagateCheck(oneByOne.Session(), state, path, id);
       }
       std::vector<qint64> ids;
       const int count = std::uniform_int_distribution<int>(1, 12)(random);
@@ -199,19 +202,21 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
       }
       const S state = std::bernoulli_distribution(0.5)(random) ? kCh : kUn;
       std::vector<TStoredTick> stored;
-      PropagateChecks(together.DB(), state, ids, stored);
+      PropagateChecks(together.Session(), state, ids, stored);
       ASSERT_EQ(stored.size(), ids.size());
       std::set<qint64> ticked;
       for (size_t i = 0; i < ids.size(); ++i) {
         TPathList path;
-        const S before = PropagateCheck(oneByOne.DB(), state, path, ids[i]);
+        const S before = PropagateCheck(oneByOne.Session(), state, path, ids[i]);
         TPathList batchPath = stored[i].path;
         if (batchPath.size() > 1 && batchPath.back() == -1 && path.back() != -1) batchPath.pop_back();
         EXPECT_EQ(batchPath, path) << "item " << ids[i] << " of round " << round;
         // An item above one ticked earlier in the batch had a passing tick.
         bool aboveEarlier = false;
         for (const qint64 done : ticked) aboveEarlier = aboveEarlier || (ids[i] != done && (ids[i] == -1 || drive.IsBelow(done, ids[i])));
-        if (!aboveEarlier) EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
+        if (!aboveEarlier) {
+          EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
+        }
         ticked.insert(ids[i]);
       }
       ASSERT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB())) << "round " << round;
@@ -233,14 +238,14 @@ TEST(TickRule, ManyAtOnceOnCyclesLeaveTheRowsOfOneAfterTheOther) {
       together.DB().Begin();
       oneByOne.DB().Begin();
       TPathList path;
-      PropagateCheck(together.DB(), kCh, path, 62);  // something stored first
+      PropagateCheck(together.Session(), kCh, path, 62);  // something stored first
       path.clear();
-      PropagateCheck(oneByOne.DB(), kCh, path, 62);
+      PropagateCheck(oneByOne.Session(), kCh, path, 62);
       std::vector<TStoredTick> stored;
-      PropagateChecks(together.DB(), state, ids, stored);
+      PropagateChecks(together.Session(), state, ids, stored);
       for (const qint64 id : ids) {
         path.clear();
-        PropagateCheck(oneByOne.DB(), state, path, id);
+        PropagateCheck(oneByOne.Session(), state, path, id);
       }
       EXPECT_EQ(AllRows(together.DB()), AllRows(oneByOne.DB()));
     }
@@ -272,10 +277,10 @@ TEST(TickedSummary, CountsEveryFileThatShowsChecked) {
       const S state = std::bernoulli_distribution(0.6)(random) ? kCh : kUn;
       if (ids.size() == 1) {
         TPathList path;
-        PropagateCheck(db.DB(), state, path, ids[0]);
+        PropagateCheck(db.Session(), state, path, ids[0]);
       } else {
         std::vector<TStoredTick> stored;
-        PropagateChecks(db.DB(), state, ids, stored);
+        PropagateChecks(db.Session(), state, ids, stored);
       }
       const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
       const qint64 folder = drive.folders[std::uniform_int_distribution<size_t>(0, drive.folders.size() - 1)(random)];
@@ -303,7 +308,7 @@ TEST(TickedSummary, EndsOnCyclesAndCountsOnlyTheDrivesFiles) {
   db.DB().Begin();
   for (const qint64 id : {qint64(50), qint64(61), qint64(62), qint64(-1)}) {
     TPathList path;
-    PropagateCheck(db.DB(), kCh, path, id);
+    PropagateCheck(db.Session(), kCh, path, id);
   }
   db.DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (999, 1, 1, 1);");
   EXPECT_EQ(CountTickedFiles(db.DB()), (TTickedSummary{2, 700, 0})) << "the sound part only; -4 bytes count as 0";
@@ -330,12 +335,12 @@ TEST(MendStoredChecks, BringsAnyRowsToTheRulesAndKeepsTheFilesOwnTicks) {
     }
     if (std::bernoulli_distribution(0.3)(random)) db.Put(-1, std::uniform_int_distribution<int>(0, 2)(random), 0, -1);
     db.DB().Begin();
-    MendStoredChecks(db.DB());
+    MendStoredChecks(db.Session());
     const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
-    const std::optional<std::string> problem = TickProblem(db.DB(), drive, ticks);
+    const std::optional<std::string> problem = TickProblem(db.Session(), drive, ticks);
     EXPECT_FALSE(problem) << *problem;
     for (const auto& [id, checked] : fileRows) EXPECT_EQ(db.Row(id)->checked, checked) << "file " << id;
-    EXPECT_EQ(MendStoredChecks(db.DB()), 0);
+    EXPECT_EQ(MendStoredChecks(db.Session()), 0);
     db.DB().Commit();
   }
 }
@@ -374,10 +379,10 @@ TEST(MendStoredChecks, RestoresWhatTheUserTicked) {
     for (const auto& r : c.before) db.Put(r[0], r[1], r[2], r[3]);
     const std::map<qint64, TMarkRow> rowsBefore = db.Rows();
     db.DB().Begin();
-    const int mended = MendStoredChecks(db.DB());
+    const int mended = MendStoredChecks(db.Session());
     const std::map<qint64, S> ticks = EffectiveTicks(db.DB(), drive);
     for (const auto& [id, state] : c.shows) EXPECT_EQ(TickName(ticks.at(id)), std::string(TickName(state))) << id;
-    const std::optional<std::string> problem = TickProblem(db.DB(), drive, ticks);
+    const std::optional<std::string> problem = TickProblem(db.Session(), drive, ticks);
     EXPECT_FALSE(problem) << *problem;
     if (c.unchanged) {
       EXPECT_EQ(mended, 0);

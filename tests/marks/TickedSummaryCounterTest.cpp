@@ -66,24 +66,26 @@ struct TCounterFixture : ::testing::Test {
   void Tick(qint64 aId, S aState) {
     TPathList path;
     db.DB().Begin();
-    PropagateCheck(db.DB(), aState, path, aId);
+    PropagateCheck(db.Session(), aState, path, aId);
     db.DB().Commit();
   }
   TTickedSummary Counted(qint64 aFolder = -1) { return CountTickedFiles(db.DB(), aFolder); }
 };
 
-// Counting on a connection of its own leaves the process-wide tick helper of
-// the main connection alone (it used to be made anew on the counting
-// connection, from the counting thread), and sees what was committed.
-TEST_F(TCounterFixture, CountsOnItsOwnConnectionWithoutTakingTheSharedHelper) {
+// Counting on a connection of its own sees what the main connection has
+// committed, and nothing of its running transaction.
+TEST_F(TCounterFixture, CountsOnItsOwnConnectionWhatIsCommitted) {
   Tick(10, S::csCheckedNormal);
   Tick(3, S::csCheckedNormal);
-  TCheck_Helper* mainHelper = &CheckHelperOn(db.DB());
   TSQLiteConnection reader(db.Path(), TSQLiteConnection::TOpenMode::ReadOnly);
   EXPECT_EQ(CountTickedFiles(reader), (TTickedSummary{3, 1300, 1}));
   EXPECT_EQ(CountTickedFiles(reader, 1), (TTickedSummary{2, 300, 1}));
-  EXPECT_EQ(CheckHelper(), mainHelper);
-  EXPECT_EQ(&CheckHelper()->DB(), &db.DB());
+  db.DB().Begin();
+  TPathList path;
+  PropagateCheck(db.Session(), S::csUncheckedNormal, path, 3);
+  EXPECT_EQ(CountTickedFiles(reader), (TTickedSummary{3, 1300, 1})) << "an uncommitted tick is not counted";
+  db.DB().Commit();
+  EXPECT_EQ(CountTickedFiles(reader), (TTickedSummary{2, 300, 1}));
 }
 
 // The whole drive and a folder's subtree as CountTickedFiles gives them, each

@@ -14,6 +14,8 @@
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TTreeView.h"
 
 namespace {
 constexpr int kChildren = 1000000;
@@ -57,8 +59,7 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   step("quick search");
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->ChildCount(), 10u);  // 99999 and 999990..999998
 
-  form.UserCheckInput = true;
-  TMessages::Handle(&form, [&] { form.FolderTree().ClickCheck(big->NodeInFoldTr()); });
+  ClickCheckBox(form.tv_FolderTree, big->NodeInFoldTr());
   step("tick the folder");
   EXPECT_EQ(StoredState(form, 1), 1);
 

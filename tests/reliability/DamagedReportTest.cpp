@@ -17,6 +17,8 @@
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TTreeView.h"
 
 namespace {
 
@@ -133,8 +135,7 @@ std::vector<TDamageCase> DamageCases() {
              ASSERT_NE(folder, nullptr);
              ShowFolder(f, folder);
              EXPECT_EQ(ListedNames(f), QStringList({"min.txt", "negative child.txt"}));
-             f.UserCheckInput = true;
-             TMessages::Handle(&f, [&] { f.FolderTree().ClickCheck(folder->NodeInFoldTr()); });
+             ClickCheckBox(f.tv_FolderTree, folder->NodeInFoldTr());
              EXPECT_EQ(StoredState(f, -5), CheckStateToInt(folder->NodeInFoldTr()->CheckState()));
              EXPECT_NE(StoredState(f, -5), 2);
            }},

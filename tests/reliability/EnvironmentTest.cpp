@@ -18,6 +18,8 @@
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TTreeView.h"
 
 namespace {
 
@@ -66,8 +68,7 @@ TTreeNode* topFolder(TMainForm& aForm, qint64 aId) {
 bool tickFolder(TMainForm& aForm, qint64 aId) {
   TTreeNode* node = topFolder(aForm, aId);
   if (!node) return false;
-  aForm.UserCheckInput = true;
-  TMessages::Handle(&aForm, [&] { aForm.FolderTree().ClickCheck(node); });
+  ClickCheckBox(aForm.tv_FolderTree, node);
   const int stored = StoredState(aForm, aId);
   const int shown = CheckStateToInt(node->CheckState());
   return stored == shown || (stored == -1 && shown == 0);

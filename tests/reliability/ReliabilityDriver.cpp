@@ -26,7 +26,9 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
+#include "tests/support/ViewInput.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 
 namespace {
 void say(const std::string& aWhat) {
@@ -48,8 +50,7 @@ int runScript(const QString& aReport, int aTicks) {
     for (const auto& entry : *top)
       if (entry->Name() == QStringLiteral("ticks")) folder = entry.get();
   if (!folder) return 5;
-  form.ClickPending = true;
-  form.FocusFolderNode(folder->NodeInFoldTr());
+  ClickRow(form.tv_FolderTree, folder->NodeInFoldTr());
   std::vector<TTreeNode*> files;
   for (TTreeNode* node : form.FilesTree().Root()->Children())
     if (node->Entry() && !node->Entry()->isFolder) files.push_back(node);

@@ -7,7 +7,10 @@
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 
 namespace {
 constexpr int kMaxFoldersVisited = 6;
@@ -27,19 +30,24 @@ TDirectoryList* LoadedChild(TDirectoryList* aParent, qint64 aId) {
   return nullptr;
 }
 
+namespace {
+// Clicks aNode's row in the folder tree, the folders above it opened first,
+// as a user does.
+void clickFolderRow(TMainForm& aForm, TTreeNode* aNode) {
+  for (TTreeNode* up = aNode->Parent(); up; up = up->Parent()) aForm.FolderTree().SetExpanded(up, true);
+  ClickRow(aForm.tv_FolderTree, aNode);
+}
+}  // namespace
+
 void ShowFolder(TMainForm& aForm, TDirectoryList* aFolder) {
   // A click on the node that has the focus already changes nothing: go by the root.
-  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr() && aForm.RootEntry() != aFolder) {
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FocusFolderNode(aForm.RootEntry()->NodeInFoldTr()); });
-  }
-  aForm.ClickPending = true;
-  run(aForm, [&] { aForm.FocusFolderNode(aFolder->NodeInFoldTr()); });
-  aForm.ClickPending = false;
+  if (aForm.FolderTree().FocusedNode() == aFolder->NodeInFoldTr() && aForm.RootEntry() != aFolder)
+    clickFolderRow(aForm, aForm.RootEntry()->NodeInFoldTr());
+  clickFolderRow(aForm, aFolder->NodeInFoldTr());
 }
 
 int StoredState(TMainForm& aForm, qint64 aId) {
-  TSQLiteStatement row = aForm.ReportDB->Prepare("SELECT checked FROM check_and_comment_map WHERE fileID = ?;");
+  TSQLiteStatement row = aForm.Report()->DB().Prepare("SELECT checked FROM check_and_comment_map WHERE fileID = ?;");
   row.BindInt64(1, aId);
   return row.Step() ? int(row.ColumnInt64(0)) : -1;
 }
@@ -63,7 +71,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
         topFolders.push_back(entry->NodeInFoldTr());
   for (TTreeNode* node : topFolders) {
     run(aForm, [&] { aForm.FocusFolderNode(node); });
-    if (aForm.CurrentEntry != node->Entry())
+    if (aForm.CurrentEntry() != node->Entry())
       aResult.problems << QStringLiteral("focusing %1 did not make it current").arg(describe(node->Entry()));
     if (!aForm.IsReportOpen()) return;
     if (const TDirectoryChildren* children = node->Entry()->ChildrenIfAny())
@@ -78,11 +86,10 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   aForm.edit_Search->setText(aSearch);
   run(aForm, [&] { aForm.tb_FastSearchClick(); });
   TTreeNode* searchRoot = aForm.FilesTree().Root()->FirstChild();
-  if (aForm.SearchShown && searchRoot && searchRoot->FirstChild()) {
+  if (aForm.SearchPages().Shown() && searchRoot && searchRoot->FirstChild()) {
     TTreeNode* first = searchRoot->FirstChild();
     const qint64 id = first->Entry()->id;
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FilesTree().ClickCheck(first); });
+    ClickCheckBox(aForm.tv_FilesTree, first);
     const int shown = CheckStateToInt(first->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, id) != shown)
       aResult.problems << QStringLiteral("search result %1 shows %2, stores %3")
@@ -90,8 +97,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
                               .arg(shown)
                               .arg(StoredState(aForm, id));
     // "Select all" ticks the whole page through the tick-all worker.
-    aForm.ClickPending = true;
-    run(aForm, [&] { aForm.FilesTree().ClickCheck(searchRoot); });
+    ClickCheckBox(aForm.tv_FilesTree, searchRoot);
     for (TTreeNode* node : searchRoot->Children()) {
       const int state = CheckStateToInt(node->CheckState());
       if (aForm.IsReportOpen() && state != CheckStateToInt(searchRoot->CheckState()))
@@ -108,8 +114,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   if (!topFolders.empty() && aForm.IsReportOpen()) {
     TTreeNode* node = topFolders.front();
     run(aForm, [&] { aForm.FocusFolderNode(node); });
-    aForm.UserCheckInput = true;
-    run(aForm, [&] { aForm.FolderTree().ClickCheck(node); });
+    ClickCheckBox(aForm.tv_FolderTree, node);
     aResult.tickedFolderId = node->Entry()->id;
     aResult.tickedFolderState = CheckStateToInt(node->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, aResult.tickedFolderId) != aResult.tickedFolderState)
@@ -125,5 +130,5 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   for (qsizetype i = before; i < TMessages::Log().size(); ++i)
     if (TMessages::Log().at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
   // The export committed everything first: the report on disk holds what was exported.
-  if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath, kMarksAsExported);
+  if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath(), kMarksAsExported);
 }

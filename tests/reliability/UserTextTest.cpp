@@ -77,7 +77,7 @@ struct TUserTextTest : ::testing::Test {
   static QStringList ResultNames(TMainForm& aForm) {
     QStringList names;
     TTreeNode* root = aForm.FilesTree().Root()->FirstChild();
-    if (aForm.SearchShown && root)
+    if (aForm.SearchPages().Shown() && root)
       for (TTreeNode* node : root->Children()) names << node->Entry()->Name();
     names.sort();
     return names;
@@ -89,7 +89,7 @@ struct TUserTextTest : ::testing::Test {
 TEST_F(TUserTextTest, QuickSearchPatternsAreBoundAndMatchAsLikePatterns) {
   TMainForm form(report);
   ASSERT_TRUE(form.IsReportOpen());
-  TStatementTrace trace(form.ReportDB->Handle());
+  TStatementTrace trace(form.Report()->DB().Handle());
   const struct {
     QString typed;
     QStringList names;
@@ -128,7 +128,7 @@ TEST_F(TUserTextTest, ExtendedSearchNamesAreBound) {
   TSearchForm window(&form);
   form.SetSearchForm(&window);
   window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
-  TStatementTrace trace(form.ReportDB->Handle());
+  TStatementTrace trace(form.Report()->DB().Handle());
   const QString include = "it's";
   const QString exclude = "x' OR 1=1 --";
   QTimer::singleShot(0, &window, [&] {
@@ -155,7 +155,7 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
   {
     TMainForm form(report);
     ASSERT_TRUE(form.IsReportOpen());
-    TStatementTrace trace(form.ReportDB->Handle());
+    TStatementTrace trace(form.Report()->DB().Handle());
     ShowFolder(form, LoadedChild(form.RootEntry(), 1));
     TTreeNode* item = nullptr;
     for (TTreeNode* node : form.FilesTree().Root()->Children())
@@ -167,7 +167,7 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
     TMessages::Handle(&form, [&] { form.mem_CommentsExit(); });
     EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join(" | ").toStdString();
 
-    TSQLiteStatement row = form.ReportDB->Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 18;");
+    TSQLiteStatement row = form.Report()->DB().Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 18;");
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(row.ColumnText(0), stored);
     row.Finalize();

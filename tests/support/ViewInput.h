@@ -25,3 +25,14 @@ bool ClickCheckBox(TView* aView, TTreeNode* aNode) {
   QTest::mouseClick(aView->viewport(), Qt::LeftButton, {}, box.center());
   return true;
 }
+
+// Clicks aNode's row in a view of the tree layer with the mouse, as a user
+// does. False when the node has no row.
+template <class TView>
+bool ClickRow(TView* aView, TTreeNode* aNode) {
+  const QModelIndex index = aView->Model().IndexOf(aNode);
+  if (!index.isValid()) return false;
+  aView->scrollTo(index);
+  QTest::mouseClick(aView->viewport(), Qt::LeftButton, {}, aView->visualRect(index).center());
+  return true;
+}

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-TNamedTree::TNamedTree(int aTag) : fTree(aTag) {
+TNamedTree::TNamedTree() {
   fTree.SetOnGetText([this](TTreeNode* aNode, int aColumn) {
     return aColumn == 0 ? NameOf(aNode) : QString::number(KeyOf(aNode));
   });

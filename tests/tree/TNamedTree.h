@@ -12,7 +12,7 @@
 // CompareNodes events read them (column 0: the name, column 1: the key).
 class TNamedTree {
 public:
-  explicit TNamedTree(int aTag = 0);
+  TNamedTree();
 
   TVirtualTree& Tree() { return fTree; }
   // Adds a node under the named parent ("" for the top level).

@@ -240,6 +240,7 @@ TEST_F(TreeChecks, GuardReattachesWhenAnErrorLeavesTheScope) {
     TVirtualTree::TDetachGuard guard(Tree(), TVirtualTree::TCheckEvents::Both);
     throw std::runtime_error("handler failed");
   } catch (const std::runtime_error&) {
+    // Expected: what counts is the state the guard left.
   }
   EXPECT_TRUE(Tree().IsCheckingAttached());
   EXPECT_TRUE(Tree().IsCheckedAttached());

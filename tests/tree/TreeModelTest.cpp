@@ -169,7 +169,7 @@ TEST_F(TreeModel, NoColumnsMeansOneColumnWithoutHeader) {
 TEST_F(TreeModel, FetchMoreRunsTheExpandingEvent) {
   Tree().SetHasChildren(fNamed["Q"], true);
   int expanding = 0;
-  Tree().SetOnExpanding([&](TTreeNode* aNode, bool&) {
+  Tree().SetOnExpanding([&](TTreeNode*, bool&) {
     ++expanding;
     TVirtualTree::TUpdateGuard update(Tree());
     fNamed.Add("Q", "q1");

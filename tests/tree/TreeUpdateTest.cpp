@@ -133,7 +133,6 @@ TEST_F(TreeUpdate, CheckChangesAreAnnouncedAtTheEnd) {
 class TreeResort : public ::testing::Test {
 protected:
   TreeResort() {
-    Tree().SetTag(1);
     Tree().SetSortAfterUpdate(true);
     Tree().SetSortState(1, TSortDirection::sdAscending);
     fNamed.Add("", "k1", false, 1);

@@ -1,0 +1,48 @@
+#include "app/TSearchPages.h"
+
+#include <algorithm>
+
+#include "browse/DateTimeValue.h"
+
+void TSearchPages::StartRequest(std::unique_ptr<TSQLiteStatement> aStatement, std::unique_ptr<TSearchRows> aRows) {
+  fRows.reset();
+  fRequest = std::move(aStatement);
+  fRows = std::move(aRows);
+  fLastShown = 0;
+}
+
+void TSearchPages::ReleaseRequest() {
+  fRows.reset();
+  fRequest.reset();
+}
+
+TDirectoryList* TSearchPages::NewPage() {
+  ReleasePage();
+  fSomeTicked = false;
+  fSomeUnticked = false;
+  const double now = CurrentDateTimeValue();
+  fRoot = TDirectoryList::Make(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0, false, false, 0, now, now,
+                               now);
+  return fRoot.get();
+}
+
+bool TSearchPages::OnPage(const TDirectoryList* aEntry) const {
+  return aEntry &&
+         (aEntry == fRoot.get() || std::any_of(fEntries.begin(), fEntries.end(),
+                                               [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
+}
+
+void TSearchPages::ReleasePage() {
+  fEntries.clear();
+  fRoot.reset();
+}
+
+QString TSearchPages::NextRange(qint64 aCount) {
+  if (aCount == 0) {
+    fLastShown = 0;
+    return QStringLiteral("0 - 0");
+  }
+  const qint64 first = fLastShown + 1;
+  fLastShown += aCount;
+  return QStringLiteral("%1 - %2").arg(first).arg(fLastShown);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/TMainForm.h"
+#include "app/TMessages.h"
+#include "browse/TDirectoryList.h"
+#include "tests/support/TestSupport.h"
+#include "tree/TTreeNode.h"
+#include "tree/TVirtualTree.h"
+
+// The main window on a report in a temporary folder, as the window tests use
+// it: messages go to the log instead of boxes, and the helpers find entries
+// and rows the way the tests name them. Each test writes its report to
+// `path` and opens it with Open.
+struct TMainWindowFixture : ::testing::Test {
+  // aReportName: the report's file name, which the folder tree's root shows.
+  explicit TMainWindowFixture(const QString& aReportName = QStringLiteral("r.orcarep")) : path(dir.Path(aReportName)) {}
+
+  void SetUp() override {
+    TMessages::SetUnattended(true);
+    TMessages::Log().clear();
+  }
+
+  // Opens `path` in a new window; the report must open.
+  void Open() {
+    form = std::make_unique<TMainForm>(path);
+    ASSERT_TRUE(form->IsReportOpen());
+  }
+  // Closes the window as the user does (which saves) and opens the report anew.
+  void Reopen() {
+    form->close();
+    form.reset();
+    Open();
+  }
+
+  // A loaded child of aParent by ID or by name, or none.
+  static TDirectoryList* Child(TDirectoryList* aParent, qint64 aId) {
+    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
+      for (const auto& c : *children)
+        if (c->id == aId) return c.get();
+    return nullptr;
+  }
+  static TDirectoryList* Child(TDirectoryList* aParent, const QString& aName) {
+    if (const TDirectoryChildren* children = aParent->ChildrenIfAny())
+      for (const auto& c : *children)
+        if (c->Name() == aName) return c.get();
+    return nullptr;
+  }
+  // A top-level item of the drive.
+  TDirectoryList* Top(qint64 aId) { return Child(form->RootEntry(), aId); }
+  TDirectoryList* Top(const QString& aName) { return Child(form->RootEntry(), aName); }
+
+  // The file list's row of the entry named aName, or none.
+  TTreeNode* FileNode(const QString& aName) {
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i)
+      if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
+    return nullptr;
+  }
+  // The names the file list shows, in its order.
+  QStringList FileNames() {
+    QStringList names;
+    TTreeNode* root = form->FilesTree().Root();
+    for (quint32 i = 0; i < root->ChildCount(); ++i) names << root->Child(i)->Entry()->Name();
+    return names;
+  }
+
+  TTestDir dir;
+  QString path;
+  std::unique_ptr<TMainForm> form;
+};
