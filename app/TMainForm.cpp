@@ -1,8 +1,5 @@
 #include "app/TMainForm.h"
 
-#include <cstdio>
-#include <limits>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,11 +23,13 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <limits>
 
 #include "app/TMessages.h"
 #include "app/TTickedSummaryPanel.h"
-#include "browse/TDirectoryList.h"
 #include "app/wait/TWaitForm.h"
+#include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
 #include "report/TSQLiteDatabase.h"
 #include "search/TSearchRows.h"

@@ -11,28 +11,28 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
+#include <exception>
 #include <limits>
 #include <optional>
-#include <exception>
 #include <stdexcept>
 
-#include "app/TMainForm.h"
 #include "app/TEventHook.h"
+#include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
-#include "common/NativePath.h"
 #include "browse/DateTimeValue.h"
 #include "browse/EntryPresentation.h"
 #include "browse/Statistics.h"
 #include "browse/TAddingThread.h"
 #include "browse/TDirectoryList.h"
 #include "browse/ThreadExpand.h"
+#include "common/NativePath.h"
 #include "common/TJobThread.h"
 #include "marks/CheckStore.h"
 #include "report/TSQLiteDatabase.h"
-#include "tree/TTreeModel.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {

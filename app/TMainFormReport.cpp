@@ -1,10 +1,10 @@
 // Opening, preparing and closing a report; the shared wait window.
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdio>
 #include <QFileDialog>
 #include <QLabel>
 #include <QToolButton>
+#include <cstdio>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"

@@ -14,7 +14,8 @@ namespace {
 const QString kCounting = QStringLiteral("counting\u2026");
 
 QString filesText(qint64 aFiles) {
-  return EntryPresentation::GroupedNumberText(aFiles) + (aFiles == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+  return EntryPresentation::GroupedNumberText(aFiles) +
+         (aFiles == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 }  // namespace
 
@@ -45,13 +46,15 @@ void TTickedSummaryPanel::ReportOpened(TSQLiteConnection& aMain, const QString& 
   ReportClosed();
   fMain = &aMain;
   const quint64 session = ++fSession;
-  fCounter = std::make_unique<TTickedSummaryCounter>(aPath, [this, session](const TTickedSummaryCounter::TAnswer& aAnswer) {
-    QMetaObject::invokeMethod(
-        this, [this, session, aAnswer] {
-          if (session == fSession) Take(aAnswer);
-        },
-        Qt::QueuedConnection);
-  });
+  fCounter =
+      std::make_unique<TTickedSummaryCounter>(aPath, [this, session](const TTickedSummaryCounter::TAnswer& aAnswer) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, session, aAnswer] {
+              if (session == fSession) Take(aAnswer);
+            },
+            Qt::QueuedConnection);
+      });
   fCounter->AttachWriter(aMain.Handle());
   // The opening may have brought stored ticks to today's meaning in the transaction.
   TicksChanged();

@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
   // A report named like "-dash.orcarep" is a report, not an unknown option.
   // A report's name keeps its bytes, UTF-8 or not.
-  parser.process(OrderViewerArguments(QStringList{QCoreApplication::arguments().value(0)} +
-                                      NativePath::Arguments(argc, argv)));
+  parser.process(
+      OrderViewerArguments(QStringList{QCoreApplication::arguments().value(0)} + NativePath::Arguments(argc, argv)));
   const QStringList args = parser.positionalArguments();
   QString report = args.isEmpty() ? QString() : args.first();
   const QString picture = parser.value(screenshot);

@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,7 +434,8 @@ int TickSummary(const QString& aReport) {
     if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
   });
   const TTickedSummary counted = CountedAfresh(aReport);
-  if (counted.files < ChildCount(form->Report()->DB(), folder->id) / 2) return Wrong("the folder's files were not ticked");
+  if (counted.files < ChildCount(form->Report()->DB(), folder->id) / 2)
+    return Wrong("the folder's files were not ticked");
   if (form->TickedSummary().WholeLabel()->text() != TTickedSummaryPanel::WholeText(counted))
     return Wrong("the window shows other figures than the count");
   action.PrintResults();

@@ -60,7 +60,8 @@ int run(const QStringList& aArgs) {
   if (scenario == "tick") return Tick(path, extra == "--focused");
   if (scenario == "select-all") return SelectAll(path);
   if (scenario == "tick-page")
-    return TickPage(path, extra.isEmpty() ? 1 : extra.toLongLong(), qMax(1, aArgs.value(3, QStringLiteral("1")).toInt()));
+    return TickPage(path, extra.isEmpty() ? 1 : extra.toLongLong(),
+                    qMax(1, aArgs.value(3, QStringLiteral("1")).toInt()));
   if (scenario == "tick-many") return TickMany(path, extra.isEmpty() ? 1 : extra.toLongLong());
   if (scenario == "deep-tick") return DeepTick(path, extra.toLongLong());
   if (scenario == "subfolders") return Subfolders(path, extra.isEmpty() ? 1 : extra.toLongLong());

@@ -177,8 +177,8 @@ void TTickedSummaryCounter::Run() {
 
     lock.lock();
     // A count that ran to its end while being overtaken is as stale as a stopped one.
-    const bool current = fTickGeneration == answer.tickGeneration &&
-                         (answer.whole || fFolderGeneration == answer.folderGeneration);
+    const bool current =
+        fTickGeneration == answer.tickGeneration && (answer.whole || fFolderGeneration == answer.folderGeneration);
     if (stopped || !current) {
       ++fStopped;
       continue;

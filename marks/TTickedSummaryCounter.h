@@ -38,10 +38,10 @@ class TTickedSummaryCounter {
 public:
   // One figure as counted.
   struct TAnswer {
-    bool whole = true;    // the whole drive; otherwise the subtree of folder
+    bool whole = true;  // the whole drive; otherwise the subtree of folder
     qint64 folder = -1;
     TTickedSummary summary;
-    QString error;        // the reason it could not be counted; summary empty
+    QString error;  // the reason it could not be counted; summary empty
     quint64 tickGeneration = 0;
     quint64 folderGeneration = 0;
   };

@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cerrno>
-#include <cstring>
-
 #include <QFile>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "common/NativePath.h"
 #include "report/ReportFiles.h"

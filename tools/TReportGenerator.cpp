@@ -66,9 +66,9 @@ TReportStats TReportGenerator::Write(TReportWriter& aWriter) const {
   aWriter.AddInformation(QStringLiteral("created"),
                          fOptions.created.isEmpty() ? ReportDateTextFromLocal(std::time(nullptr)) : fOptions.created);
   const bool fromFolder = fOptions.source == TReportGeneratorOptions::TSource::Directory;
-  aWriter.AddInformation(QStringLiteral("source"),
-                         fromFolder ? NativePath::Shown(NativePath::Absolute(fOptions.directory))
-                                    : QStringLiteral("synthetic, seed %1").arg(fOptions.seed));
+  aWriter.AddInformation(QStringLiteral("source"), fromFolder
+                                                       ? NativePath::Shown(NativePath::Absolute(fOptions.directory))
+                                                       : QStringLiteral("synthetic, seed %1").arg(fOptions.seed));
   const TReportStats stats = Generate([&aWriter](TReportRow& aRow) { aWriter.AddEntry(aRow); });
   aWriter.AddInformation(QStringLiteral("entries"), stats.entries);
   return stats;

@@ -35,11 +35,10 @@ using S = TCheckState;
 // The drive:  1 Photos/ { 10 2024/ { 101 a.jpg, 102 b.jpg (deleted) }, 11 c.jpg (negative size) }
 //             2 Docs/ { 21 d.txt, 22 e.jpg (deleted) }   3 top.bin (2 GiB)
 std::vector<TReportRow> Drive() {
-  std::vector<TReportRow> rows{Folder(1, -1, "Photos"),          Folder(10, 1, "2024"),
-                               File(101, 10, "a.jpg", 3000000),  File(102, 10, "b.jpg", 5000000),
-                               File(11, 1, "c.jpg", -20),         Folder(2, -1, "Docs"),
-                               File(21, 2, "d.txt", 700),         File(22, 2, "e.jpg", 1048576),
-                               File(3, -1, "top.bin", 2147483648LL)};
+  std::vector<TReportRow> rows{
+      Folder(1, -1, "Photos"),         Folder(10, 1, "2024"),         File(101, 10, "a.jpg", 3000000),
+      File(102, 10, "b.jpg", 5000000), File(11, 1, "c.jpg", -20),     Folder(2, -1, "Docs"),
+      File(21, 2, "d.txt", 700),       File(22, 2, "e.jpg", 1048576), File(3, -1, "top.bin", 2147483648LL)};
   rows[3].isDeleted = true;
   rows[7].isDeleted = true;
   return rows;
@@ -68,7 +67,9 @@ struct TSummaryFixture : TMainWindowFixture {
   TTickedSummaryPanel& Panel() { return form->TickedSummary(); }
   QString Whole() { return Panel().WholeLabel()->text(); }
   QString Here() { return Panel().HereLabel()->text(); }
-  bool WaitCurrent() { return QTest::qWaitFor([&] { return Panel().IsCurrent(); }, 60000); }
+  bool WaitCurrent() {
+    return QTest::qWaitFor([&] { return Panel().IsCurrent(); }, 60000);
+  }
 
   // The files whose effective tick is checked, below aTop (-1: all), by brute force.
   TTickedSummary Expected(qint64 aTop) {
@@ -111,7 +112,8 @@ struct TSummaryFixture : TMainWindowFixture {
   TTreeNode* ListedNode(const QString& aName) {
     TTreeNode* root = form->FilesTree().Root();
     std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (form->SearchPages().Shown() && !rows.empty()) rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
+    if (form->SearchPages().Shown() && !rows.empty())
+      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
     for (TTreeNode* row : rows)
       if (row->Entry() && row->Entry()->Name() == aName) return row;
     return nullptr;
@@ -169,8 +171,12 @@ TStep ClickListed(const char* aName) {
 TStep SearchFor(const char* aText) {
   return {std::string("search ") + aText, [=](TSummaryFixture& f) { f.Search(aText); }};
 }
-TStep SelectAll() { return {"click \"Select all\"", [](TSummaryFixture& f) { f.ClickSelectAll(); }}; }
-TStep CloseAndOpen() { return {"close and open again", [](TSummaryFixture& f) { f.Reopen(f.path); }}; }
+TStep SelectAll() {
+  return {"click \"Select all\"", [](TSummaryFixture& f) { f.ClickSelectAll(); }};
+}
+TStep CloseAndOpen() {
+  return {"close and open again", [](TSummaryFixture& f) { f.Reopen(f.path); }};
+}
 
 TEST_F(TSummaryFixture, FollowsEveryTickInBothViewsAndOnSearchPages) {
   const struct {
@@ -294,10 +300,14 @@ TEST(TickedSummaryPanel, Texts) {
   } cases[] = {
       {{0, 0, 0}, "Ticked: 0 files, 0.00 KB (0 deleted)", " \u2014 ticked here: 0 files, 0.00 KB"},
       {{1, 1023, 1}, "Ticked: 1 file, 1.00 KB (1 deleted)", " \u2014 ticked here: 1 file, 1.00 KB"},
-      {{12408, 51754139320LL, 1203}, "Ticked: 12 408 files, 48.20 GB (1 203 deleted)",
+      {{12408, 51754139320LL, 1203},
+       "Ticked: 12 408 files, 48.20 GB (1 203 deleted)",
        " \u2014 ticked here: 12 408 files, 48.20 GB"},
-      {{1022, 1288490189LL, 0}, "Ticked: 1 022 files, 1.20 GB (0 deleted)", " \u2014 ticked here: 1 022 files, 1.20 GB"},
-      {{1000000, 3298534883328LL, 999}, "Ticked: 1 000 000 files, 3.00 TB (999 deleted)",
+      {{1022, 1288490189LL, 0},
+       "Ticked: 1 022 files, 1.20 GB (0 deleted)",
+       " \u2014 ticked here: 1 022 files, 1.20 GB"},
+      {{1000000, 3298534883328LL, 999},
+       "Ticked: 1 000 000 files, 3.00 TB (999 deleted)",
        " \u2014 ticked here: 1 000 000 files, 3.00 TB"},
   };
   for (const auto& c : cases) {

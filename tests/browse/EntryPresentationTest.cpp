@@ -54,8 +54,12 @@ TEST(EntryPresentation, SizeUnitAndGroupedNumbers) {
   const struct {
     qint64 bytes;
     const char* unit;
-  } unitCases[] = {{0, "0.00 KB"},         {-4096, "-4.00 KB"},          {1048575, "1024.00 KB"},
-                   {1048576, "1.00 MB"},   {1572864000LL, "1.46 GB"},    {1099511627775LL, "1024.00 GB"},
+  } unitCases[] = {{0, "0.00 KB"},
+                   {-4096, "-4.00 KB"},
+                   {1048575, "1024.00 KB"},
+                   {1048576, "1.00 MB"},
+                   {1572864000LL, "1.46 GB"},
+                   {1099511627775LL, "1024.00 GB"},
                    {1099511627776LL, "1.00 TB"}};
   for (const auto& c : unitCases) {
     EXPECT_EQ(SizeUnitText(c.bytes), QString(c.unit)) << c.bytes;
@@ -64,8 +68,13 @@ TEST(EntryPresentation, SizeUnitAndGroupedNumbers) {
   const struct {
     qint64 value;
     const char* text;
-  } groupCases[] = {{0, "0"}, {999, "999"}, {1000, "1 000"}, {12408, "12 408"}, {-1203, "-1 203"},
-                    {-123456, "-123 456"}, {9223372036854775807LL, "9 223 372 036 854 775 807"}};
+  } groupCases[] = {{0, "0"},
+                    {999, "999"},
+                    {1000, "1 000"},
+                    {12408, "12 408"},
+                    {-1203, "-1 203"},
+                    {-123456, "-123 456"},
+                    {9223372036854775807LL, "9 223 372 036 854 775 807"}};
   for (const auto& c : groupCases) EXPECT_EQ(GroupedNumberText(c.value), QString(c.text)) << c.value;
 }
 

@@ -22,9 +22,9 @@ using TAnswer = TTickedSummaryCounter::TAnswer;
 
 // The drive: 1 A/ { 10 B/ { 101 (100 bytes), 102 (200, deleted) }, 11 (5) }, 2 C/ { 21 (7) }, 3 (1000)
 std::vector<TReportRow> Drive() {
-  std::vector<TReportRow> rows{Folder(1, -1, "A"), Folder(10, 1, "B"), File(101, 10, "b1", 100),
-                               File(102, 10, "b2", 200), File(11, 1, "a1", 5), Folder(2, -1, "C"),
-                               File(21, 2, "c1", 7),      File(3, -1, "top", 1000)};
+  std::vector<TReportRow> rows{Folder(1, -1, "A"),       Folder(10, 1, "B"),      File(101, 10, "b1", 100),
+                               File(102, 10, "b2", 200), File(11, 1, "a1", 5),    Folder(2, -1, "C"),
+                               File(21, 2, "c1", 7),     File(3, -1, "top", 1000)};
   rows[3].isDeleted = true;
   return rows;
 }

@@ -1,13 +1,11 @@
 // Paths keep the bytes of names that are not UTF-8.
-#include "common/NativePath.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include "common/NativePath.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -22,9 +20,16 @@ TEST(NativePath, BytesComeBackUnchanged) {
       {"plain", "/home/anna/disk1.orcarep"},
       {"UTF-8", "/home/anna/\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.orcarep"},
       {"Latin-1", "/home/anna/\xE9t\xE9.orcarep"},
-      {"lone continuation and lead bytes", "a\x80" "b\xC3" "c\xFF"},
-      {"overlong slash", "a\xC0\xAF" "b"},
-      {"encoded surrogate", "a\xED\xB2\x80" "b"},
+      {"lone continuation and lead bytes",
+       "a\x80"
+       "b\xC3"
+       "c\xFF"},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b"},
+      {"encoded surrogate",
+       "a\xED\xB2\x80"
+       "b"},
       {"beyond Unicode", "a\xF4\x90\x80\x80"},
       {"cut short at the end", "a\xE2\x82"},
       {"a character whose low half looks kept (U+10080)", "\xF0\x90\x82\x80\xE9"},
@@ -53,8 +58,8 @@ TEST(NativePath, FilesAreReachedUnderTheirBytes) {
   ASSERT_FALSE(temp.isEmpty()) << error.toStdString();
   EXPECT_TRUE(NativePath::Exists(temp));
   EXPECT_EQ(NativePath::FolderOf(temp), folder);
-  EXPECT_EQ(NativePath::FilesMatching(folder, {NativePath::PatternFor(NativePath::FromBytes("\xE9t\xE9[1]")) +
-                                                QStringLiteral(".??????")}),
+  EXPECT_EQ(NativePath::FilesMatching(
+                folder, {NativePath::PatternFor(NativePath::FromBytes("\xE9t\xE9[1]")) + QStringLiteral(".??????")}),
             QStringList{temp});
   EXPECT_TRUE(NativePath::FilesMatching(folder, {NativePath::PatternFor(QStringLiteral("*"))}).isEmpty())
       << "a pattern made from a name matches that name only";

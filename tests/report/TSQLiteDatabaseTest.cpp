@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <limits>
-#include <sqlite3.h>
 #include <vector>
 
 #include "report/TSQLiteDatabase.h"
