@@ -14,7 +14,9 @@
 #    BUILD_DIR (default ./build, configured by scripts/build.sh).
 #
 # BASE defaults to the merge base with main; on main itself, the commit
-# before (the last commit or merge). Exits non-zero on any finding.
+# before the style came in (the one that added .clang-format), so that every
+# line written since is held to it, not only the last commit's. Exits
+# non-zero on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,7 +29,8 @@ if [ -z "$base" ]; then
   git rev-parse -q --verify main >/dev/null || main=origin/main
   base=$(git merge-base HEAD "$main" 2>/dev/null || true)
   if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
-    base=$(git rev-parse -q --verify HEAD~1 || true)
+    added=$(git log --diff-filter=A --format=%H -- .clang-format | tail -n 1)
+    base=$(git rev-parse -q --verify "${added:-HEAD}~1" || true)
   fi
 fi
 failed=0
