@@ -280,8 +280,18 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
          f.form->tv_FolderTree->setFocus(Qt::OtherFocusReason);
          QTest::keyClick(f.form->tv_FolderTree, Qt::Key_Down);
        }},
-      {"Back", {"A", "B"}, [](TCommentsFixture& f) { QTest::keyClick(f.form.get(), Qt::Key_Left, Qt::AltModifier); }},
-      {"Up", {"A/Inner"}, [](TCommentsFixture& f) { QTest::keyClick(f.form.get(), Qt::Key_Up, Qt::AltModifier); }},
+      // The window active again, as the user has it: the tick's wait window may
+      // have shown for a moment on a slow machine.
+      {"Back", {"A", "B"},
+       [](TCommentsFixture& f) {
+         f.Activate();
+         QTest::keyClick(f.form.get(), Qt::Key_Left, Qt::AltModifier);
+       }},
+      {"Up", {"A/Inner"},
+       [](TCommentsFixture& f) {
+         f.Activate();
+         QTest::keyClick(f.form.get(), Qt::Key_Up, Qt::AltModifier);
+       }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);

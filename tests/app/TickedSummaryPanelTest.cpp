@@ -97,45 +97,6 @@ struct TSummaryFixture : TMainWindowFixture {
       EXPECT_EQ(Here(), QString()) << aAfter;
   }
 
-  TDirectoryList* FolderAt(const QString& aPath) {
-    TDirectoryList* current = form->RootEntry();
-    for (const QString& name : aPath.split('/')) {
-      form->LoadFolderChildren(current->NodeInFoldTr());
-      TDirectoryList* next = nullptr;
-      for (const auto& child : *current->ChildrenIfAny())
-        if (child->Name() == name) next = child.get();
-      if (!next) return nullptr;
-      current = next;
-    }
-    return current;
-  }
-  TTreeNode* ListedNode(const QString& aName) {
-    TTreeNode* root = form->FilesTree().Root();
-    std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (form->SearchPages().Shown() && !rows.empty())
-      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
-    for (TTreeNode* row : rows)
-      if (row->Entry() && row->Entry()->Name() == aName) return row;
-    return nullptr;
-  }
-  void ClickFolderBox(const QString& aPath) {
-    TDirectoryList* folder = FolderAt(aPath);
-    ASSERT_TRUE(folder);
-    ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
-  }
-  void ClickListedBox(const QString& aName) {
-    TTreeNode* node = ListedNode(aName);
-    ASSERT_TRUE(node) << aName.toStdString();
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
-  }
-  void Search(const QString& aText) {
-    QApplication::setActiveWindow(form.get());
-    form->edit_Search->setFocus(Qt::OtherFocusReason);
-    form->edit_Search->clear();
-    QTest::keyClicks(form->edit_Search, aText);
-    QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchPages().Shown());
-  }
   void ClickSelectAll() {
     TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
     ASSERT_TRUE(selectAll);

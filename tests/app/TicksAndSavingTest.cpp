@@ -57,37 +57,6 @@ struct TTicksFixture : TMainWindowFixture {
     Open();
   }
 
-  // The folder at a path of names, loading the folders on the way.
-  TDirectoryList* FolderAt(const QString& aPath) {
-    TDirectoryList* current = form->RootEntry();
-    for (const QString& name : aPath.split('/')) {
-      form->LoadFolderChildren(current->NodeInFoldTr());
-      TDirectoryList* next = nullptr;
-      for (const auto& child : *current->ChildrenIfAny())
-        if (child->Name() == name) next = child.get();
-      if (!next) return nullptr;
-      current = next;
-    }
-    return current;
-  }
-  void ClickFolderBox(const QString& aPath) {
-    TDirectoryList* folder = FolderAt(aPath);
-    ASSERT_TRUE(folder);
-    ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
-  }
-  void ClickListedBox(const QString& aName) {
-    TTreeNode* node = FileNode(aName);
-    ASSERT_TRUE(node);
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
-  }
-  void Search(const QString& aText) {
-    QApplication::setActiveWindow(form.get());
-    form->edit_Search->setFocus(Qt::OtherFocusReason);
-    form->edit_Search->clear();
-    QTest::keyClicks(form->edit_Search, aText);
-    QTest::keyClick(form->edit_Search, Qt::Key_Return);
-    ASSERT_TRUE(form->SearchPages().Shown());
-  }
   // Types aText into the comment box for the focused folder and leaves the
   // box, which stores it in the running transaction.
   void CommentFolder(const QString& aPath, const QString& aText) {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <memory>
+#include <vector>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
+#include "tree/TTreeView.h"
 #include "tree/TVirtualTree.h"
 
 // The main window on a report in a temporary folder, as the window tests use
@@ -62,6 +69,53 @@ struct TMainWindowFixture : ::testing::Test {
       if (root->Child(i)->Entry() && root->Child(i)->Entry()->Name() == aName) return root->Child(i);
     return nullptr;
   }
+  // The file list's row named aName, among the results when a search page
+  // is shown, or none.
+  TTreeNode* ListedNode(const QString& aName) {
+    TTreeNode* root = form->FilesTree().Root();
+    std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
+    if (form->SearchPages().Shown() && !rows.empty())
+      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
+    for (TTreeNode* row : rows)
+      if (row->Entry() && row->Entry()->Name() == aName) return row;
+    return nullptr;
+  }
+  // The folder at a path of names from the top level, loading the folders on
+  // the way, or none.
+  TDirectoryList* FolderAt(const QString& aPath) {
+    TDirectoryList* current = form->RootEntry();
+    for (const QString& name : aPath.split('/')) {
+      form->LoadFolderChildren(current->NodeInFoldTr());
+      TDirectoryList* next = nullptr;
+      for (const auto& child : *current->ChildrenIfAny())
+        if (child->Name() == name) next = child.get();
+      if (!next) return nullptr;
+      current = next;
+    }
+    return current;
+  }
+
+  // What a user does: a click on a box in either view, a quick search typed
+  // into the search field.
+  void ClickFolderBox(const QString& aPath) {
+    TDirectoryList* folder = FolderAt(aPath);
+    ASSERT_TRUE(folder) << aPath.toStdString();
+    ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
+  }
+  void ClickListedBox(const QString& aName) {
+    TTreeNode* node = ListedNode(aName);
+    ASSERT_TRUE(node) << aName.toStdString();
+    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
+  }
+  void Search(const QString& aText) {
+    QApplication::setActiveWindow(form.get());
+    form->edit_Search->setFocus(Qt::OtherFocusReason);
+    form->edit_Search->clear();
+    QTest::keyClicks(form->edit_Search, aText);
+    QTest::keyClick(form->edit_Search, Qt::Key_Return);
+    ASSERT_TRUE(form->SearchPages().Shown());
+  }
+
   // The names the file list shows, in its order.
   QStringList FileNames() {
     QStringList names;
