@@ -274,7 +274,8 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     QStringList before;  // folders focused before the search, by path of names
     std::function<void(TCommentsFixture&)> move;
   } ways[] = {
-      {"the arrow keys in the folder tree", {"A"},
+      {"the arrow keys in the folder tree",
+       {"A"},
        [](TCommentsFixture& f) {
          f.Activate();
          f.form->tv_FolderTree->setFocus(Qt::OtherFocusReason);
@@ -282,12 +283,14 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
        }},
       // The window active again, as the user has it: the tick's wait window may
       // have shown for a moment on a slow machine.
-      {"Back", {"A", "B"},
+      {"Back",
+       {"A", "B"},
        [](TCommentsFixture& f) {
          f.Activate();
          QTest::keyClick(f.form.get(), Qt::Key_Left, Qt::AltModifier);
        }},
-      {"Up", {"A/Inner"},
+      {"Up",
+       {"A/Inner"},
        [](TCommentsFixture& f) {
          f.Activate();
          QTest::keyClick(f.form.get(), Qt::Key_Up, Qt::AltModifier);
