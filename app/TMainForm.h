@@ -113,10 +113,6 @@ public:
   // ("a/b"), as a user opening each folder would; false when a name is missing.
   bool FocusFolderPath(const QString& aPath);
 
-  // Set by a tick in the folder tree until the listed folder is shown again
-  // or a tick in the file list makes that needless. Public for a test of the
-  // latter: no input sets it without showing the folder again at once.
-  bool ReloadAfterCheck = false;
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
@@ -291,6 +287,9 @@ private:
   bool UserCheckInput = false;
   bool ClickPending = false;
   TTreeNode* ClickedNode = nullptr;
+  // Set by a tick in the folder tree until the listed folder is shown again
+  // or a tick in the file list makes that needless.
+  bool ReloadAfterCheck = false;
 
   std::unique_ptr<TReportSession> fReport;
   QString fReportPath;

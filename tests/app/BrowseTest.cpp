@@ -91,11 +91,11 @@ TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
 TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  form->ReloadAfterCheck = true;
+  TTreeNode* const firstRow = form->FilesTree().Root()->Child(0);
   ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
   EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr()).Checked, 1u) << "the folder counts the file ticked";
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
-  EXPECT_FALSE(form->ReloadAfterCheck);
+  EXPECT_EQ(form->FilesTree().Root()->Child(0), firstRow) << "a tick in the list does not refill it";
   EXPECT_EQ(RowOf(12), "1,1");
   EXPECT_EQ(RowOf(1), "2,0");
   EXPECT_EQ(RowOf(-1), "2,0");
