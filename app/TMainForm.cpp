@@ -429,25 +429,6 @@ void TMainForm::lbl_DevelopInfoClick(QObject* aSender) {
 bool TMainForm::event(QEvent* aEvent) {
   using namespace WorkMessages;
   switch (int(aEvent->type())) {
-    case WM_WORK_FINISHED:
-      // During the load's modal loop the hand-off waits until the loop has ended.
-      if (fLoading)
-        fLoadFinished = true;
-      else
-        TMessages::Handle(this, [this] { FinishLoad(); });
-      return true;
-    case WM_UNPACK_FAILED:
-      fDeCompThrAb = true;
-      return true;
-    case WM_RESULT_TICKED:
-      fSearchPages.NoteResultTicked(true);
-      return true;
-    case WM_RESULT_UNTICKED:
-      fSearchPages.NoteResultTicked(false);
-      return true;
-    case WM_RESULTS_EXHAUSTED:
-      mi_MoreResults->setEnabled(false);
-      return true;
     case WM_WAIT_REQUEST:
       PrepareFreeingWaitForm();
       return true;

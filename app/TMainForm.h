@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -155,6 +156,8 @@ public:
                         std::unordered_set<const TTreeNode*>* aRefreshed = nullptr);
   // Shows the stored ticks of the results on the search page but aExcept.
   void RefreshResultTicks(TTreeNode* aExcept);
+  // Sets every result under "Select all" to its stored tick, through the tree.
+  void ShowStoredResultTicks(TTreeNode* aSelectAll);
   // After a tick in the folder tree: the listed folder's rows show what the
   // folder tree shows (subfolders) or what the listed folder gives them.
   void SyncListedTicks();
@@ -262,11 +265,22 @@ private:
   void BuildStatusBar();
   void BuildFilesPopupMenu();
   // Runs aWorker behind aWait (shown modally until the worker ends) and
-  // closes the window afterwards, also when an error leaves.
-  void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker);
-  // Runs aJob on a worker behind the shared wait window showing aText, and
-  // rethrows its error here. For store work that could take long.
-  void RunJobBehindWaitForm(const QString& aText, const std::function<void()>& aJob);
+  // closes the window afterwards; the worker's error comes out here.
+  void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker);
+  // Runs aJob on a worker behind the shared wait window showing aText and
+  // returns its value, or throws its error here. For store work that could
+  // take long.
+  template <class TJob>
+  auto RunJobBehindWaitForm(const QString& aText, TJob aJob) -> decltype(aJob()) {
+    if constexpr (std::is_void_v<decltype(aJob())>) {
+      RunWorkBehindWaitForm(aText, std::move(aJob));
+    } else {
+      std::optional<decltype(aJob())> result;
+      RunWorkBehindWaitForm(aText, [&] { result.emplace(aJob()); });
+      return std::move(*result);
+    }
+  }
+  void RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork);
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();
@@ -299,10 +313,6 @@ private:
   TDirectoryList* fCurrentEntry = nullptr;
   QPersistentModelIndex fFilesPopupRow;
   TWaitForm* fSharedWaitForm = nullptr;
-  bool fDeCompThrAb = false;
-  QString fLoadError;  // the preparation's error, set by the load worker
-  bool fLoading = false;       // the load's wait window is up
-  bool fLoadFinished = false;  // the load ended while its wait window was up
   TSearchForm* fSearchForm = nullptr;
 
   // Declared before the views, which must go first.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <exception>
 #include <limits>
@@ -170,21 +171,15 @@ void TMainForm::SetUpTrees() {
   connect(mi_GoToFolder, &QAction::triggered, this, [this] { TMessages::Handle(this, [this] { GoToEntryFolder(); }); });
 }
 
-void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread* aWorker) {
-  try {
-    TWorkerThread::RunBehind(aWorker, [aWait] { aWait->ShowModal(); });
-  } catch (...) {
-    aWait->close();
-    throw;
-  }
-  aWait->close();
+void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker) {
+  const auto closeWait = qScopeGuard([aWait] { aWait->close(); });
+  aWorker.RunBehind([aWait] { aWait->ShowModal(); });
 }
 
-void TMainForm::RunJobBehindWaitForm(const QString& aText, const std::function<void()>& aJob) {
+void TMainForm::RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork) {
   TWaitForm* wait = PrepareWaitForm(aText);
-  std::exception_ptr error;
-  RunBehindWaitForm(wait, new TJobThread(wait, aJob, &error));
-  if (error) std::rethrow_exception(error);
+  TJobThread job(wait, std::move(aWork));
+  RunBehindWaitForm(wait, job);
 }
 
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
@@ -216,11 +211,9 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
-  QString error;
-  auto* worker = new ThreadExpand(aNode, fFolderNodes, *fReport, wait, entry->id, &error);
-  RunBehindWaitForm(wait, worker);
   // The folder shows what could be read; the user learns why the rest is missing.
-  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+  ThreadExpand worker(aNode, fFolderNodes, *fReport, wait, entry->id);
+  RunBehindWaitForm(wait, worker);
 }
 
 void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
@@ -239,19 +232,23 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   UserCheckInput = false;
   // A folder whose rows cannot all be read lists what could be, then says why.
-  std::exception_ptr loadError;
+  std::exception_ptr error;
   try {
     LoadFolderChildren(aNewNode);
   } catch (...) {
-    loadError = std::current_exception();
+    error = std::current_exception();
   }
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
-  auto* worker = new TAddingThread(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
-  RunBehindWaitForm(wait, worker);
+  TAddingThread worker(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
+  try {
+    RunBehindWaitForm(wait, worker);
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
   DrawDeletedMark();
-  if (loadError) std::rethrow_exception(loadError);
+  if (error) std::rethrow_exception(error);
 }
 
 void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {

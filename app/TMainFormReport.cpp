@@ -1,6 +1,4 @@
 // Opening, preparing and closing a report; the shared wait window.
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QToolButton>
@@ -12,9 +10,7 @@
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "common/NativePath.h"
-#include "common/WorkMessages.h"
 #include "marks/CheckStore.h"
-#include "report/ReportInflate.h"
 #include "report/ReportOpener.h"
 #include "report/ReportProbe.h"
 #include "report/TDeCompressThread.h"
@@ -39,32 +35,26 @@ void TMainForm::OpenReport(const QString& aPath) {
   if (!SaveBeforeClosing()) return;
   if (!PrepareReportFile(aPath)) return;
   fReportPath = aPath;
+  std::optional<QString> loadError;
   {
     TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
     TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
-    auto* loader = new TLoadThread(wait, this, fReportPath, &fLoadError);
-    fLoading = true;
+    TLoadThread loader(wait, fReportPath);
+    FinishWork();
+    InitializeTrees();
     try {
-      FinishWork();
-      InitializeTrees();
-      TWorkerThread::RunBehind(loader, [wait] { wait->ShowModal(); });
-    } catch (...) {
-      if (!loader->isRunning() && !loader->isFinished()) delete loader;
-      fLoading = false;
-      fLoadFinished = false;
-      wait->close();
-      throw;
+      RunBehindWaitForm(wait, loader);
+    } catch (const std::exception& e) {
+      loadError = QString::fromUtf8(e.what());
     }
-    fLoading = false;
-    wait->close();
   }
-  // The loader's message to this window may still be queued: it is handled
-  // here, after the wait window has closed and the views repaint again.
-  QCoreApplication::sendPostedEvents(this, WorkMessages::WM_WORK_FINISHED);
-  if (fLoadFinished) {
-    fLoadFinished = false;
-    FinishLoad();
+  // Once the wait window has closed and the views repaint again.
+  if (loadError) {
+    // The report could not be prepared: it is not opened.
+    TMessages::Error(this, *loadError);
+    return;
   }
+  FinishLoad();
 }
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
@@ -108,15 +98,15 @@ QString TMainForm::UnpackReport(const QString& aPath) {
   try {
     ReportOpener::UnpackInPlace(aPath, [&](const QString& aSource, const QString& aDest) {
       inflating = true;
-      fDeCompThrAb = false;
-      QString unpackError;
       std::unique_ptr<TWaitForm> wait(TWaitForm::CreateWithLabel(this, QStringLiteral("Extracting report.")));
       wait->PrepareForWork(QStringLiteral("Extracting report."));
-      auto* worker = new TDeCompressThread(wait.get(), this, aSource, aDest, &unpackError, &writeError);
-      TWorkerThread::RunBehind(worker, [&wait] { wait->ShowModal(); });
-      // Its failure message, posted before its completion, is handled now.
-      QCoreApplication::sendPostedEvents(this, WorkMessages::WM_UNPACK_FAILED);
-      if (fDeCompThrAb) throw EUnpackError(unpackError.toStdString());
+      TDeCompressThread worker(wait.get(), aSource, aDest);
+      try {
+        worker.RunBehind([&wait] { wait->ShowModal(); });
+      } catch (const ReportOpener::EUnpackWriteError& e) {
+        writeError = QString::fromUtf8(e.what());
+        throw;
+      }
       inflated = true;
     });
   } catch (const ReportOpener::EReportOpenError& e) {
@@ -158,13 +148,6 @@ void TMainForm::InitializeBase() {
 
 void TMainForm::FinishLoad() {
   if (fReportPath.isEmpty()) return;
-  if (!fLoadError.isEmpty()) {
-    // The report could not be prepared: it is not opened.
-    const QString error = fLoadError;
-    fLoadError.clear();
-    TMessages::Error(this, error);
-    return;
-  }
   TMessages::Handle(this, [this] { PrepareBaseToWork(); });
   if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));

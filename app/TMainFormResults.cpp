@@ -28,15 +28,14 @@ void TMainForm::tb_ExportBaseClick() {
   const QString exportPath = ReportExport::ExportPathFor(fReportPath);
   const QString folder = ReportExport::ContainingFolder(exportPath);
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
-  QString error;
+  BuildReportThread worker(wait, fReportPath, exportPath);
   try {
-    RunBehindWaitForm(wait, new BuildReportThread(wait, this, fReportPath, exportPath, &error));
+    RunBehindWaitForm(wait, worker);
+  } catch (const std::exception& e) {
+    TMessages::Error(this, QStringLiteral("The export file could not be written: ") + QString::fromUtf8(e.what()));
+    return;
   } catch (...) {
     TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));
-    return;
-  }
-  if (!error.isEmpty()) {
-    TMessages::Error(this, QStringLiteral("The export file could not be written: ") + error);
     return;
   }
   if (TMessages::AskYesNo(this, QStringLiteral("Report created. File: ") + NativePath::Shown(exportPath) +

@@ -131,6 +131,9 @@ void TMainForm::btn_MoreResultsClick() { mi_MoreResultsClick(); }
 void TMainForm::mi_MoreResultsClick() {
   if (!fReport || !fSearchPages.HasRequest()) return;
   TTreeNode* root = nullptr;
+  // A step error ends the page: the results read so far are shown, then the
+  // user learns why.
+  std::exception_ptr pageError;
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
     TWaitForm* wait = PrepareWaitForm(QStringLiteral("Search"));
@@ -138,20 +141,22 @@ void TMainForm::mi_MoreResultsClick() {
     ReleaseSearchPage();
     root = fFileNodes.AddChild(nullptr, fSearchPages.NewPage());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
-    mi_MoreResults->setEnabled(true);
-    auto* worker = new TThread_ContinueSearch(*fReport, fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(),
-                                              wait, this, fSearchPages.Entries());
-    RunBehindWaitForm(wait, worker);
-    // The worker's notices are handled before the page is finished.
-    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_TICKED);
-    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULT_UNTICKED);
-    QCoreApplication::sendPostedEvents(this, WorkMessages::WM_RESULTS_EXHAUSTED);
+    TThread_ContinueSearch worker(*fReport, fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(), wait);
+    try {
+      RunBehindWaitForm(wait, worker);
+    } catch (...) {
+      pageError = std::current_exception();
+    }
+    TThread_ContinueSearch::TPage page = worker.TakePage();
+    fSearchPages.KeepResults(std::move(page.entries));
+    mi_MoreResults->setEnabled(!page.exhausted);
     fFileNodes.SetExpanded(root, true);
-    if (fSearchPages.Mixed()) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
+    if (page.someTicked && page.someUnticked) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
   }
   gb_MoreResults->setVisible(true);
   btn_MoreResults->setEnabled(mi_MoreResults->isEnabled());
 
   lbl_ShownCount->setText(fSearchPages.NextRange(qint64(root->ChildCount())));
   if (!mi_MoreResults->isEnabled()) ReleaseSearchRequest();
+  if (pageError) std::rethrow_exception(pageError);
 }

@@ -23,6 +23,13 @@ private:
   std::vector<qint64>& fList;
 };
 
+// The tick an item shows: its own stored tick or the one it inherits.
+TCheckState storedTick(TInheritedCheckReader& aTicks, qint64 aId) {
+  TCheckState state = TCheckState::csUncheckedNormal;
+  TCheckState forFolder = TCheckState::csUncheckedNormal;
+  return aTicks.Read(state, forFolder, aId) ? state : TCheckState::csUncheckedNormal;
+}
+
 bool isMixed(TCheckState aState) {
   return aState == TCheckState::csMixedNormal || aState == TCheckState::csMixedPressed;
 }
@@ -123,15 +130,18 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
 }
 
 void TMainForm::tv_FilesTreeChecked(TTreeNode* aNode) {
+  if (!aNode || !aNode->Entry() || aNode->Entry() != fSearchPages.Root() || isMixed(aNode->CheckState()) ||
+      aNode != ClickedNode)
+    return;
+  ClickedNode = nullptr;
+  fFileNodes.SetCheckingAttached(true);
   try {
-    if (aNode && aNode->Entry() && aNode->Entry() == fSearchPages.Root() && !isMixed(aNode->CheckState()) &&
-        aNode == ClickedNode) {
-      ClickedNode = nullptr;
-      fFileNodes.SetCheckingAttached(true);
-      CheckAll(aNode, aNode->CheckState());
-    }
+    CheckAll(aNode, aNode->CheckState());
   } catch (...) {
-    fFileNodes.SetCheckingAttached(true);
+    // Nothing of the page was stored: the boxes the click changed show the
+    // stored ticks again, and the user learns why.
+    ShowStoredResultTicks(aNode);
+    throw;
   }
 }
 
@@ -142,19 +152,28 @@ void TMainForm::CheckAll(TTreeNode* aRootNode, TCheckState aNewState) {
   ids.reserve(aRootNode->ChildCount());
   for (TTreeNode* child : aRootNode->Children())
     if (child->Entry()) ids.push_back(child->Entry()->id);
-  std::vector<TStoredTick> stored;
   TWaitForm* wait = PrepareWaitForm(QStringLiteral("Checking files. Please wait."));
-  auto* worker = new CheckingThread(wait, *fReport, std::move(ids), aNewState, &stored);
+  CheckingThread worker(wait, *fReport, std::move(ids), aNewState);
   {
     TVirtualTree::TDetachGuard filesChecking(fFileNodes, TVirtualTree::TCheckEvents::Checking);
     RunBehindWaitForm(wait, worker);
     fTickedSummary->TicksChanged();
     // The folders above the items are shared: each is read and set once.
     std::unordered_set<const TTreeNode*> refreshed;
-    for (const TStoredTick& item : stored) RefreshCheckPath(item.path, item.before, &refreshed);
+    for (const TStoredTick& item : worker.Stored()) RefreshCheckPath(item.path, item.before, &refreshed);
     fFileNodes.WriteCheckState(aRootNode, aNewState);
   }
   fFileNodes.SetCheckState(aRootNode, aNewState);
+}
+
+void TMainForm::ShowStoredResultTicks(TTreeNode* aSelectAll) {
+  TVirtualTree::TDetachGuard detached(fFileNodes, TVirtualTree::TCheckEvents::Both);
+  TInheritedCheckReader ticks(*fReport);
+  for (TTreeNode* result : aSelectAll->Children()) {
+    if (!result->Entry()) continue;
+    // Through the tree, whose tracking sets "Select all" from its results.
+    fFileNodes.SetCheckState(result, storedTick(ticks, result->Entry()->id));
+  }
 }
 
 void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
@@ -164,9 +183,7 @@ void TMainForm::RefreshResultTicks(TTreeNode* aExcept) {
   TInheritedCheckReader ticks(*fReport);
   for (TTreeNode* result : selectAll->Children()) {
     if (result == aExcept || !result->Entry()) continue;
-    TCheckState state = TCheckState::csUncheckedNormal;
-    TCheckState forFolder = TCheckState::csUncheckedNormal;
-    if (!ticks.Read(state, forFolder, result->Entry()->id)) state = TCheckState::csUncheckedNormal;
+    const TCheckState state = storedTick(ticks, result->Entry()->id);
     if (state != result->CheckState()) fFileNodes.WriteCheckState(result, state);
   }
 }

@@ -18,8 +18,6 @@ void TSearchPages::ReleaseRequest() {
 
 TDirectoryList* TSearchPages::NewPage() {
   ReleasePage();
-  fSomeTicked = false;
-  fSomeUnticked = false;
   const double now = CurrentDateTimeValue();
   fRoot = TDirectoryList::Make(QStringLiteral("Select all"), GetSearchID(), GetSearchID(), 0, false, false, 0, now, now,
                                now);
@@ -30,6 +28,14 @@ bool TSearchPages::OnPage(const TDirectoryList* aEntry) const {
   return aEntry &&
          (aEntry == fRoot.get() || std::any_of(fEntries.begin(), fEntries.end(),
                                                [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
+}
+
+void TSearchPages::KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries) {
+  if (fEntries.empty()) {
+    fEntries = std::move(aEntries);
+    return;
+  }
+  for (auto& entry : aEntries) fEntries.push_back(std::move(entry));
 }
 
 void TSearchPages::ReleasePage() {

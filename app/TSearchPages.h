@@ -37,8 +37,8 @@ public:
   // ---- the page
   // Releases the page shown so far and makes the next one's "Select all".
   TDirectoryList* NewPage();
-  // The results the page's worker adds are kept here.
-  std::vector<std::unique_ptr<TDirectoryList>>* Entries() { return &fEntries; }
+  // Keeps the results a page's worker made, which the page's nodes show.
+  void KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries);
   // "Select all" of the page shown, or none.
   TDirectoryList* Root() const { return fRoot.get(); }
   // Whether aEntry is "Select all" or a result of the page shown.
@@ -53,11 +53,6 @@ public:
   // count again).
   QString NextRange(qint64 aCount);
 
-  // ---- the worker's notes on the page's ticks
-  void NoteResultTicked(bool aTicked) { (aTicked ? fSomeTicked : fSomeUnticked) = true; }
-  // Some results ticked and some not: "Select all" shows mixed.
-  bool Mixed() const { return fSomeTicked && fSomeUnticked; }
-
 private:
   bool fShown = false;
   int fPageLimit = kDefaultPageLimit;
@@ -66,6 +61,4 @@ private:
   std::unique_ptr<TDirectoryList> fRoot;
   std::vector<std::unique_ptr<TDirectoryList>> fEntries;
   qint64 fLastShown = 0;
-  bool fSomeTicked = false;
-  bool fSomeUnticked = false;
 };

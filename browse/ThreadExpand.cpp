@@ -15,22 +15,14 @@
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
 
-ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID,
-                           QString* aError)
+ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID)
     : TWorkerThread(aWF),
       fNode(aNode),
       fTree(aTree),
       fReport(aReport),
       fID(aID),
       fFolder(aNode->Entry()),
-      fOldState(aNode->CheckState()),
-      fError(aError) {
-  if (fError) fError->clear();
-}
-
-void ThreadExpand::Finished() {
-  if (fError) *fError = ErrorText();
-}
+      fOldState(aNode->CheckState()) {}
 
 void ThreadExpand::Execute() {
   TSQLiteStatement count(fReport.DB(), BrowseSql::FolderChildCount);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include "common/TCheckState.h"
 #include "common/TWorkerThread.h"
 #include "marks/TReportSession.h"
@@ -21,22 +19,18 @@ class TVirtualTree;
 //
 // Created on the UI thread (which reads the node there) and run while the UI
 // thread waits in the wait window; the connection is used by this thread only
-// meanwhile.
+// meanwhile. When the folder's rows cannot be read (a damaged page), what was
+// read so far is shown and the engine's error leaves RunBehind.
 class ThreadExpand : public TWorkerThread {
   Q_OBJECT
 public:
-  // aError (owned by the caller, may be null) receives the engine's text when
-  // the folder's rows cannot be read (a damaged page): what was read so far
-  // is shown, and the caller says why the rest is missing.
-  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID,
-               QString* aError = nullptr);
+  ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID);
 
   // New nodes are handed to the UI thread this many at a time.
   static constexpr int kBatchSize = 500;
 
 protected:
   void Execute() override;
-  void Finished() override;
 
 private:
   TTreeNode* fNode;
@@ -45,5 +39,4 @@ private:
   qint64 fID;
   TDirectoryList* fFolder;
   TCheckState fOldState;
-  QString* fError;
 };

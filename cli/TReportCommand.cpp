@@ -1,6 +1,5 @@
 #include "cli/TReportCommand.h"
 
-#include <QCoreApplication>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -276,14 +275,12 @@ void TReportCommand::Export(TOpenReport& aReport) {
   // tick and comment, and then runs its export worker.
   aReport.Save();
   const QString exportPath = ReportExport::ExportPathFor(aReport.Path());
-  QString error;
-  TWorkerThread::RunBehind(new BuildReportThread(nullptr, nullptr, aReport.Path(), exportPath, &error), [] {});
-  if (QCoreApplication::instance()) {
-    // The finished worker deletes itself through the event queue.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  BuildReportThread worker(nullptr, aReport.Path(), exportPath);
+  try {
+    worker.RunBehind();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("The export file could not be written: ") + e.what());
   }
-  if (!error.isEmpty()) throw std::runtime_error("The export file could not be written: " + error.toStdString());
   TRecordWriter out(fOut, fLine.format, {"export"});
   out.Write({NativePath::Shown(exportPath)});
 }

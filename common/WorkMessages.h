@@ -4,16 +4,14 @@
 
 // Numbers of the program's own posted messages between workers and windows.
 // They are QEvent types; every one of them lies in Qt's user event range.
+// A worker posts only its completion; what it found, or the error that ended
+// it, comes back through TWorkerThread::RunBehind.
 namespace WorkMessages {
 
 constexpr int WM_USER = 1024;
 constexpr int WM_WAIT_SHOW = WM_USER + 1;          // 1025: show the wait window modally
 constexpr int WM_WORK_FINISHED = WM_USER + 2;      // 1026: a worker ended (posted once, always)
 constexpr int WM_WAIT_REFRESH = WM_USER + 3;       // 1027: the wait window's status text changed
-constexpr int WM_RESULT_TICKED = WM_USER + 4;      // 1028: a search result was added checked
-constexpr int WM_RESULT_UNTICKED = WM_USER + 5;    // 1029: a search result was added unchecked
-constexpr int WM_RESULTS_EXHAUSTED = WM_USER + 6;  // 1030: the search statement has no more rows
-constexpr int WM_UNPACK_FAILED = WM_USER + 7;      // 1031: unpacking the report failed
 constexpr int WM_WAIT_REQUEST = WM_USER + 9;       // 1033: prepare the shared wait window (unused)
 constexpr int WM_WAIT_SHOW_MODAL = WM_USER + 10;   // 1034: show the shared wait window (unused)
 constexpr int WM_FILL_EDIT_MENUS = WM_USER + 999;  // 2023: hook the edit menus (unused)

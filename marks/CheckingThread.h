@@ -15,9 +15,10 @@ class TReportSession;
 class CheckingThread : public TWorkerThread {
   Q_OBJECT
 public:
-  // aStored (owned by the caller) receives one entry per stored item, in order.
-  CheckingThread(TWaitStatus* aWaitForm, TReportSession& aReport, std::vector<qint64> aIds, TCheckState aNewState,
-                 std::vector<TStoredTick>* aStored);
+  CheckingThread(TWaitStatus* aWaitForm, TReportSession& aReport, std::vector<qint64> aIds, TCheckState aNewState);
+
+  // One entry per stored item, in order; read once the worker has run.
+  const std::vector<TStoredTick>& Stored() const { return fStored; }
 
 protected:
   void Execute() override;
@@ -26,5 +27,5 @@ private:
   TReportSession& fReport;
   std::vector<qint64> fIds;
   TCheckState fNewState;
-  std::vector<TStoredTick>* fStored;
+  std::vector<TStoredTick> fStored;
 };

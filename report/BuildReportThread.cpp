@@ -5,11 +5,8 @@
 #include "report/ReportExport.h"
 #include "report/TSQLiteDatabase.h"
 
-BuildReportThread::BuildReportThread(TWaitStatus* aWaitForm, QObject* aMainForm, const QString& aDBName,
-                                     const QString& aExpName, QString* aError)
-    : TWorkerThread(aWaitForm), fMainForm(aMainForm), fDBName(aDBName), fExpName(aExpName), fError(aError) {
-  if (fError) fError->clear();
-}
+BuildReportThread::BuildReportThread(TWaitStatus* aWaitForm, const QString& aDBName, const QString& aExpName)
+    : TWorkerThread(aWaitForm), fDBName(aDBName), fExpName(aExpName) {}
 
 void BuildReportThread::Execute() {
   if (fDBName.isEmpty()) throw std::runtime_error("No report is open");
@@ -27,8 +24,4 @@ void BuildReportThread::Execute() {
     throw;
   }
   source.Exec("COMMIT;");
-}
-
-void BuildReportThread::Finished() {
-  if (fError) *fError = ErrorText();
 }

@@ -6,21 +6,16 @@
 
 // Writes the export file of a report on a connection of its own. The main
 // connection must have committed first so that every tick is visible here.
+// A failure leaves RunBehind with its reason.
 class BuildReportThread : public TWorkerThread {
   Q_OBJECT
 public:
-  // aError (owned by the caller, may be null) receives the reason of a
-  // failure before the completion message; empty after a success.
-  BuildReportThread(TWaitStatus* aWaitForm, QObject* aMainForm, const QString& aDBName, const QString& aExpName,
-                    QString* aError = nullptr);
+  BuildReportThread(TWaitStatus* aWaitForm, const QString& aDBName, const QString& aExpName);
 
 protected:
   void Execute() override;
-  void Finished() override;
 
 private:
-  QObject* fMainForm;
   QString fDBName;
   QString fExpName;
-  QString* fError;
 };

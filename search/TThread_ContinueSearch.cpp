@@ -2,7 +2,6 @@
 
 #include "browse/TDirectoryList.h"
 #include "common/UiThread.h"
-#include "common/WorkMessages.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
 #include "report/TSQLiteDatabase.h"
@@ -10,16 +9,8 @@
 #include "tree/TVirtualTree.h"
 
 TThread_ContinueSearch::TThread_ContinueSearch(TReportSession& aReport, TSearchRows& aRows, TVirtualTree& aTree,
-                                               TTreeNode* aParent, int aLimit, TWaitStatus* aWF, QObject* aMainForm,
-                                               std::vector<std::unique_ptr<TDirectoryList>>* aEntries)
-    : TWorkerThread(aWF),
-      fRows(aRows),
-      fLimit(aLimit),
-      fTree(aTree),
-      fParent(aParent),
-      fReport(aReport),
-      fMF(aMainForm),
-      fEntries(aEntries) {}
+                                               TTreeNode* aParent, int aLimit, TWaitStatus* aWF)
+    : TWorkerThread(aWF), fRows(aRows), fLimit(aLimit), fTree(aTree), fParent(aParent), fReport(aReport) {}
 
 void TThread_ContinueSearch::Execute() {
   struct TPending {
@@ -47,8 +38,6 @@ void TThread_ContinueSearch::Execute() {
     batch.clear();
   };
 
-  std::unique_ptr<TVirtualTree::TUpdateGuard> updating;
-  RunOnUiThread([&] { updating = std::make_unique<TVirtualTree::TUpdateGuard>(fTree); });
   // The last step's result, "no row" until a step delivers one: a page of
   // size 0 already tells that nothing more will come.
   bool exhausted = true;
@@ -64,12 +53,12 @@ void TThread_ContinueSearch::Execute() {
         entry->GetHasComment(comments);
         TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
         const bool found = ticks.Read(state, forFolder, entry->id);
-        fEntries->push_back(std::move(entry));
-        batch.push_back({fEntries->back().get(), found, state});
+        fPage.entries.push_back(std::move(entry));
+        batch.push_back({fPage.entries.back().get(), found, state});
         if (!found || state == TCheckState::csUncheckedNormal)
-          WorkMessages::post(fMF, WorkMessages::WM_RESULT_UNTICKED);
+          fPage.someUnticked = true;
         else if (state == TCheckState::csCheckedNormal)
-          WorkMessages::post(fMF, WorkMessages::WM_RESULT_TICKED);
+          fPage.someTicked = true;
         ++delivered;
       } catch (const ESQLiteError&) {
         continue;
@@ -77,16 +66,15 @@ void TThread_ContinueSearch::Execute() {
       if (int(batch.size()) >= kBatchSize) flush();
     }
   } catch (...) {
-    exhausted = false;  // a step error ends the page; the next page stays offered
+    // A step error ends the page (the next page stays offered); the rows
+    // read so far are shown.
     try {
       flush();
     } catch (...) {
       // The step's error, thrown below, is the one to report.
     }
-    RunOnUiThread([&] { updating.reset(); });
     throw;
   }
   flush();
-  if (exhausted) WorkMessages::post(fMF, WorkMessages::WM_RESULTS_EXHAUSTED);
-  RunOnUiThread([&] { updating.reset(); });
+  fPage.exhausted = exhausted;
 }

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
@@ -62,6 +64,26 @@ TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
   EXPECT_EQ(Shown(), "2001 - 2500");
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());
   EXPECT_FALSE(form->SearchPages().HasRequest()) << "an exhausted statement is released";
+}
+
+// The engine stops a later page as it steps (a damaged page, a lock): the
+// user is told why, and the next page stays offered.
+TEST_F(TSearchFixture, APageTheEngineStopsSaysWhyAndStaysOffered) {
+  Open(30);
+  form->SetSearchPageLimit(10);
+  Quick("photo*");
+  ASSERT_EQ(Shown(), "1 - 10");
+  TMessages::Log().clear();
+  sqlite3_progress_handler(
+      form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
+  QTest::mouseClick(form->btn_MoreResults, Qt::LeftButton);
+  sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
+  ASSERT_EQ(TMessages::Log().size(), 1);
+  EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
+  EXPECT_TRUE(form->btn_MoreResults->isEnabled());
+  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
+  EXPECT_TRUE(form->SearchPages().HasRequest());
+  TMessages::Log().clear();
 }
 
 TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {

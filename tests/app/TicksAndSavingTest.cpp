@@ -150,6 +150,35 @@ TEST_F(TTicksFixture, SelectAllUntickingInheritedResultsUpdatesTheirFolders) {
   EXPECT_EQ(Shown("Documents"), kMix);
 }
 
+// Another program writes to the report while the user ticks "Select all", so
+// nothing of the page can be stored: the user is told why, the boxes show the
+// stored ticks again, and a click once the writer is done stores the page.
+TEST_F(TTicksFixture, SelectAllThatCannotBeStoredSaysWhyAndShowsTheStoredTicks) {
+  ClickFolderBox("F/S");
+  Search("s*.txt");
+  TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
+  ASSERT_EQ(selectAll->ChildCount(), 3u);
+  ASSERT_EQ(selectAll->CheckState(), kCh);
+  const std::string stored = Rows();
+  {
+    TSQLiteConnection writer(path);
+    writer.Exec("BEGIN IMMEDIATE;");
+    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+    ASSERT_EQ(TMessages::Log().size(), 1);
+    EXPECT_TRUE(TMessages::Log()[0].contains("database is locked")) << TMessages::Log()[0].toStdString();
+    TMessages::Log().clear();
+    EXPECT_EQ(selectAll->CheckState(), kCh);
+    for (TTreeNode* result : selectAll->Children()) EXPECT_EQ(result->CheckState(), kCh);
+    EXPECT_EQ(Rows(), stored) << "nothing of the page was stored";
+    writer.Exec("ROLLBACK;");
+  }
+  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+  EXPECT_EQ(selectAll->CheckState(), kUn);
+  for (qint64 id : {101, 102, 103}) EXPECT_EQ(Effective(id), kUn) << id;
+  EXPECT_EQ(Shown("F/S"), kUn);
+  EXPECT_EQ(Shown("F"), kUn) << "nothing below F is ticked any more";
+}
+
 // Another program reads the report for a while: the final commit on closing
 // (or on opening another report) fails. The user is told why and the report
 // stays open with the work in it (a comment: a tick is saved as it is made);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QTest>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -44,12 +44,13 @@ struct TWaitFixture : ::testing::Test {
   TCompletionCounter counter;
   void SetUp() override { form->installEventFilter(&counter); }
 
-  // Runs one operation as the main window does: prepare, start, show.
+  // Runs one operation as the main window does: prepare, run the worker
+  // behind the window shown modally, close it; the worker's error comes out.
   void Run(std::function<void(TScriptedWorker&)> aJob, const QString& aText = "Working") {
     form->PrepareForWork(aText);
-    (new TScriptedWorker(form.get(), std::move(aJob)))->Start();
-    form->ShowModal();
-    form->close();
+    const auto closeWait = qScopeGuard([this] { form->close(); });
+    TScriptedWorker worker(form.get(), std::move(aJob));
+    worker.RunBehind([this] { form->ShowModal(); });
   }
 };
 
@@ -57,17 +58,41 @@ struct TWaitFixture : ::testing::Test {
 
 TEST_F(TWaitFixture, WorkerThatEndsBeforeTheModalLoopStillClosesTheWindow) {
   form->PrepareForWork("Working");
-  QPointer<TScriptedWorker> worker = new TScriptedWorker(form.get(), [](TScriptedWorker&) {});
-  worker->Start();
-  worker->wait();  // the completion is queued before the loop runs
-  form->ShowModal();
+  TScriptedWorker worker(form.get(), [](TScriptedWorker&) {});
+  worker.RunBehind([&] {
+    worker.wait();  // the completion is queued before the loop runs
+    form->ShowModal();
+  });
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(counter.count, 1);
 }
 
-TEST_F(TWaitFixture, WorkerThatThrowsAtOnceStillClosesTheWindowOnce) {
-  Run([](TScriptedWorker&) { throw std::runtime_error("broken"); });
+TEST_F(TWaitFixture, WorkerThatThrowsAtOnceClosesTheWindowOnceAndItsErrorComesBack) {
+  try {
+    Run([](TScriptedWorker&) { throw std::runtime_error("broken"); });
+    ADD_FAILURE() << "the worker's error leaves RunBehind";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "broken");
+  }
   EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(counter.count, 1);
+  EXPECT_TRUE(form->CanClose());
+}
+
+// The modal loop itself fails: its error comes out, but only once the worker
+// has ended, so that nothing it uses is gone while it runs.
+TEST_F(TWaitFixture, AnErrorOfTheModalLoopWaitsForTheWorker) {
+  form->PrepareForWork("Working");
+  std::atomic<bool> done = false;
+  TScriptedWorker worker(form.get(), [&](TScriptedWorker&) {
+    QThread::msleep(100);
+    done = true;
+  });
+  EXPECT_THROW(worker.RunBehind([] { throw std::logic_error("loop"); }), std::logic_error);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(worker.isFinished());
+  // The completion message still reaches the window, which is then free again.
+  QCoreApplication::sendPostedEvents(form.get(), WorkMessages::WM_WORK_FINISHED);
   EXPECT_EQ(counter.count, 1);
   EXPECT_TRUE(form->CanClose());
 }

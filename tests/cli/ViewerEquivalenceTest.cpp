@@ -141,8 +141,9 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
         case TAction::SelectAllPages: {
           const std::vector<qint64> ids = matches(reportDB, *action.search);
           ASSERT_FALSE(ids.empty());
-          std::vector<TStoredTick> stored;
-          TWorkerThread::RunBehind(new CheckingThread(nullptr, report, ids, action.state, &stored), [] {});
+          CheckingThread worker(nullptr, report, ids, action.state);
+          worker.RunBehind();
+          const std::vector<TStoredTick>& stored = worker.Stored();
           ASSERT_EQ(stored.size(), ids.size());
           QString expected = QStringLiteral("id\tpath\n");
           for (size_t k = 0; k < ids.size(); ++k)
@@ -167,9 +168,7 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
   const QString programExport = dir.Path("program_Export.roa");
   EXPECT_EQ(exported.out, "export\n" + programExport + "\n");
   const QString viewerExport = ReportExport::ExportPathFor(viewerReport);
-  QString error;
-  TWorkerThread::RunBehind(new BuildReportThread(nullptr, nullptr, viewerReport, viewerExport, &error), [] {});
-  ASSERT_EQ(error, "");
+  BuildReportThread(nullptr, viewerReport, viewerExport).RunBehind();
   const char* const exportMarks =
       "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM check_and_comment_map ORDER BY id;";
   EXPECT_EQ(ReadRows(programExport, exportMarks), ReadRows(viewerExport, exportMarks));
