@@ -69,7 +69,7 @@ QLabel* label(QWidget* aParent, const char* aName) {
 }
 }  // namespace
 
-TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWForm(aOwner) {
+TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aOwner), fMessages(aMessages) {
   setObjectName("TMainForm");
   SetUpIconThemes();
   BuildLayout();
@@ -92,9 +92,8 @@ TMainForm::TMainForm(const QString& aReportPath, QWidget* aOwner) : TAncCommonWF
     InitTexts();
     InitHints();
     InitializeTrees();
-    if (!aReportPath.isEmpty()) OpenReport(aReportPath);
   } catch (const std::exception& e) {
-    TMessages::Information(this, QStringLiteral("constructor exception! Message: ") + QString::fromUtf8(e.what()));
+    fMessages.Information(this, QStringLiteral("constructor exception! Message: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -153,11 +152,13 @@ void TMainForm::BuildMainToolBar() {
   tb_ExportFileName->setToolButtonStyle(Qt::ToolButtonTextOnly);
   tb_ExportFileNameAction = tbar_MainToolBar->actions().constLast();
   tb_ExportFileNameAction->setVisible(false);
-  connect(tb_OpenBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_OpenBaseClick(); }); });
-  connect(tb_SaveButton, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_SaveButtonClick(); }); });
-  connect(tb_ExportBase, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_ExportBaseClick(); }); });
+  connect(tb_OpenBase, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_OpenBaseClick(); }); });
+  connect(tb_SaveButton, &QToolButton::clicked, this,
+          [this] { fMessages.Handle(this, [this] { tb_SaveButtonClick(); }); });
+  connect(tb_ExportBase, &QToolButton::clicked, this,
+          [this] { fMessages.Handle(this, [this] { tb_ExportBaseClick(); }); });
   connect(tb_ExportFileName, &QToolButton::clicked, this,
-          [this] { TMessages::Handle(this, [this] { tb_ExportFileNameClick(); }); });
+          [this] { fMessages.Handle(this, [this] { tb_ExportFileNameClick(); }); });
 }
 
 // The panel under the toolbar: the browse panes above the information area.
@@ -442,7 +443,7 @@ bool TMainForm::event(QEvent* aEvent) {
 
 void TMainForm::closeEvent(QCloseEvent* aEvent) {
   bool closing = false;
-  TMessages::Handle(this, [&] { closing = FormClose(); });
+  fMessages.Handle(this, [&] { closing = FormClose(); });
   if (closing)
     aEvent->accept();
   else
@@ -465,7 +466,7 @@ void TMainForm::dropEvent(QDropEvent* aEvent) {
     if (url.isLocalFile()) paths.append(url.toLocalFile());
   aEvent->acceptProposedAction();
   // The open runs modal loops: start it once the drop itself has ended.
-  QTimer::singleShot(0, this, [this, paths] { TMessages::Handle(this, [this, paths] { DropFiles(paths); }); });
+  QTimer::singleShot(0, this, [this, paths] { fMessages.Handle(this, [this, paths] { DropFiles(paths); }); });
 }
 
 void TMainForm::DropFiles(const QStringList& aPaths) {

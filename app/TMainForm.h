@@ -42,6 +42,7 @@ class TTreeModel;
 class TTreeView;
 class TListView;
 class QAbstractItemView;
+class TMessages;
 class TSearchForm;
 class TTickedSummaryPanel;
 class TWaitForm;
@@ -53,12 +54,16 @@ class TWorkerThread;
 class TMainForm : public TAncCommonWForm {
   Q_OBJECT
 public:
-  // aReportPath: a report to open at once, as given on the command line (may be empty).
-  explicit TMainForm(const QString& aReportPath = QString(), QWidget* aOwner = nullptr);
+  // aMessages: where the window's messages go; it must outlive the window.
+  // The window opens with no report (see OpenReport).
+  explicit TMainForm(TMessages& aMessages, QWidget* aOwner = nullptr);
   ~TMainForm() override;
 
   // The hidden extended search window (made by the program entry).
   void SetSearchForm(TSearchForm* aForm) { fSearchForm = aForm; }
+
+  // Where the window's messages go.
+  TMessages& Messages() const { return fMessages; }
 
   // ---- the open report and the window's state, for checks ---------------------
   bool IsReportOpen() const { return fReport != nullptr; }
@@ -305,6 +310,7 @@ private:
   // or a tick in the file list makes that needless.
   bool ReloadAfterCheck = false;
 
+  TMessages& fMessages;
   std::unique_ptr<TReportSession> fReport;
   QString fReportPath;
   // Told of every change of the ticks. Declared after fReport, which must

@@ -50,7 +50,7 @@ QString errorText(std::exception_ptr aError) {
 }
 }  // namespace
 
-void TMainForm::ReportTreeError(std::exception_ptr aError) { TMessages::Error(this, errorText(aError)); }
+void TMainForm::ReportTreeError(std::exception_ptr aError) { fMessages.Error(this, errorText(aError)); }
 
 void TMainForm::SetUpTrees() {
   using namespace EntryPresentation;
@@ -161,14 +161,14 @@ void TMainForm::SetUpTrees() {
       return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-      TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); });
+      fMessages.Handle(this, [this] { tv_FilesTreeDblClick(); });
       return true;
     }
     return false;
   });
   connect(tv_FilesTree, &QAbstractItemView::doubleClicked, this,
-          [this] { TMessages::Handle(this, [this] { tv_FilesTreeDblClick(); }); });
-  connect(mi_GoToFolder, &QAction::triggered, this, [this] { TMessages::Handle(this, [this] { GoToEntryFolder(); }); });
+          [this] { fMessages.Handle(this, [this] { tv_FilesTreeDblClick(); }); });
+  connect(mi_GoToFolder, &QAction::triggered, this, [this] { fMessages.Handle(this, [this] { GoToEntryFolder(); }); });
 }
 
 void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker) {

@@ -45,26 +45,26 @@ void TMainForm::SetUpCommentsAndNavigation() {
   mem_Comments->installEventFilter(new TEditKeysFilter(mem_Comments));
   new TEventHook(mem_Comments, [this](QEvent* aEvent) {
     if (aEvent->type() == QEvent::FocusIn)
-      TMessages::Handle(this, [this] { mem_CommentsEnter(); });
+      fMessages.Handle(this, [this] { mem_CommentsEnter(); });
     else if (aEvent->type() == QEvent::FocusOut && IsRealFocusChange(aEvent))
-      TMessages::Handle(this, [this] { mem_CommentsExit(); });
+      fMessages.Handle(this, [this] { mem_CommentsExit(); });
     return false;
   });
   // Toolbar buttons do not take the focus: what is typed in the box is stored
   // before their command runs (a click or the shortcut's click).
   for (QToolButton* button : {tb_OpenBase, tb_SaveButton, tb_ExportBase, tb_FastSearch, tb_FullSearch})
-    connect(button, &QToolButton::pressed, this, [this] { TMessages::Handle(this, [this] { StorePendingComment(); }); });
+    connect(button, &QToolButton::pressed, this, [this] { fMessages.Handle(this, [this] { StorePendingComment(); }); });
   // So do closing the window and dropping a report on it.
   new TEventHook(this, [this](QEvent* aEvent) {
     if (aEvent->type() == QEvent::Close || aEvent->type() == QEvent::Drop)
-      TMessages::Handle(this, [this] { StorePendingComment(); });
+      fMessages.Handle(this, [this] { StorePendingComment(); });
     return false;
   });
 
   // ---- navigation
-  connect(tb_Prev, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_PrevClick(); }); });
-  connect(tb_Next, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_NextClick(); }); });
-  connect(tb_Up, &QToolButton::clicked, this, [this] { TMessages::Handle(this, [this] { tb_UpClick(); }); });
+  connect(tb_Prev, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_PrevClick(); }); });
+  connect(tb_Next, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_NextClick(); }); });
+  connect(tb_Up, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_UpClick(); }); });
 
   SetUpShortcuts();
 }

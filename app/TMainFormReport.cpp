@@ -51,7 +51,7 @@ void TMainForm::OpenReport(const QString& aPath) {
   // Once the wait window has closed and the views repaint again.
   if (loadError) {
     // The report could not be prepared: it is not opened.
-    TMessages::Error(this, *loadError);
+    fMessages.Error(this, *loadError);
     return;
   }
   FinishLoad();
@@ -59,17 +59,17 @@ void TMainForm::OpenReport(const QString& aPath) {
 
 bool TMainForm::PrepareReportFile(const QString& aPath) {
   if (aPath == fReportPath && fReport) {
-    TMessages::Error(this, QStringLiteral("Selected report file is already running."));
+    fMessages.Error(this, QStringLiteral("Selected report file is already running."));
     return false;
   }
   if (!NativePath::Exists(aPath)) {
-    TMessages::Error(this, kCanNotOpen);
+    fMessages.Error(this, kCanNotOpen);
     return false;
   }
   try {
     ReportOpener::RealReportPath(aPath);  // nothing reads a pipe or a folder, which could block for ever
   } catch (const ReportOpener::EReportOpenError& e) {
-    TMessages::Error(this, kCanNotOpen + QStringLiteral("\r") + e.Reason());
+    fMessages.Error(this, kCanNotOpen + QStringLiteral("\r") + e.Reason());
     return false;
   }
   QString workPath = aPath;
@@ -77,17 +77,17 @@ bool TMainForm::PrepareReportFile(const QString& aPath) {
     try {
       workPath = UnpackReport(aPath);
     } catch (...) {
-      TMessages::Error(this, kCanNotOpen);
+      fMessages.Error(this, kCanNotOpen);
       return false;
     }
   }
   if (workPath.isEmpty()) {
-    TMessages::Error(this, kCanNotOpen);
+    fMessages.Error(this, kCanNotOpen);
     return false;
   }
   // An error here (the file is still no report) reaches the caller's error report.
   if (ReportProbe::ReadReportVersion(workPath) != ReportOpener::ExpectedVersion)
-    TMessages::Warning(this, QString::fromLatin1(ReportOpener::VersionMismatchText));
+    fMessages.Warning(this, QString::fromLatin1(ReportOpener::VersionMismatchText));
   return true;
 }
 
@@ -114,9 +114,9 @@ QString TMainForm::UnpackReport(const QString& aPath) {
     // unpacked report could not take the report's place: the system says
     // why, since the user can mend it. A damaged report needs no more words.
     if (!inflating || inflated)
-      TMessages::Error(this, e.Reason());
+      fMessages.Error(this, e.Reason());
     else if (!writeError.isEmpty())
-      TMessages::Error(this, writeError);
+      fMessages.Error(this, writeError);
     return {};
   }
   return aPath;
@@ -132,7 +132,7 @@ void TMainForm::InitializeBase() {
   try {
     report->Begin();
   } catch (const ESQLiteError& e) {
-    TMessages::Error(this, e.Text());
+    fMessages.Error(this, e.Text());
     return;
   }
   fReport = std::move(report);
@@ -142,13 +142,13 @@ void TMainForm::InitializeBase() {
     RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [this] { MendStoredChecks(*fReport); });
   } catch (const std::exception& e) {
     fReport.reset();  // rolls the partly mended rows back
-    TMessages::Error(this, QString::fromUtf8(e.what()));
+    fMessages.Error(this, QString::fromUtf8(e.what()));
   }
 }
 
 void TMainForm::FinishLoad() {
   if (fReportPath.isEmpty()) return;
-  TMessages::Handle(this, [this] { PrepareBaseToWork(); });
+  fMessages.Handle(this, [this] { PrepareBaseToWork(); });
   if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
   CreateRoot();
@@ -169,12 +169,12 @@ bool TMainForm::SaveBeforeClosing() {
   }
   if (sqlite3_get_autocommit(fReport->DB().Handle())) {
     // The engine has rolled the transaction back itself: nothing is left to keep.
-    TMessages::Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
+    fMessages.Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
     return true;
   }
   fReport->DB().Begin();  // goes on inside the transaction that holds the work
-  if (!TMessages::AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
-                                     QStringLiteral("\rClose the report without them?")))
+  if (!fMessages.AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
+                                    QStringLiteral("\rClose the report without them?")))
     return false;
   fReport->DB().Exec("ROLLBACK;");
   return true;

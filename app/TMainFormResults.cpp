@@ -32,14 +32,14 @@ void TMainForm::tb_ExportBaseClick() {
   try {
     RunBehindWaitForm(wait, worker);
   } catch (const std::exception& e) {
-    TMessages::Error(this, QStringLiteral("The export file could not be written: ") + QString::fromUtf8(e.what()));
+    fMessages.Error(this, QStringLiteral("The export file could not be written: ") + QString::fromUtf8(e.what()));
     return;
   } catch (...) {
-    TMessages::Error(this, QStringLiteral("An unexcepted error has occured!"));
+    fMessages.Error(this, QStringLiteral("An unexcepted error has occured!"));
     return;
   }
-  if (TMessages::AskYesNo(this, QStringLiteral("Report created. File: ") + NativePath::Shown(exportPath) +
-                                    QStringLiteral("\rOpen containing folder?")))
+  if (fMessages.AskYesNo(this, QStringLiteral("Report created. File: ") + NativePath::Shown(exportPath) +
+                                   QStringLiteral("\rOpen containing folder?")))
     QDesktopServices::openUrl(NativePath::LocalFileUrl(folder));
   tb_ExportFileName->setText(exportPath);
   NameToolButtons();
@@ -49,7 +49,7 @@ void TMainForm::tb_ExportBaseClick() {
 void TMainForm::tb_ExportFileNameClick() {
   const QString path = tb_ExportFileName->text();
   if (!path.isEmpty() && NativePath::Exists(path)) {
-    if (TMessages::AskYesNo(this, QStringLiteral("Open containing folder?")))
+    if (fMessages.AskYesNo(this, QStringLiteral("Open containing folder?")))
       QDesktopServices::openUrl(NativePath::LocalFileUrl(ReportExport::ContainingFolder(path)));
   } else {
     tb_ExportFileNameAction->setVisible(false);

@@ -25,15 +25,15 @@
 
 void TMainForm::SetUpSearch() {
   edit_Search->installEventFilter(
-      new TEditKeysFilter(edit_Search, [this] { TMessages::Handle(this, [this] { tb_FastSearchClick(); }); }));
+      new TEditKeysFilter(edit_Search, [this] { fMessages.Handle(this, [this] { tb_FastSearchClick(); }); }));
   connect(tb_FastSearch, &QToolButton::clicked, this,
-          [this] { TMessages::Handle(this, [this] { tb_FastSearchClick(); }); });
+          [this] { fMessages.Handle(this, [this] { tb_FastSearchClick(); }); });
   connect(tb_FullSearch, &QToolButton::clicked, this,
-          [this] { TMessages::Handle(this, [this] { tb_FullSearchClick(); }); });
+          [this] { fMessages.Handle(this, [this] { tb_FullSearchClick(); }); });
   connect(btn_MoreResults, &QPushButton::clicked, this,
-          [this] { TMessages::Handle(this, [this] { btn_MoreResultsClick(); }); });
+          [this] { fMessages.Handle(this, [this] { btn_MoreResultsClick(); }); });
   connect(mi_MoreResults, &QAction::triggered, this,
-          [this] { TMessages::Handle(this, [this] { mi_MoreResultsClick(); }); });
+          [this] { fMessages.Handle(this, [this] { mi_MoreResultsClick(); }); });
 }
 
 void TMainForm::ReleaseSearchRequest() { fSearchPages.ReleaseRequest(); }
@@ -52,7 +52,7 @@ void TMainForm::tb_FastSearchClick() {
     return;
   }
   if (NamePatternTooLong(search->parameters)) {
-    TMessages::Error(this, NamePatternTooLongText());
+    fMessages.Error(this, NamePatternTooLongText());
     return;
   }
   fSearchPages.SetShown(true);
@@ -117,7 +117,8 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
   fSearchPages.StartRequest(std::move(aStatement), std::move(rows));
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));
-  if (!aQuick && count == 0) TMessages::Information(this, QStringLiteral("Files with current parameters were not found"));
+  if (!aQuick && count == 0)
+    fMessages.Information(this, QStringLiteral("Files with current parameters were not found"));
   TVirtualTree::TUpdateGuard updating(fFileNodes);
   TVirtualTree::TDetachGuard detached(fFileNodes, TVirtualTree::TCheckEvents::Checking);
   if (aQuick)

@@ -3,19 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <exception>
 
-namespace TMessages {
 namespace {
-bool gUnattended = false;
-
 QString shown(QString aText) { return aText.replace(QChar('\r'), QChar('\n')); }
-
-bool logged(const char* aKind, const QString& aText) {
-  if (!gUnattended) return false;
-  Log().append(aText);
-  std::fprintf(stderr, "%s: %s\n", aKind, qPrintable(shown(aText)));
-  return true;
-}
 
 void box(QWidget* aParent, QMessageBox::Icon aIcon, const QString& aText) {
   QMessageBox message(aIcon, QApplication::applicationDisplayName(), shown(aText), QMessageBox::Ok, aParent);
@@ -23,36 +14,32 @@ void box(QWidget* aParent, QMessageBox::Icon aIcon, const QString& aText) {
 }
 }  // namespace
 
-void SetUnattended(bool aOn) { gUnattended = aOn; }
-
-QStringList& Log() {
-  static QStringList log;
-  return log;
+bool TMessages::Logged(const char* aKind, const QString& aText) {
+  if (fMode != TMode::Unattended) return false;
+  fLog.append(aText);
+  std::fprintf(stderr, "%s: %s\n", aKind, qPrintable(shown(aText)));
+  return true;
 }
 
-void Error(QWidget* aParent, const QString& aText) {
-  if (!logged("error", aText)) box(aParent, QMessageBox::Critical, aText);
+void TMessages::Error(QWidget* aParent, const QString& aText) {
+  if (!Logged("error", aText)) box(aParent, QMessageBox::Critical, aText);
 }
 
-void Warning(QWidget* aParent, const QString& aText) {
-  if (!logged("warning", aText)) box(aParent, QMessageBox::Warning, aText);
+void TMessages::Warning(QWidget* aParent, const QString& aText) {
+  if (!Logged("warning", aText)) box(aParent, QMessageBox::Warning, aText);
 }
 
-void Information(QWidget* aParent, const QString& aText) {
-  if (!logged("information", aText)) box(aParent, QMessageBox::Information, aText);
+void TMessages::Information(QWidget* aParent, const QString& aText) {
+  if (!Logged("information", aText)) box(aParent, QMessageBox::Information, aText);
 }
 
-bool AskYesNo(QWidget* aParent, const QString& aText, bool aDefaultYes) {
-  if (logged("question", aText)) return aDefaultYes;
+bool TMessages::AskYesNo(QWidget* aParent, const QString& aText, bool aDefaultYes) {
+  if (Logged("question", aText)) return aDefaultYes;
   QMessageBox message(QMessageBox::Information, QApplication::applicationDisplayName(), shown(aText),
                       QMessageBox::Yes | QMessageBox::No, aParent);
   message.setDefaultButton(aDefaultYes ? QMessageBox::Yes : QMessageBox::No);
   return message.exec() == QMessageBox::Yes;
 }
-
-}  // namespace TMessages
-
-#include <exception>
 
 void TMessages::Handle(QWidget* aParent, const std::function<void()>& aHandler) {
   try {

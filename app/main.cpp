@@ -65,25 +65,26 @@ int main(int argc, char* argv[]) {
   const QStringList args = parser.positionalArguments();
   QString report = args.isEmpty() ? QString() : args.first();
   const QString picture = parser.value(screenshot);
-  if (!picture.isEmpty()) TMessages::SetUnattended(true);
+  TMessages messages(picture.isEmpty() ? TMessages::TMode::Boxes : TMessages::TMode::Unattended);
 
-  TMainForm mainForm(report);
+  TMainForm mainForm(messages);
   TSearchForm searchForm(&mainForm);
   searchForm.hide();
-  searchForm.SetMessageBox([&searchForm](QMessageBox::Icon aIcon, const QString& aText) {
+  searchForm.SetMessageBox([&searchForm, &messages](QMessageBox::Icon aIcon, const QString& aText) {
     if (aIcon == QMessageBox::Critical)
-      TMessages::Error(&searchForm, aText);
+      messages.Error(&searchForm, aText);
     else if (aIcon == QMessageBox::Warning)
-      TMessages::Warning(&searchForm, aText);
+      messages.Warning(&searchForm, aText);
     else
-      TMessages::Information(&searchForm, aText);
+      messages.Information(&searchForm, aText);
   });
   mainForm.SetSearchForm(&searchForm);
+  if (!report.isEmpty()) messages.Handle(&mainForm, [&] { mainForm.OpenReport(report); });
 
   bool focused = true;
   if (parser.isSet(focus) && mainForm.IsReportOpen()) {
     focused = false;
-    TMessages::Handle(&mainForm, [&] {
+    messages.Handle(&mainForm, [&] {
       focused = mainForm.FocusFolderPath(parser.value(focus));
       if (!focused) std::fprintf(stderr, "error: no folder %s in the report\n", qPrintable(parser.value(focus)));
     });

@@ -33,6 +33,7 @@
 #include "search/SearchQueryBuilder.h"
 #include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
 #include "tree/TTreeNode.h"
@@ -94,8 +95,7 @@ int Wrong(const char* aWhat) {
 
 // The main window with aReport open as the command line opens it, shown.
 std::unique_ptr<TMainForm> OpenForm(const QString& aReport) {
-  TMessages::SetUnattended(true);
-  auto form = std::make_unique<TMainForm>(aReport);
+  auto form = std::make_unique<TLoggedMainForm>(aReport);
   form->resize(1200, 800);
   form->show();
   Settle();
@@ -131,8 +131,7 @@ qint64 Matches(TSQLiteConnection& aDB, const TSearchStatement& aSearch) {
 }  // namespace
 
 int Unpack(const QString& aPacked) {
-  TMessages::SetUnattended(true);
-  TMainForm form;
+  TLoggedMainForm form;
   Settle();
   TTimedAction action;
   QString result;
@@ -166,11 +165,10 @@ int Prepare(const QString& aReport) {
 }
 
 int Open(const QString& aReport) {
-  TMessages::SetUnattended(true);
   TTimedAction action;
   std::unique_ptr<TMainForm> form;
   action.Run([&] {
-    form = std::make_unique<TMainForm>(aReport);
+    form = std::make_unique<TLoggedMainForm>(aReport);
     form->resize(1200, 800);
     form->show();
   });
@@ -211,7 +209,7 @@ int QuickSearch(const QString& aReport, const QString& aText) {
 int ExtendedSearch(const QString& aReport) {
   auto form = OpenForm(aReport);
   TSearchForm window(form.get());
-  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  window.SetMessageBox([&form](QMessageBox::Icon, const QString& aText) { form->Messages().Log() << aText; });
   form->SetSearchForm(&window);
   TTimedAction action;
   // The time runs from the OK button, as the user waits from there.
@@ -262,7 +260,7 @@ int SelectAll(const QString& aReport) {
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
   form->FocusFolderNode(folder->NodeInFoldTr());
   TSearchForm window(form.get());
-  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  window.SetMessageBox([&form](QMessageBox::Icon, const QString& aText) { form->Messages().Log() << aText; });
   form->SetSearchForm(&window);
   QTimer::singleShot(0, &window, [&] {
     window.edit_AddName->setText(QStringLiteral("*"));
@@ -445,7 +443,6 @@ int TickSummary(const QString& aReport) {
 }
 
 int OpenSummary(const QString& aReport) {
-  TMessages::SetUnattended(true);
   TTimedAction action;
   double usable = 0;
   double current = -1;
@@ -453,7 +450,7 @@ int OpenSummary(const QString& aReport) {
   std::unique_ptr<TMainForm> form;
   action.Run([&] {
     clock.start();
-    form = std::make_unique<TMainForm>(aReport);
+    form = std::make_unique<TLoggedMainForm>(aReport);
     form->resize(1200, 800);
     form->show();
     // The moment its figures are current, seen as it happens.

@@ -368,7 +368,7 @@ TEST_F(TBrowseFixture, EnterOpensAFolderRowAndNothingElse) {
   QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
-  EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join('\n').toStdString();
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join('\n').toStdString();
 }
 
 TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
@@ -434,7 +434,7 @@ TEST_F(TBrowseFixture, RootShowsItsCommentAndTheSizeLabelStartsAtZero) {
     db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent, comment) "
             "VALUES (-1, 0, 0, -1, 'the whole drive');");
   }
-  TMainForm empty;
+  TOpenedMainForm empty(messages);
   EXPECT_EQ(empty.lbl_sizeLabel->text(), "0") << "before any report";
   Open();
   EXPECT_TRUE(form->RootEntry()->HasCommentCached()) << "the root's mark is painted from the start";

@@ -64,9 +64,7 @@ struct TCommentsFixture : TMainWindowFixture {
                        File(12, 1, "a.txt", 10), Folder(2, -1, "B"), File(21, 2, "b.txt", 4), Folder(3, -1, "C")});
     Open();
   }
-  void TearDown() override {
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
-  }
+  void TearDown() override { EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString(); }
   std::optional<TRow> Row(qint64 aId) { return ReadRow(form->Report()->DB(), aId); }
 
   void Focus(TDirectoryList* aEntry) {

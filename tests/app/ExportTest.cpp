@@ -22,11 +22,11 @@ struct TExportUiFixture : TMainWindowFixture {
 }  // namespace
 
 TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
-  TMainForm form(path);
+  TOpenedMainForm form(messages, path);
   ASSERT_TRUE(form.IsReportOpen());
   form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
   form.tb_ExportBaseClick();
-  EXPECT_EQ(TMessages::Log(), QStringList{"Report created. File: " + exported + "\rOpen containing folder?"});
+  EXPECT_EQ(messages.Log(), QStringList{"Report created. File: " + exported + "\rOpen containing folder?"});
   EXPECT_TRUE(form.tb_ExportFileNameAction->isVisible());
   EXPECT_EQ(form.tb_ExportFileName->text(), exported);
   TSQLiteConnection db(exported, TSQLiteConnection::TOpenMode::ReadOnly);
@@ -38,11 +38,11 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
 
 TEST_F(TExportUiFixture, FailedExportSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(QDir().mkpath(exported + "/keep"));  // something that cannot be replaced by a file
-  TMainForm form(path);
+  TOpenedMainForm form(messages, path);
   form.tb_ExportBaseClick();
-  ASSERT_EQ(TMessages::Log().size(), 1);
-  EXPECT_TRUE(TMessages::Log().first().startsWith("The export file could not be written: "))
-      << TMessages::Log().first().toStdString();
+  ASSERT_EQ(messages.Log().size(), 1);
+  EXPECT_TRUE(messages.Log().first().startsWith("The export file could not be written: "))
+      << messages.Log().first().toStdString();
   EXPECT_TRUE(QDir(exported + "/keep").exists());
   EXPECT_FALSE(form.tb_ExportFileNameAction->isVisible());
   EXPECT_TRUE(QDir(dir.Root()).entryList({"*.roa.*"}, QDir::Files | QDir::Hidden).isEmpty())

@@ -157,7 +157,7 @@ TEST_F(THistoryFixture, UpOnTheRootOrWithoutFocusDoesNothing) {
   Click(form->tb_Up);
   EXPECT_EQ(Focused(), RootNode());
   EXPECT_EQ(form->History().Count(), before);
-  EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
 }
 
 TEST_F(THistoryFixture, ClosingTheReportForgetsTheHistory) {

@@ -53,24 +53,24 @@ bool isPreparedAndIntact(const QString& aPath) {
 TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
   const QString path = PackedReport("disk.orcarep");
   {
-    TMainForm form(path);
+    TOpenedMainForm form(messages, path);
     EXPECT_TRUE(form.IsReportOpen());
     EXPECT_EQ(form.CurrentReportPath(), path);
     EXPECT_TRUE(form.Report()->DB().InTransaction());
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+    EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
 
     form.OpenReport(path);
-    EXPECT_EQ(TMessages::Log(), QStringList{kAlreadyRunning});
+    EXPECT_EQ(messages.Log(), QStringList{kAlreadyRunning});
     EXPECT_TRUE(form.IsReportOpen()) << "the open report stays open";
   }
   EXPECT_TRUE(isPreparedAndIntact(path));
   EXPECT_TRUE(TempFiles().isEmpty());
 
   // Opened again: already unpacked, loads a second time without creating anything new.
-  TMessages::Log().clear();
-  TMainForm again(path);
+  messages.Log().clear();
+  TOpenedMainForm again(messages, path);
   EXPECT_TRUE(again.IsReportOpen());
-  EXPECT_TRUE(TMessages::Log().isEmpty());
+  EXPECT_TRUE(messages.Log().isEmpty());
 }
 
 TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
@@ -95,12 +95,12 @@ TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
       {"database without information", ReadAll(noInformation)},
   };
   for (const TCase& c : cases) {
-    TMessages::Log().clear();
+    messages.Log().clear();
     const QString path = dir.Path(QString("case %1.orcarep").arg(c.name));
     WriteAll(path, c.bytes);
-    TMainForm form(path);
+    TOpenedMainForm form(messages, path);
     EXPECT_FALSE(form.IsReportOpen()) << c.name;
-    EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen}) << c.name;
+    EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen}) << c.name;
     EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
     EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
   }
@@ -108,20 +108,20 @@ TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
 
 TEST_F(TOpenFixture, MissingPathIsRefusedAndNotCreated) {
   const QString path = dir.Path("no such report.orcarep");
-  TMainForm form(path);
+  TOpenedMainForm form(messages, path);
   EXPECT_FALSE(form.IsReportOpen());
-  EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
+  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen});
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_TRUE(TempFiles().isEmpty());
 }
 
 TEST_F(TOpenFixture, VersionMismatchWarnsAndOpens) {
   for (const QString& version : {QString("2"), QString()}) {
-    TMessages::Log().clear();
+    messages.Log().clear();
     const QString path = PlainReport(QString("v%1.orcarep").arg(version), version);
-    TMainForm form(path);
+    TOpenedMainForm form(messages, path);
     EXPECT_TRUE(form.IsReportOpen()) << version.toStdString();
-    EXPECT_EQ(TMessages::Log(), QStringList{kMismatch}) << version.toStdString();
+    EXPECT_EQ(messages.Log(), QStringList{kMismatch}) << version.toStdString();
   }
 }
 
@@ -130,12 +130,12 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
   const QString second = PackedReport("second.orcarep");
   const QString broken = dir.Path("broken.orcarep");
   WriteAll(broken, "xx");
-  TMainForm form(first);
+  TOpenedMainForm form(messages, first);
   ASSERT_TRUE(form.IsReportOpen());
   form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
 
   form.OpenReport(broken);
-  EXPECT_EQ(TMessages::Log(), QStringList{kCanNotOpen});
+  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen});
   EXPECT_EQ(form.CurrentReportPath(), first) << "a refused file leaves the open report open";
   EXPECT_TRUE(form.IsReportOpen());
 
@@ -152,7 +152,7 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
 TEST_F(TOpenFixture, ClosingTheWindowCommitsUnsavedWork) {
   const QString path = PlainReport("r.orcarep");
   {
-    TMainForm form(path);
+    TOpenedMainForm form(messages, path);
     ASSERT_TRUE(form.IsReportOpen());
     form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (3, 1, 'keep');");
     form.close();
@@ -170,10 +170,10 @@ TEST_F(TOpenFixture, ReportThatCannotBePreparedIsNotOpenedAndSaysWhy) {
     db.Exec("DROP TABLE struct_drive_table;");
   }
   const QByteArray before = ReadAll(path);
-  TMainForm form(path);
+  TOpenedMainForm form(messages, path);
   EXPECT_FALSE(form.IsReportOpen());
-  ASSERT_EQ(TMessages::Log().size(), 1);
-  EXPECT_NE(TMessages::Log().first().indexOf("struct_drive_table"), -1) << TMessages::Log().first().toStdString();
+  ASSERT_EQ(messages.Log().size(), 1);
+  EXPECT_NE(messages.Log().first().indexOf("struct_drive_table"), -1) << messages.Log().first().toStdString();
   EXPECT_EQ(ReadAll(path), before);
 }
 

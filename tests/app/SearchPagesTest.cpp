@@ -73,17 +73,17 @@ TEST_F(TSearchFixture, APageTheEngineStopsSaysWhyAndStaysOffered) {
   form->SetSearchPageLimit(10);
   Quick("photo*");
   ASSERT_EQ(Shown(), "1 - 10");
-  TMessages::Log().clear();
+  messages.Log().clear();
   sqlite3_progress_handler(
       form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
   QTest::mouseClick(form->btn_MoreResults, Qt::LeftButton);
   sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
-  ASSERT_EQ(TMessages::Log().size(), 1);
-  EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
+  ASSERT_EQ(messages.Log().size(), 1);
+  EXPECT_TRUE(messages.Log()[0].contains("interrupted")) << messages.Log()[0].toStdString();
   EXPECT_TRUE(form->btn_MoreResults->isEnabled());
   EXPECT_TRUE(form->mi_MoreResults->isEnabled());
   EXPECT_TRUE(form->SearchPages().HasRequest());
-  TMessages::Log().clear();
+  messages.Log().clear();
 }
 
 TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
@@ -107,7 +107,7 @@ TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
   Quick("nothing like this");
   EXPECT_EQ(SearchRoot()->ChildCount(), 0u);
   EXPECT_EQ(Shown(), "0 - 0");
-  EXPECT_TRUE(TMessages::Log().isEmpty()) << "the quick search shows no message";
+  EXPECT_TRUE(messages.Log().isEmpty()) << "the quick search shows no message";
 }
 
 TEST_F(TSearchFixture, PatternsFollowTheLikeRules) {
@@ -177,7 +177,7 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
   Open(30);
   TSearchForm window(form.get());
   form->SetSearchForm(&window);
-  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  window.SetMessageBox([this](QMessageBox::Icon, const QString& aText) { messages.Log() << aText; });
 
   // Cancel: the file list keeps what it shows.
   const quint32 before = form->FilesTree().Root()->ChildCount();
@@ -208,9 +208,9 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
     window.btn_AddName->click();
     window.bb_OkBitBtn->click();
   });
-  TMessages::Log().clear();
+  messages.Log().clear();
   form->tb_FullSearchClick();
-  EXPECT_EQ(TMessages::Log(), QStringList{"Files with current parameters were not found"});
+  EXPECT_EQ(messages.Log(), QStringList{"Files with current parameters were not found"});
   EXPECT_EQ(Shown(), "0 - 0");
 }
 
@@ -220,20 +220,20 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
   Open(30);
   TSearchForm window(form.get());
   form->SetSearchForm(&window);
-  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  window.SetMessageBox([this](QMessageBox::Icon, const QString& aText) { messages.Log() << aText; });
   QTimer::singleShot(0, &window, [&window] {
     window.edit_AddName->setText("photo*");
     window.btn_AddName->click();
     window.edit_SearchLimit->setText("10");
     window.bb_OkBitBtn->click();
   });
-  TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  messages.Handle(form.get(), [&] { form->tb_FullSearchClick(); });
   ASSERT_EQ(Shown(), "1 - 10");
   ASSERT_TRUE(form->btn_MoreResults->isEnabled());
 
   // The engine stops the search as it runs (interrupted, as by a damaged
   // page or a lock).
-  TMessages::Log().clear();
+  messages.Log().clear();
   QTimer::singleShot(0, &window, [&window] {
     window.edit_AddName->setText("photo*");
     window.btn_AddName->click();
@@ -241,10 +241,10 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
   });
   sqlite3_progress_handler(
       form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
-  TMessages::Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  messages.Handle(form.get(), [&] { form->tb_FullSearchClick(); });
   sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
-  ASSERT_EQ(TMessages::Log().size(), 1);
-  EXPECT_TRUE(TMessages::Log()[0].contains("interrupted")) << TMessages::Log()[0].toStdString();
+  ASSERT_EQ(messages.Log().size(), 1);
+  EXPECT_TRUE(messages.Log()[0].contains("interrupted")) << messages.Log()[0].toStdString();
   EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));
   EXPECT_FALSE(form->btn_MoreResults->isEnabled());
   EXPECT_FALSE(form->mi_MoreResults->isEnabled());

@@ -18,6 +18,7 @@
 #include "marks/CheckStore.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/marks/TickRuleCheck.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -127,15 +128,16 @@ public:
   }
 
   TReportSession& Report() { return *fForm->Report(); }
+  QStringList& Messages() { return fMessages.Log(); }
   TSQLiteConnection& DB() { return Report().DB(); }
   const TDrive& Drive() const { return fDrive; }
   std::string Done() const { return fLog.str(); }
 
 private:
   void Open() {
-    fForm = std::make_unique<TMainForm>(fPath);
+    fForm = std::make_unique<TOpenedMainForm>(fMessages, fPath);
     fForm->resize(1200, 900);
-    ASSERT_TRUE(fForm->IsReportOpen());
+    ASSERT_TRUE(fForm->IsReportOpen()) << fMessages.Log().join("|").toStdString();
   }
   qint64 AnyFolder() {
     return fDrive.folders[std::uniform_int_distribution<size_t>(0, fDrive.folders.size() - 1)(fRandom)];
@@ -145,13 +147,12 @@ private:
   std::mt19937 fRandom;
   TDrive fDrive;
   QString fPath;
+  TMessages fMessages{TMessages::TMode::Unattended};
   std::unique_ptr<TMainForm> fForm;
   std::ostringstream fLog;
 };
 
 TEST(TickRuleInTheWindow, HoldsAfterEveryStepOfRandomSessions) {
-  TMessages::SetUnattended(true);
-  TMessages::Log().clear();
   for (unsigned seed = 1; seed <= 12; ++seed) {
     TTestDir dir;
     TSession session(seed, dir.Path("disk.orcarep"));
@@ -178,7 +179,7 @@ TEST(TickRuleInTheWindow, HoldsAfterEveryStepOfRandomSessions) {
       if (problem) FAIL() << "seed " << seed << ", step " << step << ": " << *problem << "\nafter:" << session.Done();
       ticks = after;
     }
+    EXPECT_TRUE(session.Messages().isEmpty()) << session.Messages().join("|").toStdString();
   }
-  EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
 }
 }  // namespace

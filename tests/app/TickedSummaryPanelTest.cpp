@@ -55,7 +55,7 @@ struct TSummaryFixture : TMainWindowFixture {
   }
   void TearDown() override {
     if (form) form->close();
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+    EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
   }
   // Opens aPath, shown a little smaller than the screen so that the rows clicked are shown.
   void Open(const QString& aPath) {

@@ -43,7 +43,7 @@ struct TTicksFixture : TMainWindowFixture {
   }
   void TearDown() override {
     if (form) form->close();
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join("|").toStdString();
+    EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
   }
   // The window a little smaller than the screen, so that the rows clicked are shown.
   void Open() {
@@ -164,9 +164,9 @@ TEST_F(TTicksFixture, SelectAllThatCannotBeStoredSaysWhyAndShowsTheStoredTicks) 
     TSQLiteConnection writer(path);
     writer.Exec("BEGIN IMMEDIATE;");
     ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
-    ASSERT_EQ(TMessages::Log().size(), 1);
-    EXPECT_TRUE(TMessages::Log()[0].contains("database is locked")) << TMessages::Log()[0].toStdString();
-    TMessages::Log().clear();
+    ASSERT_EQ(messages.Log().size(), 1);
+    EXPECT_TRUE(messages.Log()[0].contains("database is locked")) << messages.Log()[0].toStdString();
+    messages.Log().clear();
     EXPECT_EQ(selectAll->CheckState(), kCh);
     for (TTreeNode* result : selectAll->Children()) EXPECT_EQ(result->CheckState(), kCh);
     EXPECT_EQ(Rows(), stored) << "nothing of the page was stored";
@@ -195,22 +195,22 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
     ASSERT_TRUE(reading.Step());
 
     EXPECT_FALSE(form->close()) << "the window stays open";
-    ASSERT_EQ(TMessages::Log().size(), 1);
-    EXPECT_TRUE(TMessages::Log()[0].startsWith("The ticks and comments could not be saved:\r"));
-    EXPECT_TRUE(TMessages::Log()[0].contains("database is locked")) << TMessages::Log()[0].toStdString();
-    EXPECT_TRUE(TMessages::Log()[0].endsWith("\rClose the report without them?"));
+    ASSERT_EQ(messages.Log().size(), 1);
+    EXPECT_TRUE(messages.Log()[0].startsWith("The ticks and comments could not be saved:\r"));
+    EXPECT_TRUE(messages.Log()[0].contains("database is locked")) << messages.Log()[0].toStdString();
+    EXPECT_TRUE(messages.Log()[0].endsWith("\rClose the report without them?"));
     ASSERT_TRUE(form->IsReportOpen());
     EXPECT_EQ(Effective(1), kCh) << "the tick is still there";
     EXPECT_EQ(Comment(1), "keep this") << "so is the comment";
 
     const QString other = dir.Path("other.orcarep");
     WriteReport(other, {Folder(1, -1, "elsewhere")});
-    TMessages::Log().clear();
+    messages.Log().clear();
     form->OpenReport(other);
-    EXPECT_EQ(TMessages::Log().size(), 1);
+    EXPECT_EQ(messages.Log().size(), 1);
     EXPECT_EQ(form->CurrentReportPath(), path) << "the report stays open";
     EXPECT_EQ(Effective(1), kCh);
-    TMessages::Log().clear();
+    messages.Log().clear();
   }
   Reopen();
   EXPECT_EQ(Effective(1), kCh);
@@ -228,7 +228,7 @@ TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
   TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
   ASSERT_TRUE(reading.Step());
 
-  TMessages::SetUnattended(false);
+  messages.SetMode(TMessages::TMode::Boxes);
   QString asked;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -240,7 +240,7 @@ TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
   answer.start(50);
   EXPECT_TRUE(form->close());
   answer.stop();
-  TMessages::SetUnattended(true);
+  messages.SetMode(TMessages::TMode::Unattended);
   EXPECT_TRUE(asked.contains("Close the report without them?")) << asked.toStdString();
   EXPECT_FALSE(form->IsReportOpen());
 

@@ -13,6 +13,7 @@
 #include "report/ReportExport.h"
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TTreeView.h"
@@ -23,8 +24,7 @@ constexpr int kChildren = 1000000;
 
 TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   TWatchdog watchdog("folder of a million children", std::chrono::seconds(1500));
-  TMessages::SetUnattended(true);
-  TMessages::Log().clear();
+  TMessages messages(TMessages::TMode::Unattended);
   TTestDir dir;
   const QString report = dir.Path("big.orcarep");
   {
@@ -43,7 +43,7 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
     std::fflush(stdout);
   };
 
-  TMainForm form(report);
+  TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   step("open and prepare");
   TDirectoryList* big = LoadedChild(form.RootEntry(), 1);
@@ -55,7 +55,7 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->Entry()->Name(), "a subfolder") << "folders first";
 
   form.edit_Search->setText("file 99999*");
-  TMessages::Handle(&form, [&] { form.tb_FastSearchClick(); });
+  messages.Handle(&form, [&] { form.tb_FastSearchClick(); });
   step("quick search");
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->ChildCount(), 10u);  // 99999 and 999990..999998
 
@@ -63,12 +63,12 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   step("tick the folder");
   EXPECT_EQ(StoredState(form, 1), 1);
 
-  TMessages::Handle(&form, [&] { form.tb_ExportBaseClick(); });
+  messages.Handle(&form, [&] { form.tb_ExportBaseClick(); });
   step("export");
   form.close();
   step("close");
   QStringList unexpected;
-  for (const QString& message : TMessages::Log())
+  for (const QString& message : messages.Log())
     if (!message.startsWith("Report created. File: ")) unexpected << message;
   EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(" | ").toStdString();
   EXPECT_EQ(IntegrityCheck(report), "ok");

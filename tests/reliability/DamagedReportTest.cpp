@@ -16,6 +16,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TTreeView.h"
@@ -118,7 +119,7 @@ std::vector<TDamageCase> DamageCases() {
                if (n->Entry() == max) maxNode = n;
              ASSERT_NE(maxNode, nullptr) << ListedNames(f).join(",").toStdString();
              const int neighbour = StoredState(f, kMaxId - 1);
-             TMessages::Handle(&f, [&] { f.FilesTree().ClickCheck(maxNode); });
+             f.Messages().Handle(&f, [&] { f.FilesTree().ClickCheck(maxNode); });
              EXPECT_EQ(StoredState(f, kMaxId), CheckStateToInt(maxNode->CheckState()));
              EXPECT_EQ(StoredState(f, kMaxId - 1), neighbour) << "its neighbour is another item";
            }},
@@ -254,10 +255,7 @@ const std::vector<TDamageCase>& Cases() {
 
 struct TDamagedReportTest : ::testing::TestWithParam<std::tuple<size_t, bool>> {
   TTestDir dir;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+  TMessages messages{TMessages::TMode::Unattended};
   QStringList LeftOvers() const {
     return QDir(dir.Root()).entryList({"tempOrcaBaseFile*", "*_Export.roa.*", "*-journal"},
                                       QDir::Files | QDir::Hidden);
@@ -298,7 +296,7 @@ TEST_P(TDamagedReportTest, EndsEveryOperationSaysWhatIsWrongAndKeepsTheReport) {
 
   TScenarioResult result;
   {
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     RunUserRound(form, c.search, result);
     if (result.opened && c.inspect) {
       c.inspect(form);
@@ -308,7 +306,7 @@ TEST_P(TDamagedReportTest, EndsEveryOperationSaysWhatIsWrongAndKeepsTheReport) {
     form.close();
     EXPECT_FALSE(form.IsReportOpen());
   }
-  result.messages = TMessages::Log();
+  result.messages = messages.Log();
 
   EXPECT_EQ(result.opened, c.opens) << result.messages.join(" | ").toStdString();
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join("\n").toStdString();

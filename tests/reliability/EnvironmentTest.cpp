@@ -17,6 +17,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TTreeView.h"
@@ -57,8 +58,6 @@ bool anyMatches(const QStringList& aMessages, const QString& aPattern) {
   return false;
 }
 
-QString joined() { return TMessages::Log().join(" | "); }
-
 TTreeNode* topFolder(TMainForm& aForm, qint64 aId) {
   TDirectoryList* entry = LoadedChild(aForm.RootEntry(), aId);
   return entry ? entry->NodeInFoldTr() : nullptr;
@@ -75,7 +74,7 @@ bool tickFolder(TMainForm& aForm, qint64 aId) {
 }
 
 void exportNow(TMainForm& aForm) {
-  TMessages::Handle(&aForm, [&] { aForm.tb_ExportBaseClick(); });
+  aForm.Messages().Handle(&aForm, [&] { aForm.tb_ExportBaseClick(); });
 }
 
 QStringList leftOvers(const QString& aFolder) {
@@ -84,10 +83,8 @@ QStringList leftOvers(const QString& aFolder) {
 
 struct TEnvironmentTest : ::testing::Test {
   TTestDir dir;
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
+  TMessages messages{TMessages::TMode::Unattended};
+  QString joined() { return messages.Log().join(" | "); }
 };
 
 // ---- a read-only report --------------------------------------------------------
@@ -116,7 +113,7 @@ TEST_P(TReadOnlyReportTest, IsNeverChangedAndSaysWhatCannotBeDone) {
   ASSERT_TRUE(folder.Protect());
 
   {
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     EXPECT_EQ(form.IsReportOpen(), c.opens) << joined().toStdString();
     if (form.IsReportOpen()) {
       EXPECT_TRUE(tickFolder(form, 1)) << "a refused tick is not shown";
@@ -125,8 +122,8 @@ TEST_P(TReadOnlyReportTest, IsNeverChangedAndSaysWhatCannotBeDone) {
     form.close();
   }
   for (const QString& pattern : c.messages)
-    EXPECT_TRUE(anyMatches(TMessages::Log(), pattern)) << pattern.toStdString() << " in " << joined().toStdString();
-  EXPECT_FALSE(anyMatches(TMessages::Log(), "^Report created")) << joined().toStdString();
+    EXPECT_TRUE(anyMatches(messages.Log(), pattern)) << pattern.toStdString() << " in " << joined().toStdString();
+  EXPECT_FALSE(anyMatches(messages.Log(), "^Report created")) << joined().toStdString();
   EXPECT_EQ(ReadAll(report), before);
   EXPECT_EQ(ReadAll(ReportExport::ExportPathFor(report)), kPreviousExport);
 }
@@ -180,17 +177,17 @@ TEST_F(TEnvironmentTest, ReportHeldByAnotherProgramIsRefusedClearlyAndOpensOnceF
   {
     QElapsedTimer clock;
     clock.start();
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     EXPECT_FALSE(form.IsReportOpen());
     // Each connection waits out its short busy timeout once; nothing waits for ever.
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_TRUE(anyMatches(TMessages::Log(), "locked")) << joined().toStdString();
-    EXPECT_FALSE(anyMatches(TMessages::Log(), "^Can not open report file!$"))
+    EXPECT_TRUE(anyMatches(messages.Log(), "locked")) << joined().toStdString();
+    EXPECT_FALSE(anyMatches(messages.Log(), "^Can not open report file!$"))
         << "a report in use is no damaged report: " << joined().toStdString();
   }
   holder.Release();
-  TMessages::Log().clear();
-  TMainForm form(report);
+  messages.Log().clear();
+  TOpenedMainForm form(messages, report);
   EXPECT_TRUE(form.IsReportOpen()) << joined().toStdString();
   form.close();
   EXPECT_EQ(IntegrityCheck(report), "ok");
@@ -202,28 +199,28 @@ TEST_F(TEnvironmentTest, WritesWhileAnotherProgramWritesFailVisiblyAndLoseNothin
   const QString report = dir.Path("disk.orcarep");
   const QString exportPath = ReportExport::ExportPathFor(report);
   writeReport(report, 20, false, true);
-  TMainForm form(report);
+  TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 2));  // Music, before anyone else writes
-  TMessages::Handle(&form, [&] { form.tb_SaveButtonClick(); });
+  messages.Handle(&form, [&] { form.tb_SaveButtonClick(); });
 
   {
     THolder holder(report, "IMMEDIATE");
     ASSERT_TRUE(holder.Holding());
     EXPECT_TRUE(tickFolder(form, 1)) << "a refused tick is not shown";
-    EXPECT_TRUE(anyMatches(TMessages::Log(), "locked")) << joined().toStdString();
+    EXPECT_TRUE(anyMatches(messages.Log(), "locked")) << joined().toStdString();
     // The export only reads the report: it works meanwhile, with what is saved.
-    TMessages::Log().clear();
+    messages.Log().clear();
     exportNow(form);
-    EXPECT_TRUE(anyMatches(TMessages::Log(), "^Report created")) << joined().toStdString();
+    EXPECT_TRUE(anyMatches(messages.Log(), "^Report created")) << joined().toStdString();
     EXPECT_EQ(QueryInt(exportPath, "SELECT checked FROM check_and_comment_map WHERE fileID = 2"), 1);
     EXPECT_EQ(QueryInt(exportPath, "SELECT COUNT(*) FROM check_and_comment_map WHERE fileID = 1"), 0);
   }
-  TMessages::Log().clear();
+  messages.Log().clear();
   EXPECT_TRUE(tickFolder(form, 1));
   EXPECT_EQ(StoredState(form, 1), 1);
   exportNow(form);
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "^Report created")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^Report created")) << joined().toStdString();
   form.close();
   EXPECT_EQ(IntegrityCheck(report), "ok");
   EXPECT_EQ(QueryInt(report, "SELECT checked FROM check_and_comment_map WHERE fileID = 2"), 1);
@@ -251,17 +248,17 @@ TEST_F(TFullDiskTest, DuringUnpackTheReasonIsShownAndThePackedReportKept) {
   const QByteArray before = ReadAll(report);
   ASSERT_TRUE(disk->LeaveFree(before.size() / 2));
   {
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     EXPECT_FALSE(form.IsReportOpen());
   }
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "space")) << "the user must free space: " << joined().toStdString();
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "^Can not open report file!$")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "space")) << "the user must free space: " << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^Can not open report file!$")) << joined().toStdString();
   EXPECT_EQ(ReadAll(report), before);
   EXPECT_TRUE(leftOvers(dir.Path("disk")).isEmpty()) << leftOvers(dir.Path("disk")).join(" ").toStdString();
 
   disk->RemoveFiller();
-  TMessages::Log().clear();
-  TMainForm form(report);
+  messages.Log().clear();
+  TOpenedMainForm form(messages, report);
   EXPECT_TRUE(form.IsReportOpen()) << joined().toStdString();
 }
 
@@ -273,17 +270,17 @@ TEST_F(TFullDiskTest, DuringPreparationTheReportIsRefusedAndStaysWhole) {
   const std::string drive = DumpTable(report, "struct_drive_table");
   ASSERT_TRUE(disk->LeaveFree(16 * 1024));
   {
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     EXPECT_FALSE(form.IsReportOpen());
   }
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "full")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "full")) << joined().toStdString();
   EXPECT_EQ(IntegrityCheck(report), "ok");
   EXPECT_EQ(DumpTable(report, "struct_drive_table"), drive);
   EXPECT_TRUE(leftOvers(dir.Path("disk")).isEmpty()) << leftOvers(dir.Path("disk")).join(" ").toStdString();
 
   disk->RemoveFiller();
-  TMessages::Log().clear();
-  TMainForm form(report);
+  messages.Log().clear();
+  TOpenedMainForm form(messages, report);
   EXPECT_TRUE(form.IsReportOpen()) << joined().toStdString();
 }
 
@@ -294,22 +291,21 @@ TEST_F(TFullDiskTest, DuringExportThePreviousExportStaysAndTheNextOneWorks) {
   writeReport(report, 2000, false, true);
   const QString exportPath = ReportExport::ExportPathFor(report);
   WriteAll(exportPath, kPreviousExport);
-  TMainForm form(report);
+  TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 1));
-  TMessages::Handle(&form, [&] { form.tb_SaveButtonClick(); });
+  messages.Handle(&form, [&] { form.tb_SaveButtonClick(); });
   ASSERT_TRUE(disk->LeaveFree(0));
 
   exportNow(form);
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "^The export file could not be written: .*full"))
-      << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^The export file could not be written: .*full")) << joined().toStdString();
   EXPECT_EQ(ReadAll(exportPath), kPreviousExport);
   EXPECT_TRUE(leftOvers(dir.Path("disk")).isEmpty()) << leftOvers(dir.Path("disk")).join(" ").toStdString();
 
   disk->RemoveFiller();
-  TMessages::Log().clear();
+  messages.Log().clear();
   exportNow(form);
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "^Report created")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^Report created")) << joined().toStdString();
   EXPECT_EQ(QueryInt(exportPath, "SELECT checked FROM check_and_comment_map WHERE fileID = 1"), 1);
   form.close();
   EXPECT_EQ(IntegrityCheck(report), "ok");
@@ -331,11 +327,11 @@ TEST_F(TEnvironmentTest, ReadOnlyExportFolderFailsTheExportVisiblyAndKeepsTheTic
   WriteAll(exportPath, kPreviousExport);
   ASSERT_TRUE(folder.Protect());
 
-  TMainForm form(link);
+  TOpenedMainForm form(messages, link);
   ASSERT_TRUE(form.IsReportOpen()) << joined().toStdString();
   ASSERT_TRUE(tickFolder(form, 1));
   exportNow(form);
-  EXPECT_TRUE(anyMatches(TMessages::Log(), "^The export file could not be written: ")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^The export file could not be written: ")) << joined().toStdString();
   EXPECT_EQ(ReadAll(exportPath), kPreviousExport);
   form.close();
   EXPECT_EQ(QueryInt(real, "SELECT checked FROM check_and_comment_map WHERE fileID = 1"), 1);

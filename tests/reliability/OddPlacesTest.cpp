@@ -20,6 +20,7 @@
 #include "report/ReportPreparer.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tools/TReportWriter.h"
 
@@ -219,12 +220,11 @@ TEST(ExportName, APlantedLinkIsReplacedNotFollowed) {
     const QString exportPath = dir.Path("place/disk_Export.roa");
     ASSERT_TRUE(QFile::link(notes, exportPath));
     if (viewer) {
-      TMessages::SetUnattended(true);
-      TMessages::Log().clear();
-      TMainForm form(report);
+      TMessages messages(TMessages::TMode::Unattended);
+      TOpenedMainForm form(messages, report);
       ASSERT_TRUE(form.IsReportOpen());
       form.tb_ExportBaseClick();
-      EXPECT_TRUE(TMessages::Log().join("|").contains("Report created.")) << TMessages::Log().join("|").toStdString();
+      EXPECT_TRUE(messages.Log().join("|").contains("Report created.")) << messages.Log().join("|").toStdString();
       form.close();
     } else {
       const TRun run = runProgram(KESTREL_REPORT, {"export", report});

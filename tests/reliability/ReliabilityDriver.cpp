@@ -37,7 +37,8 @@ void say(const std::string& aWhat) {
 }
 
 int runScript(const QString& aReport, int aTicks) {
-  TMainForm form;
+  TMessages messages(TMessages::TMode::Unattended);
+  TMainForm form(messages);
   say("unpack");
   if (!form.PrepareReportFile(aReport)) return 3;
   say("prepare");
@@ -96,7 +97,6 @@ int holdLock(const QString& aReport, const QString& aMode) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TMessages::SetUnattended(true);
   const QStringList args = app.arguments();
   if (args.size() == 4 && args[1] == QStringLiteral("run")) return runScript(args[2], args[3].toInt());
   if (args.size() == 4 && args[1] == QStringLiteral("lock")) return holdLock(args[2], args[3]);

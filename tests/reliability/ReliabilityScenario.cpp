@@ -15,7 +15,7 @@
 namespace {
 constexpr int kMaxFoldersVisited = 6;
 
-void run(TMainForm& aForm, const std::function<void()>& aStep) { TMessages::Handle(&aForm, aStep); }
+void run(TMainForm& aForm, const std::function<void()>& aStep) { aForm.Messages().Handle(&aForm, aStep); }
 
 QString describe(const TDirectoryList* aEntry) {
   return QStringLiteral("%1 (%2)").arg(aEntry->Name().left(40)).arg(aEntry->id);
@@ -125,10 +125,11 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   }
 
   // The export.
-  const qsizetype before = TMessages::Log().size();
+  const QStringList& messages = aForm.Messages().Log();
+  const qsizetype before = messages.size();
   run(aForm, [&] { aForm.tb_ExportBaseClick(); });
-  for (qsizetype i = before; i < TMessages::Log().size(); ++i)
-    if (TMessages::Log().at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
+  for (qsizetype i = before; i < messages.size(); ++i)
+    if (messages.at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
   // The export committed everything first: the report on disk holds what was exported.
   if (aResult.exported) aResult.marksAtExport = DumpQuery(aForm.CurrentReportPath(), kMarksAsExported);
 }

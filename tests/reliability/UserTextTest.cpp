@@ -20,6 +20,7 @@
 #include "search/TSearchForm.h"
 #include "tests/reliability/ReliabilityScenario.h"
 #include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -66,9 +67,8 @@ private:
 struct TUserTextTest : ::testing::Test {
   TTestDir dir;
   QString report = dir.Path("disk.orcarep");
+  TMessages messages{TMessages::TMode::Unattended};
   void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
     WriteReport(report, {Folder(1, -1, "names"), File(10, 1, "it's.txt"), File(11, 1, "50%_off.txt"),
                          File(12, 1, "5000_off.txt"), File(13, 1, "semi--colon.txt"), File(14, 1, "quote\"d.txt"),
                          File(15, 1, "a;b.txt"), File(16, 1, "nul" + kNul + "name.txt"),
@@ -87,7 +87,7 @@ struct TUserTextTest : ::testing::Test {
 }  // namespace
 
 TEST_F(TUserTextTest, QuickSearchPatternsAreBoundAndMatchAsLikePatterns) {
-  TMainForm form(report);
+  TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   TStatementTrace trace(form.Report()->DB().Handle());
   const struct {
@@ -108,10 +108,10 @@ TEST_F(TUserTextTest, QuickSearchPatternsAreBoundAndMatchAsLikePatterns) {
       {"plain" + kNul, {}},
   };
   for (const auto& c : cases) {
-    TMessages::Log().clear();
+    messages.Log().clear();
     form.edit_Search->setText(c.typed);
-    TMessages::Handle(&form, [&] { form.tb_FastSearchClick(); });
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join(" | ").toStdString();
+    messages.Handle(&form, [&] { form.tb_FastSearchClick(); });
+    EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
     EXPECT_EQ(ResultNames(form), c.names) << c.typed.toStdString();
     EXPECT_EQ(trace.Containing(c.typed), QStringList()) << c.typed.toStdString();
   }
@@ -123,11 +123,11 @@ TEST_F(TUserTextTest, QuickSearchPatternsAreBoundAndMatchAsLikePatterns) {
 }
 
 TEST_F(TUserTextTest, ExtendedSearchNamesAreBound) {
-  TMainForm form(report);
+  TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   TSearchForm window(&form);
   form.SetSearchForm(&window);
-  window.SetMessageBox([](QMessageBox::Icon, const QString& aText) { TMessages::Log() << aText; });
+  window.SetMessageBox([this](QMessageBox::Icon, const QString& aText) { messages.Log() << aText; });
   TStatementTrace trace(form.Report()->DB().Handle());
   const QString include = "it's";
   const QString exclude = "x' OR 1=1 --";
@@ -140,9 +140,9 @@ TEST_F(TUserTextTest, ExtendedSearchNamesAreBound) {
     window.btn_DelName->click();
     window.bb_OkBitBtn->click();
   });
-  TMessages::Handle(&form, [&] { form.tb_FullSearchClick(); });
+  messages.Handle(&form, [&] { form.tb_FullSearchClick(); });
   EXPECT_EQ(ResultNames(form), QStringList({"it's.txt", "quote\"d.txt", "semi--colon.txt"}))
-      << TMessages::Log().join(" | ").toStdString();
+      << messages.Log().join(" | ").toStdString();
   for (const QString& typed : {include, exclude, QString("\"d")})
     EXPECT_EQ(trace.Containing(typed), QStringList()) << typed.toStdString();
 }
@@ -153,7 +153,7 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
   const QString typed = "it's 50%_done; -- \"quoted\"\nsecond line " + kNul + " after the NUL";
   const QString stored = QString(typed).replace("\n", "\r\n");
   {
-    TMainForm form(report);
+    TOpenedMainForm form(messages, report);
     ASSERT_TRUE(form.IsReportOpen());
     TStatementTrace trace(form.Report()->DB().Handle());
     ShowFolder(form, LoadedChild(form.RootEntry(), 1));
@@ -164,8 +164,8 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
     form.FilesTree().SetFocusedNode(item);
     form.mem_CommentsEnter();
     form.mem_Comments->setPlainText(typed);
-    TMessages::Handle(&form, [&] { form.mem_CommentsExit(); });
-    EXPECT_TRUE(TMessages::Log().isEmpty()) << TMessages::Log().join(" | ").toStdString();
+    messages.Handle(&form, [&] { form.mem_CommentsExit(); });
+    EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
 
     TSQLiteStatement row = form.Report()->DB().Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 18;");
     ASSERT_TRUE(row.Step());
@@ -174,11 +174,11 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
     EXPECT_EQ(trace.Containing("it's 50%"), QStringList());
     EXPECT_EQ(trace.Containing("after the NUL"), QStringList());
     trace.Stop();
-    TMessages::Handle(&form, [&] { form.tb_ExportBaseClick(); });
+    messages.Handle(&form, [&] { form.tb_ExportBaseClick(); });
     form.close();
   }
   // Shown again after the report is opened anew.
-  TMainForm again(report);
+  TOpenedMainForm again(messages, report);
   ASSERT_TRUE(again.IsReportOpen());
   ShowFolder(again, LoadedChild(again.RootEntry(), 1));
   for (TTreeNode* node : again.FilesTree().Root()->Children())

@@ -13,6 +13,7 @@
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
+#include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
@@ -28,15 +29,10 @@ struct TMainWindowFixture : ::testing::Test {
   // aReportName: the report's file name, which the folder tree's root shows.
   explicit TMainWindowFixture(const QString& aReportName = QStringLiteral("r.orcarep")) : path(dir.Path(aReportName)) {}
 
-  void SetUp() override {
-    TMessages::SetUnattended(true);
-    TMessages::Log().clear();
-  }
-
   // Opens `path` in a new window; the report must open.
   void Open() {
-    form = std::make_unique<TMainForm>(path);
-    ASSERT_TRUE(form->IsReportOpen());
+    form = std::make_unique<TOpenedMainForm>(messages, path);
+    ASSERT_TRUE(form->IsReportOpen()) << messages.Log().join(" | ").toStdString();
   }
   // Closes the window as the user does (which saves) and opens the report anew.
   void Reopen() {
@@ -126,5 +122,7 @@ struct TMainWindowFixture : ::testing::Test {
 
   TTestDir dir;
   QString path;
+  // The windows' messages, logged; declared before the window, which must go first.
+  TMessages messages{TMessages::TMode::Unattended};
   std::unique_ptr<TMainForm> form;
 };
