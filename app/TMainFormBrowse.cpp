@@ -100,16 +100,18 @@ void TMainForm::SetUpTrees() {
   }
   files.SetColumns(std::move(columns));
   files.SetSortAfterUpdate(true);
-  files.SetOnGetText([](TTreeNode* aNode, int aColumn) {
+  files.SetOnGetText([this](TTreeNode* aNode, int aColumn) {
     TDirectoryList* entry = aNode->Entry();
-    return entry ? FilesCellText(*entry, aColumn) : QStringLiteral("Error");
+    return entry ? FilesCellText(*entry, aColumn, fIconCache.TypeNames()) : QStringLiteral("Error");
   });
   files.SetOnGetImage([this](TTreeNode* aNode, int aColumn) {
     TDirectoryList* entry = aNode->Entry();
     return entry && aColumn == colName ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
   });
-  files.SetOnCompareNodes([](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
-    return aLeft->Entry() && aRight->Entry() ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn) : 0;
+  files.SetOnCompareNodes([this](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
+    return aLeft->Entry() && aRight->Entry()
+               ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn, fIconCache.TypeNames())
+               : 0;
   });
   // Sizes, dates and (ranked) types sort as numbers, without visiting the
   // entries again for every comparison.

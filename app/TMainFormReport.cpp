@@ -152,30 +152,30 @@ void TMainForm::FinishLoad() {
   if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
   CreateRoot();
-  fTickedSummary->ReportOpened(fReport->DB(), fReportPath);
+  fTickedSummary->ReportOpened(*fReport, fReportPath);
 }
 
 bool TMainForm::SaveBeforeClosing() {
   if (!fReport) return true;
+  // Should the report stay open after all (the next one cannot be opened),
+  // its work goes on in a transaction as before.
   QString reason;
+  TReportSession::TSaved saved = TReportSession::TSaved::Held;
   try {
     StorePendingComment();
-    // Should the report stay open after all (the next one cannot be opened),
-    // its work goes on in a transaction as before.
-    fReport->Save();
-    return true;
+    saved = fReport->TrySave(reason);
   } catch (const std::exception& e) {
     reason = QString::fromUtf8(e.what());
+    saved = fReport->GoOnAfterFailure();
   }
-  if (sqlite3_get_autocommit(fReport->DB().Handle())) {
+  if (saved == TReportSession::TSaved::Yes) return true;
+  const QString text = QStringLiteral("The ticks and comments could not be saved:\r") + reason;
+  if (saved == TReportSession::TSaved::Lost) {
     // The engine has rolled the transaction back itself: nothing is left to keep.
-    fMessages.Error(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason);
+    fMessages.Error(this, text);
     return true;
   }
-  fReport->DB().Begin();  // goes on inside the transaction that holds the work
-  if (!fMessages.AskYesNo(this, QStringLiteral("The ticks and comments could not be saved:\r") + reason +
-                                    QStringLiteral("\rClose the report without them?")))
-    return false;
+  if (!fMessages.AskYesNo(this, text + QStringLiteral("\rClose the report without them?"))) return false;
   fReport->DB().Exec("ROLLBACK;");
   return true;
 }

@@ -1,13 +1,12 @@
 #include "app/TTickedSummaryPanel.h"
 
-#include <sqlite3.h>
-
 #include <QLabel>
 #include <QMetaObject>
 #include <QWidget>
 #include <stdexcept>
 
 #include "browse/EntryPresentation.h"
+#include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
 
 namespace {
@@ -42,7 +41,7 @@ QString TTickedSummaryPanel::HereText(const TTickedSummary& aSummary) {
       .arg(filesText(aSummary.files), EntryPresentation::SizeUnitText(aSummary.bytes));
 }
 
-void TTickedSummaryPanel::ReportOpened(TSQLiteConnection& aMain, const QString& aPath) {
+void TTickedSummaryPanel::ReportOpened(TReportSession& aMain, const QString& aPath) {
   ReportClosed();
   fMain = &aMain;
   const quint64 session = ++fSession;
@@ -55,7 +54,7 @@ void TTickedSummaryPanel::ReportOpened(TSQLiteConnection& aMain, const QString& 
             },
             Qt::QueuedConnection);
       });
-  fCounter->AttachWriter(aMain.Handle());
+  fCounter->AttachWriter(aMain.DB().Handle());
   // The opening may have brought stored ticks to today's meaning in the transaction.
   TicksChanged();
 }
@@ -75,18 +74,16 @@ void TTickedSummaryPanel::ReportClosed() {
 }
 
 bool TTickedSummaryPanel::SaveWork(QString& aReason) {
-  if (!fMain || !fMain->IsOpen()) return true;
-  try {
-    fMain->Commit();
-    fMain->Begin();
-    return true;
-  } catch (const std::exception& e) {
-    aReason = QString::fromUtf8(e.what());
+  if (!fMain || !fMain->DB().IsOpen()) return true;
+  switch (fMain->TrySave(aReason)) {
+    case TReportSession::TSaved::Yes:
+      return true;
+    case TReportSession::TSaved::Held:
+      return false;
+    case TReportSession::TSaved::Lost:
+      break;
   }
-  const bool rolledBack = sqlite3_get_autocommit(fMain->Handle());
-  fMain->Begin();  // goes on inside the transaction that holds the work, or a new one
-  if (rolledBack) throw std::runtime_error(("The ticks and comments could not be saved:\r" + aReason).toStdString());
-  return false;
+  throw std::runtime_error(("The ticks and comments could not be saved:\r" + aReason).toStdString());
 }
 
 void TTickedSummaryPanel::TicksChanged() {

@@ -11,7 +11,7 @@
 
 class QLabel;
 class QWidget;
-class TSQLiteConnection;
+class TReportSession;
 
 // What will be recovered, on the information tab: the ticked files of the
 // whole drive on a line of its own ("Ticked: 12 408 files, 48.20 GB (1 203
@@ -36,7 +36,7 @@ public:
 
   // aMain was opened on aPath with its running transaction: what it holds is
   // committed and counted. aMain must stay open until ReportClosed.
-  void ReportOpened(TSQLiteConnection& aMain, const QString& aPath);
+  void ReportOpened(TReportSession& aMain, const QString& aPath);
   // Stops counting and empties the labels; before aMain closes.
   void ReportClosed();
   // Ticks were stored on the main connection: commits them and counts both
@@ -82,7 +82,7 @@ private:
 
   QLabel* lbl_Ticked = nullptr;
   QLabel* lbl_TickedHere = nullptr;
-  TSQLiteConnection* fMain = nullptr;
+  TReportSession* fMain = nullptr;
   std::unique_ptr<TTickedSummaryCounter> fCounter;
   // Each opened report gets a new number: answers of an earlier one are dropped.
   quint64 fSession = 0;

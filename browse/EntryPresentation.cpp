@@ -76,10 +76,6 @@ QString SizeDisplayText(qint64 aBytes) {
 }
 
 QString ShellTypeName(const QString& aKey) {
-  static QHash<QString, QString> cache;
-  const QString key = aKey.toLower();
-  auto found = cache.constFind(key);
-  if (found != cache.constEnd()) return *found;
   static const QMimeDatabase mimes;
   static const TMimeGlobIndex globs = TMimeGlobIndex::FromSystem();
   // The MIME globs need a name before the extension: ".pdf" alone matches nothing.
@@ -89,11 +85,22 @@ QString ShellTypeName(const QString& aKey) {
     const QMimeType type = mimes.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
     if (!type.isDefault()) name = type.comment().left(80);
   }
-  cache.insert(key, name);
   return name;
 }
 
+const QString& TTypeNames::Of(const QString& aKey) {
+  const QString key = aKey.toLower();
+  auto found = fNames.find(key);
+  if (found == fNames.end()) found = fNames.insert(key, ShellTypeName(aKey));
+  return *found;
+}
+
 QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
+  TTypeNames types;
+  return FilesCellText(aEntry, aColumn, types);
+}
+
+QString FilesCellText(const TDirectoryList& aEntry, int aColumn, TTypeNames& aTypes) {
   switch (aColumn) {
     case colName:
       return aEntry.Name();
@@ -107,7 +114,7 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn) {
       return text.isEmpty() ? QStringLiteral("Error") : text;
     }
     case colType:
-      return aEntry.isFolder ? QStringLiteral("Folder") : ShellTypeName(ExtractExt(aEntry.NameView()));
+      return aEntry.isFolder ? QStringLiteral("Folder") : aTypes.Of(ExtractExt(aEntry.NameView()));
     default:
       return QString();
   }
@@ -129,6 +136,11 @@ int CompareNames(QAnyStringView aLeft, QAnyStringView aRight) {
 }
 
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn) {
+  TTypeNames types;
+  return CompareEntries(aLeft, aRight, aColumn, types);
+}
+
+int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn, TTypeNames& aTypes) {
   switch (aColumn) {
     case colName:
       return CompareNames(aLeft.NameView(), aRight.NameView());
@@ -144,7 +156,7 @@ int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, in
       if (aLeft.isFolder && aRight.isFolder) return 0;
       if (aLeft.isFolder) return 1000;
       if (aRight.isFolder) return -1000;
-      return CompareNames(ShellTypeName(ExtractExt(aLeft.NameView())), ShellTypeName(ExtractExt(aRight.NameView())));
+      return CompareNames(aTypes.Of(ExtractExt(aLeft.NameView())), aTypes.Of(ExtractExt(aRight.NameView())));
     default:
       return 0;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -28,10 +29,22 @@ QString SizeUnitText(qint64 aBytes);
 
 // The desktop's type description of a file named like aKey (an extension key
 // or a whole name), at most 80 characters; empty when there is none.
-// Cached per key; UI thread only.
 QString ShellTypeName(const QString& aKey);
 
+// ShellTypeName, asked once per key (without regard to case) and kept: a
+// list shows and sorts many files of few types. One per window or report;
+// one thread at a time.
+class TTypeNames {
+public:
+  const QString& Of(const QString& aKey);
+
+private:
+  QHash<QString, QString> fNames;
+};
+
 // The text of one cell of the file list; "Error" when it cannot be made.
+// Type names come from aTypes; the form without asks for them anew.
+QString FilesCellText(const TDirectoryList& aEntry, int aColumn, TTypeNames& aTypes);
 QString FilesCellText(const TDirectoryList& aEntry, int aColumn);
 
 // Names compare ignoring the case of a-z only; other characters by their
@@ -39,6 +52,7 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn);
 int CompareNames(QAnyStringView aLeft, QAnyStringView aRight);
 // Ascending order of two entries by a column: negative puts aLeft first. By
 // type, folders come after files (+/-1000); unknown columns compare equal.
+int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn, TTypeNames& aTypes);
 int CompareEntries(const TDirectoryList& aLeft, const TDirectoryList& aRight, int aColumn);
 // A number whose order is CompareEntries' order in the size and date columns
 // (equal numbers where it compares equal); none for the other columns.

@@ -1,5 +1,9 @@
 #include "marks/TReportSession.h"
 
+#include <sqlite3.h>
+
+#include <exception>
+
 TReportSession::TReportSession(const QString& aPath, TLock aLock) {
   Open(aPath);
   Begin(aLock);
@@ -28,6 +32,23 @@ void TReportSession::Begin(TLock aLock) {
 void TReportSession::Save() {
   fDB.Commit();
   fDB.Begin();
+}
+
+TReportSession::TSaved TReportSession::TrySave(QString& aReason) {
+  try {
+    fDB.Commit();
+  } catch (const std::exception& e) {
+    aReason = QString::fromUtf8(e.what());
+    return GoOnAfterFailure();
+  }
+  fDB.Begin();
+  return TSaved::Yes;
+}
+
+TReportSession::TSaved TReportSession::GoOnAfterFailure() {
+  const bool lost = sqlite3_get_autocommit(fDB.Handle());
+  fDB.Begin();  // goes on inside the transaction that holds the work, or a new one
+  return lost ? TSaved::Lost : TSaved::Held;
 }
 
 TCheck_Helper& TReportSession::Checks() {

@@ -40,6 +40,20 @@ public:
   // when the commit fails.
   void Save();
 
+  // Where the work stands after TrySave or GoOnAfterFailure.
+  enum class TSaved {
+    Yes,   // committed; the next transaction runs
+    Held,  // not committed (another program holds the report): still in the running transaction
+    Lost,  // the engine rolled it back; a new transaction runs
+  };
+  // Save without throwing for a failed commit: the engine's text goes to
+  // aReason and the work goes on as GoOnAfterFailure says. Throws
+  // ESQLiteError only when no transaction can begin at all.
+  TSaved TrySave(QString& aReason);
+  // After a write or commit of the running transaction failed: the work goes
+  // on in it (Held) or, when the engine has rolled it back, in a new one (Lost).
+  TSaved GoOnAfterFailure();
+
   TSQLiteConnection& DB() { return fDB; }
   const QString& Path() const { return fPath; }
 

@@ -43,7 +43,7 @@ void TIconCache::BuildIconList() {
   fIndexOfKey.clear();
   fIcons.clear();
   fKeys = {QStringLiteral("drive"), QStringLiteral("folder")};
-  fTypeNames.assign(2, std::nullopt);
+  fTypeNames = {};
   fTypeRanks.clear();
   QFileIconProvider provider;
   QIcon drive = QIcon::fromTheme(QStringLiteral("drive-harddisk"), provider.icon(QFileIconProvider::Drive));
@@ -63,7 +63,6 @@ int TIconCache::IconIndexForKey(const QString& aKey) {
   if (found != fIndexOfKey.constEnd()) return *found;
   fIcons.emplace_back();
   fKeys.push_back(aKey);
-  fTypeNames.emplace_back();
   const int index = int(fIcons.size()) - 1;
   fIndexOfKey.insert(key, index);
   return index;
@@ -79,23 +78,22 @@ QIcon TIconCache::Icon(int aIndex) {
 const QString& TIconCache::TypeName(int aIndex) {
   static const QString none;
   if (aIndex < 0 || aIndex >= int(fKeys.size())) return none;
-  std::optional<QString>& name = fTypeNames[size_t(aIndex)];
-  if (!name) name = EntryPresentation::ShellTypeName(fKeys[size_t(aIndex)]);
-  return *name;
+  return fTypeNames.Of(fKeys[size_t(aIndex)]);
 }
 
 void TIconCache::RankTypeNames() {
   if (fTypeRanks.size() == fKeys.size()) return;
   std::vector<int> order(fKeys.size());
   std::iota(order.begin(), order.end(), 0);
-  for (int index : order) TypeName(index);
-  std::sort(order.begin(), order.end(), [this](int aLeft, int aRight) {
-    return EntryPresentation::CompareNames(*fTypeNames[size_t(aLeft)], *fTypeNames[size_t(aRight)]) < 0;
+  std::vector<const QString*> names(fKeys.size());
+  for (int index : order) names[size_t(index)] = &TypeName(index);
+  std::sort(order.begin(), order.end(), [&names](int aLeft, int aRight) {
+    return EntryPresentation::CompareNames(*names[size_t(aLeft)], *names[size_t(aRight)]) < 0;
   });
   fTypeRanks.assign(fKeys.size(), 0);
   int rank = 0;
   for (size_t i = 1; i < order.size(); ++i) {
-    if (EntryPresentation::CompareNames(*fTypeNames[size_t(order[i - 1])], *fTypeNames[size_t(order[i])]) != 0) ++rank;
+    if (EntryPresentation::CompareNames(*names[size_t(order[i - 1])], *names[size_t(order[i])]) != 0) ++rank;
     fTypeRanks[size_t(order[i])] = rank;
   }
 }

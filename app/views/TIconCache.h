@@ -3,8 +3,9 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
-#include <optional>
 #include <vector>
+
+#include "browse/EntryPresentation.h"
 
 class TDirectoryList;
 
@@ -23,6 +24,8 @@ public:
   // The desktop's type description of image aIndex's key, asked once per key
   // (sorting by type compares it for every pair).
   const QString& TypeName(int aIndex);
+  // The type descriptions by key, for the file list's cells and comparisons.
+  EntryPresentation::TTypeNames& TypeNames() { return fTypeNames; }
   // Ranks the descriptions of every key known so far, in the order of
   // EntryPresentation::CompareNames (equal descriptions, equal ranks), so that
   // a sort by type compares two numbers instead of two texts.
@@ -38,7 +41,7 @@ private:
   QHash<QString, int> fIndexOfKey;
   std::vector<QIcon> fIcons;  // null until first shown
   std::vector<QString> fKeys;
-  std::vector<std::optional<QString>> fTypeNames;
+  EntryPresentation::TTypeNames fTypeNames;
   std::vector<int> fTypeRanks;
 };
 
