@@ -88,7 +88,7 @@ QString ShellTypeName(const QString& aKey) {
   return name;
 }
 
-const QString& TTypeNames::Of(const QString& aKey) {
+QString TTypeNames::Of(const QString& aKey) {
   const QString key = aKey.toLower();
   auto found = fNames.find(key);
   if (found == fNames.end()) found = fNames.insert(key, ShellTypeName(aKey));

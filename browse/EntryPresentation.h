@@ -33,10 +33,11 @@ QString ShellTypeName(const QString& aKey);
 
 // ShellTypeName, asked once per key (without regard to case) and kept: a
 // list shows and sorts many files of few types. One per window or report;
-// one thread at a time.
+// one thread at a time. Of returns a copy (shared, so cheap): a reference
+// into the table would not survive the next key's insertion.
 class TTypeNames {
 public:
-  const QString& Of(const QString& aKey);
+  QString Of(const QString& aKey);
 
 private:
   QHash<QString, QString> fNames;

@@ -75,9 +75,8 @@ QIcon TIconCache::Icon(int aIndex) {
   return icon;
 }
 
-const QString& TIconCache::TypeName(int aIndex) {
-  static const QString none;
-  if (aIndex < 0 || aIndex >= int(fKeys.size())) return none;
+QString TIconCache::TypeName(int aIndex) {
+  if (aIndex < 0 || aIndex >= int(fKeys.size())) return QString();
   return fTypeNames.Of(fKeys[size_t(aIndex)]);
 }
 
@@ -85,15 +84,15 @@ void TIconCache::RankTypeNames() {
   if (fTypeRanks.size() == fKeys.size()) return;
   std::vector<int> order(fKeys.size());
   std::iota(order.begin(), order.end(), 0);
-  std::vector<const QString*> names(fKeys.size());
-  for (int index : order) names[size_t(index)] = &TypeName(index);
+  std::vector<QString> names(fKeys.size());
+  for (int index : order) names[size_t(index)] = TypeName(index);
   std::sort(order.begin(), order.end(), [&names](int aLeft, int aRight) {
-    return EntryPresentation::CompareNames(*names[size_t(aLeft)], *names[size_t(aRight)]) < 0;
+    return EntryPresentation::CompareNames(names[size_t(aLeft)], names[size_t(aRight)]) < 0;
   });
   fTypeRanks.assign(fKeys.size(), 0);
   int rank = 0;
   for (size_t i = 1; i < order.size(); ++i) {
-    if (EntryPresentation::CompareNames(*names[size_t(order[i - 1])], *names[size_t(order[i])]) != 0) ++rank;
+    if (EntryPresentation::CompareNames(names[size_t(order[i - 1])], names[size_t(order[i])]) != 0) ++rank;
     fTypeRanks[size_t(order[i])] = rank;
   }
 }

@@ -23,7 +23,7 @@ public:
   QIcon Icon(int aIndex);
   // The desktop's type description of image aIndex's key, asked once per key
   // (sorting by type compares it for every pair).
-  const QString& TypeName(int aIndex);
+  QString TypeName(int aIndex);
   // The type descriptions by key, for the file list's cells and comparisons.
   EntryPresentation::TTypeNames& TypeNames() { return fTypeNames; }
   // Ranks the descriptions of every key known so far, in the order of

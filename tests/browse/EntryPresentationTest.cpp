@@ -131,3 +131,26 @@ TEST(EntryPresentation, Comparisons) {
   EXPECT_EQ(CompareEntries(*folder, *folder, colType), 0);
   EXPECT_EQ(CompareEntries(*small, *big, -1), 0);
 }
+
+// One table of type names serves a whole list: as it grows key by key, every
+// comparison and cell gives what the names asked anew give (it once handed
+// out references into the table, which its next insertion moved).
+TEST(EntryPresentation, TypeNamesKeptForAListAnswerAsAskedAnew) {
+  QStringList keys = {".pdf", ".PNG", ".txt", ".html", ".zip", ".mp3", ".jpg", ".Doc", ".xml", ".svg"};
+  for (int i = 0; i < 190; ++i) keys << QStringLiteral(".made-up-%1").arg(i);
+  std::vector<std::unique_ptr<TDirectoryList>> entries;
+  QStringList expected;
+  for (const QString& key : keys) {
+    entries.push_back(entry(QStringLiteral("file") + key, 0));
+    expected << ShellTypeName(key);
+  }
+  TTypeNames types;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (qsizetype j = 0; j <= i; ++j)
+      ASSERT_EQ(CompareEntries(*entries[size_t(i)], *entries[size_t(j)], colType, types),
+                CompareNames(expected[i], expected[j]))
+          << keys[i].toStdString() << " / " << keys[j].toStdString();
+    EXPECT_EQ(FilesCellText(*entries[size_t(i)], colType, types), expected[i]) << keys[i].toStdString();
+  }
+  EXPECT_FALSE(expected[0].isEmpty()) << "the MIME database describes .pdf";
+}
