@@ -31,6 +31,6 @@ void TWorkerThread::run() {
   } catch (...) {
     fError = std::current_exception();
   }
-  TsanRelease(this);
   if (fWaitStatus) WorkMessages::post(fWaitStatus->EventTarget(), WorkMessages::WM_WORK_FINISHED);
+  TsanRelease(this);  // after the last read of this object's fields
 }
