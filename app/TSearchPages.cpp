@@ -30,14 +30,6 @@ bool TSearchPages::OnPage(const TDirectoryList* aEntry) const {
                                                [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
 }
 
-void TSearchPages::KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries) {
-  if (fEntries.empty()) {
-    fEntries = std::move(aEntries);
-    return;
-  }
-  for (auto& entry : aEntries) fEntries.push_back(std::move(entry));
-}
-
 void TSearchPages::ReleasePage() {
   fEntries.clear();
   fRoot.reset();

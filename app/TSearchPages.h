@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "browse/TDirectoryList.h"
@@ -37,8 +38,8 @@ public:
   // ---- the page
   // Releases the page shown so far and makes the next one's "Select all".
   TDirectoryList* NewPage();
-  // Keeps the results a page's worker made, which the page's nodes show.
-  void KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries);
+  // Keeps the results the page's worker made, which the page's nodes show.
+  void KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries) { fEntries = std::move(aEntries); }
   // "Select all" of the page shown, or none.
   TDirectoryList* Root() const { return fRoot.get(); }
   // Whether aEntry is "Select all" or a result of the page shown.
