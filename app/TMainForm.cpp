@@ -145,7 +145,8 @@ void TMainForm::BuildMainToolBar() {
   tbar_MainToolBar->setFixedHeight(30 + 6);
   addToolBar(Qt::TopToolBarArea, tbar_MainToolBar);
   tb_OpenBase = addButton(tbar_MainToolBar, "tb_OpenBase", themeIcon("document-open", QStyle::SP_DialogOpenButton), 32);
-  tb_SaveButton = addButton(tbar_MainToolBar, "tb_SaveButton", themeIcon("document-save", QStyle::SP_DialogSaveButton), 32);
+  tb_SaveButton =
+      addButton(tbar_MainToolBar, "tb_SaveButton", themeIcon("document-save", QStyle::SP_DialogSaveButton), 32);
   tb_ExportBase = addButton(tbar_MainToolBar, "tb_ExportBase", themeIcon("document-send", QStyle::SP_ArrowForward), 32);
   tbar_MainToolBar->addSeparator();
   tb_ExportFileName = addButton(tbar_MainToolBar, "tb_ExportFileName", QIcon(), 32);
@@ -226,8 +227,10 @@ void TMainForm::BuildFolderToolBar(QVBoxLayout* aFilesLayout) {
   // Patterns are used as typed: no length limit of the box's own.
   edit_Search->setMaxLength(std::numeric_limits<int>::max());
   tbar_FolderToolBar->addWidget(edit_Search);
-  tb_FastSearch = addButton(tbar_FolderToolBar, "tb_FastSearch", themeIcon("edit-find", QStyle::SP_FileDialogContentsView), 42);
-  tb_FullSearch = addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
+  tb_FastSearch =
+      addButton(tbar_FolderToolBar, "tb_FastSearch", themeIcon("edit-find", QStyle::SP_FileDialogContentsView), 42);
+  tb_FullSearch =
+      addButton(tbar_FolderToolBar, "tb_FullSearch", themeIcon("system-search", QStyle::SP_FileDialogDetailedView), 42);
   aFilesLayout->addWidget(tbar_FolderToolBar);
 }
 

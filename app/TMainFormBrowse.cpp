@@ -129,11 +129,9 @@ void TMainForm::SetUpTrees() {
       if (TDirectoryList* entry = child->Entry()) GetImageIndex(*entry, fIconCache);
     fIconCache.RankTypeNames();
   });
-  files.SetOnFocusChanging(
-      [this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
-  files.SetOnChecking([this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) {
-    tv_FilesTreeChecking(aNode, aState, aAllowed);
-  });
+  files.SetOnFocusChanging([this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
+  files.SetOnChecking(
+      [this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) { tv_FilesTreeChecking(aNode, aState, aAllowed); });
   files.SetOnChecked([this](TTreeNode* aNode) { tv_FilesTreeChecked(aNode); });
   files.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, true); });
@@ -149,9 +147,8 @@ void TMainForm::SetUpTrees() {
   // Enter opens a folder row as a double click does; the Menu key and
   // Shift+F10 open the context menu on the current row.
   new TEventHook(tv_FilesTree, [this](QEvent* aEvent) {
-    const bool keyboardMenu =
-        aEvent->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent*>(aEvent)->reason() == QContextMenuEvent::Keyboard;
+    const bool keyboardMenu = aEvent->type() == QEvent::ContextMenu &&
+                              static_cast<QContextMenuEvent*>(aEvent)->reason() == QContextMenuEvent::Keyboard;
     if (aEvent->type() != QEvent::KeyPress && !keyboardMenu) return false;
     const auto* key = static_cast<QKeyEvent*>(aEvent);
     const Qt::KeyboardModifiers modifiers = keyboardMenu ? Qt::NoModifier : key->modifiers() & ~Qt::KeypadModifier;

@@ -105,8 +105,7 @@ void TMainForm::ForgetSearchPage() {
   gb_MoreResults->setVisible(false);
 }
 
-void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters,
-                            bool aQuick) {
+void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters, bool aQuick) {
   for (int k = 0; k < aParameters.size(); ++k) aStatement->BindText(k + 1, aParameters[k]);
   // Counting millions of matches takes a while: the wait window covers it.
   // The first page's rows are kept from the count, not read again.

@@ -120,8 +120,8 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, b
   ClickedNode = entry->NodeInFoldTr();
   if (entry->NodeInFoldTr()) {
     fFolderNodes.SetCheckState(entry->NodeInFoldTr(), aNewState);
-  } else if (TTreeNode* folder = fFolderNodes.FocusedNode(); folder && folder->Entry() &&
-                                                               folder->Entry()->id == entry->id_parent) {
+  } else if (TTreeNode* folder = fFolderNodes.FocusedNode();
+             folder && folder->Entry() && folder->Entry()->id == entry->id_parent) {
     // A file is a leaf of the listed folder's node in the folder tree.
     fFolderNodes.ChangeLeafState(folder, aNode->CheckState(), aNewState);
   }

@@ -8,9 +8,9 @@ bool takesValue(const QString& aArgument) {
 }
 
 bool isOwnOption(const QString& aArgument) {
-  static const QStringList names{QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"),
-                                 QStringLiteral("--help-all"), QStringLiteral("--screenshot"),
-                                 QStringLiteral("--focus")};
+  static const QStringList names{QStringLiteral("-h"),           QStringLiteral("--help"),
+                                 QStringLiteral("-?"),           QStringLiteral("--help-all"),
+                                 QStringLiteral("--screenshot"), QStringLiteral("--focus")};
   const QString name = aArgument.section(QLatin1Char('='), 0, 0);
   return names.contains(name);
 }

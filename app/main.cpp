@@ -47,10 +47,11 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Viewer of data-recovery reports."));
   parser.addHelpOption();
-  QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                QStringLiteral("Open REPORT, wait for all work, save the window as PNG to FILE and exit "
-                                               "(0 when the report is open). Messages go to standard error."),
-                                QStringLiteral("FILE"));
+  QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      QStringLiteral("Open REPORT, wait for all work, save the window as PNG to FILE and exit "
+                     "(0 when the report is open). Messages go to standard error."),
+      QStringLiteral("FILE"));
   parser.addOption(screenshot);
   QCommandLineOption focus(QStringLiteral("focus"),
                            QStringLiteral("After opening REPORT, focus the folder at PATH (names from the top level "

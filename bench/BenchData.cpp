@@ -122,11 +122,11 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
   if (aScenario == QLatin1String("prepare") || aScenario == QLatin1String("open")) {
     // The load's statements, in one transaction as the viewer runs them.
     QString statements = QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
-    for (const char* text : {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreateDelInd,
-                             ReportSchema::CreateFoldInd, ReportSchema::CreateSizeInd, ReportSchema::CreateCreateInd,
-                             ReportSchema::CreateUpdateInd, ReportSchema::CreatePIDAndIsFoldInd,
-                             ReportSchema::CreateCheckAndCommentMap, ReportSchema::CreateIdParAndCheckIndex,
-                             ReportSchema::CreateFileIdIndex})
+    for (const char* text :
+         {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreateDelInd,
+          ReportSchema::CreateFoldInd, ReportSchema::CreateSizeInd, ReportSchema::CreateCreateInd,
+          ReportSchema::CreateUpdateInd, ReportSchema::CreatePIDAndIsFoldInd, ReportSchema::CreateCheckAndCommentMap,
+          ReportSchema::CreateIdParAndCheckIndex, ReportSchema::CreateFileIdIndex})
       statements += QString::fromLatin1(text) + QLatin1Char('\n');
     statements += QStringLiteral("COMMIT;");
     timed(statements);

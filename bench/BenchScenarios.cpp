@@ -116,8 +116,8 @@ qint64 CountRows(TSQLiteConnection& aDB, const QByteArray& aSql) {
 }
 
 qint64 ChildCount(TSQLiteConnection& aDB, qint64 aFolder) {
-  return CountRows(aDB, QByteArray("SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = ") +
-                            QByteArray::number(aFolder));
+  return CountRows(
+      aDB, QByteArray("SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = ") + QByteArray::number(aFolder));
 }
 
 // The number of matches of a search statement, counted by stepping it.
@@ -392,8 +392,9 @@ int CountTicked(const QString& aReport) {
   TTickedSummary summary;
   TTimedAction action;
   action.Run([&] { summary = CountTickedFiles(db); });
-  if (summary.files != CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID IN "
-                                     "(SELECT ID_FILE FROM struct_drive_table WHERE IS_FOLDER = 0);"))
+  if (summary.files != CountRows(db,
+                                 "SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID IN "
+                                 "(SELECT ID_FILE FROM struct_drive_table WHERE IS_FOLDER = 0);"))
     return Wrong("the ticked files were not all counted");
   action.PrintResults(false);
   Print("rows", summary.files);
@@ -503,7 +504,8 @@ int Sort(const QString& aReport) {
       slowest = qMax(slowest, action.Seconds());
       std::printf("sort_col%d_%s_s=%.6f\n", column, ascending ? "asc" : "desc", action.Seconds());
       for (quint32 i = 1; i < list->ChildCount(); ++i) {
-        const int order = EntryPresentation::CompareEntries(*list->Child(i - 1)->Entry(), *list->Child(i)->Entry(), column);
+        const int order =
+            EntryPresentation::CompareEntries(*list->Child(i - 1)->Entry(), *list->Child(i)->Entry(), column);
         if (ascending ? order > 0 : order < 0) return Wrong("the list is not sorted");
       }
     }

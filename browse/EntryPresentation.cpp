@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "browse/DateTimeValue.h"
-#include "browse/TMimeGlobIndex.h"
 #include "browse/TDirectoryList.h"
+#include "browse/TMimeGlobIndex.h"
 
 namespace EntryPresentation {
 namespace {
@@ -109,7 +109,9 @@ QString FilesCellText(const TDirectoryList& aEntry, int aColumn, TTypeNames& aTy
     case colCreate:
     case colUpdate:
     case colAccess: {
-      const double value = aColumn == colCreate ? aEntry.f_create : aColumn == colUpdate ? aEntry.f_update : aEntry.f_access;
+      const double value = aColumn == colCreate   ? aEntry.f_create
+                           : aColumn == colUpdate ? aEntry.f_update
+                                                  : aEntry.f_access;
       const QString text = DateTimeValueToText(value);
       return text.isEmpty() ? QStringLiteral("Error") : text;
     }

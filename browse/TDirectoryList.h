@@ -123,9 +123,8 @@ private:
     std::unique_ptr<TDirectoryChildren> fChildren;
   };
 
-  TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize,
-                 bool aIsFolder, bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate,
-                 double aAccess) noexcept;
+  TDirectoryList(quint32 aNameLength, bool aNameIsLatin1, qint64 aId, qint64 aIdParent, qint64 aSize, bool aIsFolder,
+                 bool aIsDeleted, qint32 aAttr, double aCreate, double aUpdate, double aAccess) noexcept;
 
   TFolderPart* Folder() const { return reinterpret_cast<TFolderPart*>(const_cast<TDirectoryList*>(this + 1)); }
   const void* NameText() const {

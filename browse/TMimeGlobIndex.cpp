@@ -82,8 +82,8 @@ bool TMimeGlobIndex::WildcardMatch(QStringView aPattern, QStringView aName) {
 
 TMimeGlobIndex TMimeGlobIndex::FromSystem() {
   TMimeGlobIndex index;
-  const QStringList folders =
-      QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
+  const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                        QStandardPaths::LocateDirectory);
   for (const QString& folder : folders) {
     const QDir dir(folder);
     QFile globs(dir.filePath(QStringLiteral("globs2")));

@@ -42,7 +42,7 @@ public:
 private:
   bool fLoaded = false;
   bool fUnreadable = false;
-  QSet<QString> fSuffixes;  // "*.ext" globs, as "ext", lower case
-  QSet<QString> fNames;     // globs without wildcards, lower case
+  QSet<QString> fSuffixes;         // "*.ext" globs, as "ext", lower case
+  QSet<QString> fNames;            // globs without wildcards, lower case
   std::vector<QString> fPatterns;  // every other glob, lower case
 };

@@ -16,8 +16,7 @@ inline constexpr const char* EntryCounts =
     "SELECT COUNT(*), SUM((IS_FOLDER & 4294967295) = 1), SUM((IS_DELETED & 4294967295) = 1) FROM struct_drive_table;";
 inline constexpr const char* StateCounts =
     "SELECT SUM((checked & 4294967295) = 1), SUM((checked & 4294967295) = 2) FROM check_and_comment_map;";
-inline constexpr const char* StoredComments =
-    "SELECT comment FROM check_and_comment_map WHERE comment IS NOT NULL;";
+inline constexpr const char* StoredComments = "SELECT comment FROM check_and_comment_map WHERE comment IS NOT NULL;";
 inline constexpr const char* InformationItems = "SELECT field_Name, value FROM information;";
 
 }  // namespace CliSql

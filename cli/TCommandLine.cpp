@@ -17,11 +17,11 @@ QString quoted(const QString& aText) { return QLatin1Char('"') + aText + QLatin1
 // Every option of the program and whether it takes a value.
 const QMap<QString, bool>& KnownOptions() {
   static const QMap<QString, bool> options{
-      {"--json", false},      {"--id", true},         {"--page-size", true}, {"--page", true},
-      {"--sql", false},       {"--tick", true},       {"--include", true},   {"--exclude", true},
-      {"--deleted", false},   {"--not-deleted", false}, {"--min-size", true}, {"--max-size", true},
-      {"--created", true},    {"--changed", true},    {"--accessed", true},  {"--folder", true},
-      {"--folder-id", true},  {"--subfolders", false},
+      {"--json", false},     {"--id", true},           {"--page-size", true}, {"--page", true},
+      {"--sql", false},      {"--tick", true},         {"--include", true},   {"--exclude", true},
+      {"--deleted", false},  {"--not-deleted", false}, {"--min-size", true},  {"--max-size", true},
+      {"--created", true},   {"--changed", true},      {"--accessed", true},  {"--folder", true},
+      {"--folder-id", true}, {"--subfolders", false},
   };
   return options;
 }
@@ -37,9 +37,9 @@ QSet<QString> OptionsOf(TCommand aCommand) {
     case TCommand::Find:
       return paging;
     case TCommand::Search:
-      return paging + QSet<QString>{"--include", "--exclude", "--deleted", "--not-deleted", "--min-size",
-                                    "--max-size", "--created", "--changed", "--accessed", "--folder",
-                                    "--folder-id", "--subfolders"};
+      return paging + QSet<QString>{"--include",  "--exclude",  "--deleted",   "--not-deleted",
+                                    "--min-size", "--max-size", "--created",   "--changed",
+                                    "--accessed", "--folder",   "--folder-id", "--subfolders"};
     case TCommand::Info:
     case TCommand::Export:
       break;
@@ -52,8 +52,8 @@ struct TCommandName {
   TCommand command;
 };
 constexpr TCommandName kCommands[] = {
-    {"info", TCommand::Info},     {"ls", TCommand::List},         {"tick", TCommand::Tick},
-    {"comment", TCommand::Comment}, {"find", TCommand::Find},     {"search", TCommand::Search},
+    {"info", TCommand::Info},       {"ls", TCommand::List},   {"tick", TCommand::Tick},
+    {"comment", TCommand::Comment}, {"find", TCommand::Find}, {"search", TCommand::Search},
     {"export", TCommand::Export},
 };
 
@@ -74,8 +74,8 @@ qint64 parseCount(const QString& aName, const QString& aText, qint64 aMinimum, q
   bool ok = digits.match(aText).hasMatch();
   const qint64 value = ok ? aText.toLongLong(&ok, 10) : 0;
   if (!ok || value < aMinimum || value > aMaximum)
-    throw usage(aName + " needs a whole number from " + QString::number(aMinimum) + " to " +
-                QString::number(aMaximum) + ", not " + quoted(aText));
+    throw usage(aName + " needs a whole number from " + QString::number(aMinimum) + " to " + QString::number(aMaximum) +
+                ", not " + quoted(aText));
   return value;
 }
 

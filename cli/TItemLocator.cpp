@@ -41,7 +41,8 @@ qint64 TItemLocator::Locate(const TItemName& aName, bool aFolderOnly) {
     bool anyMatch = false;
     while (fChildrenNamed.Step()) {
       anyMatch = true;
-      if (!folderNeeded || IsFolderValue(fChildrenNamed.ColumnInt64(1))) matches.push_back(fChildrenNamed.ColumnInt64(0));
+      if (!folderNeeded || IsFolderValue(fChildrenNamed.ColumnInt64(1)))
+        matches.push_back(fChildrenNamed.ColumnInt64(0));
     }
     if (matches.empty())
       throw notFound(anyMatch ? "\"" + walked + "\" is not a folder" : "the report has no item \"" + walked + "\"");

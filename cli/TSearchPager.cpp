@@ -6,8 +6,7 @@ QString TSearchPager::TShownRange::Text() const {
   return QString::number(first) + QStringLiteral(" - ") + QString::number(last);
 }
 
-TSearchPager::TSearchPager(TSQLiteConnection& aDB, const TSearchStatement& aSearch)
-    : fStatement(aDB, aSearch.query) {
+TSearchPager::TSearchPager(TSQLiteConnection& aDB, const TSearchStatement& aSearch) : fStatement(aDB, aSearch.query) {
   for (qsizetype k = 0; k < aSearch.parameters.size(); ++k) fStatement.BindText(int(k) + 1, aSearch.parameters[k]);
   while (fStatement.Step()) ++fFound;
   fStatement.Reset();  // back to the first row, bindings kept

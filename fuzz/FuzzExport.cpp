@@ -80,18 +80,30 @@ QByteArray fileBytes(const QString& aPath) {
 // A number column: NULL, a small number or any 64-bit one.
 void bindNumber(TSQLiteStatement& aStmt, int aPos, TFuzzInput& aInput) {
   switch (aInput.InRange(0, 3)) {
-    case 0: aStmt.BindNull(aPos); break;
-    case 1: aStmt.BindInt64(aPos, aInput.InRange(-2, 3)); break;
-    default: aStmt.BindInt64(aPos, aInput.Int64()); break;
+    case 0:
+      aStmt.BindNull(aPos);
+      break;
+    case 1:
+      aStmt.BindInt64(aPos, aInput.InRange(-2, 3));
+      break;
+    default:
+      aStmt.BindInt64(aPos, aInput.Int64());
+      break;
   }
 }
 
 // A text column: NULL, any text, or a number (stored as the column's type makes it).
 void bindText(TSQLiteStatement& aStmt, int aPos, TFuzzInput& aInput) {
   switch (aInput.InRange(0, 3)) {
-    case 0: aStmt.BindNull(aPos); break;
-    case 1: aStmt.BindInt64(aPos, aInput.Int64()); break;
-    default: aStmt.BindText(aPos, aInput.Text(40)); break;
+    case 0:
+      aStmt.BindNull(aPos);
+      break;
+    case 1:
+      aStmt.BindInt64(aPos, aInput.Int64());
+      break;
+    default:
+      aStmt.BindText(aPos, aInput.Text(40));
+      break;
   }
 }
 
@@ -140,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           "INSERT OR REPLACE INTO check_and_comment_map (id, comment, checked, fileID, id_parent, flag, "
           "checkForFolder) VALUES (?, ?, ?, ?, ?, ?, ?);");
       for (int i = 0, count = int(input.InRange(0, kMaxMarks)); i < count; ++i) {
-        if (input.Bool()) insert.BindNull(1);  // the engine picks the id
-        else insert.BindInt64(1, input.Bool() ? input.InRange(-3, 20) : input.Int64());
+        if (input.Bool())
+          insert.BindNull(1);  // the engine picks the id
+        else
+          insert.BindInt64(1, input.Bool() ? input.InRange(-3, 20) : input.Int64());
         bindText(insert, 2, input);
         for (int pos = 3; pos <= 7; ++pos) bindNumber(insert, pos, input);
         insert.Run();

@@ -69,7 +69,8 @@ public:
     return QString::fromLatin1(bytes);
   }
   QByteArray Rest() {
-    QByteArray rest(reinterpret_cast<const char*>(fData + std::min(fAt, fSize)), qsizetype(fSize - std::min(fAt, fSize)));
+    QByteArray rest(reinterpret_cast<const char*>(fData + std::min(fAt, fSize)),
+                    qsizetype(fSize - std::min(fAt, fSize)));
     fAt = fSize;
     return rest;
   }

@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           done += "\n  select all " + std::string(TickName(state)) + " on" + list(ticked);
           std::vector<TStoredTick> stored;
           PropagateChecks(report, state, ticked, stored);
-          if (stored.size() != ticked.size()) problem = "not every item was ticked";
+          if (stored.size() != ticked.size())
+            problem = "not every item was ticked";
           else if (stored.front().before != ticks.at(ticked.front()))
             problem = std::string("the first tick gave the state before as ") + TickName(stored.front().before);
           for (size_t i = 0; !problem && i < stored.size(); ++i)

@@ -82,8 +82,9 @@ void openReportSeeds() {
                      "CREATE INDEX idInd ON struct_drive_table(ID_FILE);"
                      "CREATE INDEX pidInd ON struct_drive_table(ID_PARENT);"));
   put("open_report", "cycles",
-      reportDatabase("INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, F_NAME) VALUES "
-                     "(40, 41, 1, 'a'), (41, 40, 1, 'b'), (44, -1, 1, 'top'), (44, 44, 1, 'self'), (12, 44, 0, 'dup');"));
+      reportDatabase(
+          "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, F_NAME) VALUES "
+          "(40, 41, 1, 'a'), (41, 40, 1, 'b'), (44, -1, 1, 'top'), (44, 44, 1, 'self'), (12, 44, 0, 'dup');"));
   put("open_report", "odd_values",
       reportDatabase("INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, "
                      "F_CREATE) VALUES ('x', -1, 'yes', NULL, x'fffe00', -9223372036854775808, 17), "
@@ -113,8 +114,8 @@ void inflateSeeds() {
 }
 
 void dateSeeds() {
-  const char* texts[] = {"2015-05-12 10:20:30", "12.05.2015 10:20:30", "2015-05-12", "9:05", "23:59:59",
-                         "2015-02-29 00:00:00", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "", "not a date"};
+  const char* texts[] = {"2015-05-12 10:20:30", "12.05.2015 10:20:30", "2015-05-12",          "9:05", "23:59:59",
+                         "2015-02-29 00:00:00", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "",     "not a date"};
   int i = 0;
   for (const char* text : texts) put("read_date_text", QByteArray("date" + QByteArray::number(i++)).constData(), text);
 }
@@ -124,8 +125,11 @@ void wordDeletionSeeds() {
     bool forward;
     int caret;
     const char* text;
-  } cases[] = {{false, 11, "hello world; again"}, {true, 0, "one,two three"}, {false, 3, "   "},
-               {true, 5, "a-b(c)d@e#f$g%h^i&j!"}, {false, 100, "no delimiters"}};
+  } cases[] = {{false, 11, "hello world; again"},
+               {true, 0, "one,two three"},
+               {false, 3, "   "},
+               {true, 5, "a-b(c)d@e#f$g%h^i&j!"},
+               {false, 100, "no delimiters"}};
   int i = 0;
   for (const TCase& c : cases)
     put("word_deletion", QByteArray("case" + QByteArray::number(i++)).constData(),
@@ -152,8 +156,10 @@ void exportSeeds() {
     if (aKind >= 2) aSeed.Int64(aValue);
   };
   auto text = [](TFuzzSeed& aSeed, const char* aText) {
-    if (!aText) aSeed.InRange(0, 0, 3);
-    else aSeed.InRange(2, 0, 3).Text(QString::fromUtf8(aText), 40);
+    if (!aText)
+      aSeed.InRange(0, 0, 3);
+    else
+      aSeed.InRange(2, 0, 3).Text(QString::fromUtf8(aText), 40);
   };
   {
     TFuzzSeed seed;
@@ -190,7 +196,8 @@ void exportSeeds() {
     seed.InRange(0, 0, 3);
     put("export", "nulls_and_extremes", seed.Data());
   }
-  put("export", "no_information", TFuzzSeed().Byte(3 | 16).InRange(1, 0, 3).InRange(0, 0, 12).Bytes("earlier", 64).Data());
+  put("export", "no_information",
+      TFuzzSeed().Byte(3 | 16).InRange(1, 0, 3).InRange(0, 0, 12).Bytes("earlier", 64).Data());
   put("export", "no_ticks_table", TFuzzSeed().Byte(12).InRange(1, 0, 3).InRange(0, 0, 5).Data());
 }
 
@@ -215,21 +222,21 @@ void tickSequenceSeeds() {
     seed.InRange(7, 1, 24);
     seed.InRange(0, 0, 5);
     item(seed, 3, 6);
-    seed.Bool(true);                      // tick s1
+    seed.Bool(true);  // tick s1
     seed.InRange(3, 0, 5);
-    item(seed, 1, 6);                     // load F
+    item(seed, 1, 6);  // load F
     seed.InRange(1, 0, 5).InRange(2, 1, 6);
     item(seed, 2, 6);
     item(seed, 6, 6);
-    seed.Bool(true);                      // select all on S and other.txt
+    seed.Bool(true);  // select all on S and other.txt
     seed.InRange(2, 0, 5);
     item(seed, 4, 6);
     seed.InRange(0, 0, 2).Bytes("note", 24);  // comment on s2
-    seed.InRange(4, 0, 5);                // save
+    seed.InRange(4, 0, 5);                    // save
     seed.InRange(0, 0, 5);
     item(seed, 0, 6);
-    seed.Bool(false);                     // untick the whole drive
-    seed.InRange(5, 0, 5);                // close and open again
+    seed.Bool(false);       // untick the whole drive
+    seed.InRange(5, 0, 5);  // close and open again
     put("tick_sequence", "tree", seed.Data());
   }
   {
@@ -300,8 +307,8 @@ QByteArray searchSeed(bool aUseName, const QStringList& aIncludes, const QString
 
 void searchQuerySeeds() {
   put("search_query", "names", searchSeed(true, {"*.txt", "50%"}, {"a_b"}, false, false, "", "", 0, 0));
-  put("search_query", "only_excludes", searchSeed(true, {}, {"x'; DROP TABLE struct_drive_table; --"}, false, false,
-                                                  "", "", 1, 1));
+  put("search_query", "only_excludes",
+      searchSeed(true, {}, {"x'; DROP TABLE struct_drive_table; --"}, false, false, "", "", 1, 1));
   put("search_query", "everything", searchSeed(true, {"doc"}, {}, true, true, "1", "5", 2, 2));
   put("search_query", "sizes", searchSeed(false, {}, {}, false, true, "9223372036854775807", "-3", 0, 0));
   put("search_query", "no_condition", searchSeed(false, {}, {}, false, false, "", "", 0, 0));

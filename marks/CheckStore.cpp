@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -36,21 +36,21 @@ TCheckState ParentStateAfter(TProbes& aHelper, TCheckState aChildState, qint64 a
   constexpr TCheckState checked = TCheckState::csCheckedNormal;
   constexpr TCheckState unchecked = TCheckState::csUncheckedNormal;
   constexpr TCheckState mixed = TCheckState::csMixedNormal;
-  if (IsMixedState(aChildState)) return mixed;                   // 1
-  if (aHelper.HaveMixedChildren(aParent)) return mixed;          // 2
+  if (IsMixedState(aChildState)) return mixed;           // 1
+  if (aHelper.HaveMixedChildren(aParent)) return mixed;  // 2
   const bool checkedChildren = aHelper.HaveCheckedChildren(aParent);
   const bool uncheckedChildren = aHelper.HaveUnCheckedChildren(aParent);
-  if (checkedChildren && uncheckedChildren) return mixed;        // 3
+  if (checkedChildren && uncheckedChildren) return mixed;  // 3
   const bool folderChecked = aHelper.ParentFolderChecked(aParent);
   if (checkedChildren) {
-    if (folderChecked) return checked;                           // 4
+    if (folderChecked) return checked;                               // 4
     return aHelper.HaveChildrenNotInTbl(aParent) ? mixed : checked;  // 5, 6
   }
   if (folderChecked) {
     if (!aHelper.HaveChildrenNotInTbl(aParent)) return unchecked;  // 8
     return uncheckedChildren ? mixed : checked;                    // 7, 10
   }
-  return unchecked;                                              // 9
+  return unchecked;  // 9
 }
 
 // The rows EnsureRows created, with each one's parent link and tick.
@@ -379,8 +379,7 @@ bool RecomputeAncestors(TCheck_Helper& aHelper, TAncestry& aTree, const std::vec
     TCheckState oldState = TCheckState::csUncheckedNormal;
     TCheckState oldForFolder = TCheckState::csUncheckedNormal;
     const bool hasRow = aHelper.IsChecked(id, oldState, oldForFolder);
-    const TCheckState newState =
-        ParentStateAfter(aHelper, child.mixed ? TCheckState::csMixedNormal : aNewState, id);
+    const TCheckState newState = ParentStateAfter(aHelper, child.mixed ? TCheckState::csMixedNormal : aNewState, id);
     if (newState != oldState || !hasRow) aHelper.WriteRow(id, newState);
     rootReached = rootReached || id == -1;
     qint64 up = -1;

@@ -59,7 +59,8 @@ void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qin
         throw EUnpackError("The report file holds no report");
       if (qint64(zs.total_out) > kRatioFreeSize && qint64(zs.total_out) > kMaxRatio * qint64(zs.total_in))
         throw EUnpackError("The report file unpacks to far more than a report could hold");
-      if (have > 0 && aOut.write(out.get(), have) != have) throw EUnpackError("The unpacked report could not be written");
+      if (have > 0 && aOut.write(out.get(), have) != have)
+        throw EUnpackError("The unpacked report could not be written");
       // Z_BUF_ERROR only says no progress was possible with this input: read more.
     } while (zs.avail_out == 0 && rc != Z_STREAM_END);
     if (aProgress) aProgress(totalRead);

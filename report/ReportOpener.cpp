@@ -76,7 +76,6 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   }
 }
 
-
 QString RealReportPath(const QString& aPath) {
   const QString real = NativePath::Canonical(aPath);  // every link followed, to the end
   if (real.isEmpty()) throw EReportOpenError(QStringLiteral("The file does not exist."));

@@ -51,7 +51,7 @@ public:
   int ColumnCount() const;
   bool ColumnIsNull(int aCol) const;
   qint64 ColumnInt64(int aCol) const;  // NULL reads as 0
-  QString ColumnText(int aCol) const;     // NULL reads as empty text
+  QString ColumnText(int aCol) const;  // NULL reads as empty text
   int ColumnType(int aCol) const;
 
   sqlite3_stmt* Handle() const { return fStmt; }

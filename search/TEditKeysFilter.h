@@ -17,7 +17,7 @@ class QKeyEvent;
 // Usage: box->installEventFilter(new TEditKeysFilter(box, onEnter)).
 class TEditKeysFilter : public QObject {
   Q_OBJECT
- public:
+public:
   enum class TAction { None, Search, SelectAll, DeleteWordBackward, DeleteWordForward };
 
   // aOnEnter: run by Enter; empty for boxes where Enter does not search.
@@ -32,9 +32,9 @@ class TEditKeysFilter : public QObject {
   // box is of another kind or there is nothing to do for it.
   static bool Apply(QObject* aBox, TAction aAction);
 
- protected:
+protected:
   bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
- private:
+private:
   std::function<void()> fOnEnter;
 };

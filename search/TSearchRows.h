@@ -29,7 +29,7 @@ public:
 private:
   TSQLiteStatement& fStatement;
   std::vector<std::unique_ptr<TDirectoryList>> fKept;
-  qint64 fCount = -1;     // rows in all, once counted
-  qint64 fPosition = 0;   // rows handed out so far
-  qint64 fStepped = 0;    // rows the statement stands after
+  qint64 fCount = -1;    // rows in all, once counted
+  qint64 fPosition = 0;  // rows handed out so far
+  qint64 fStepped = 0;   // rows the statement stands after
 };

@@ -15,7 +15,7 @@ enum class TDateType {
 // In the search window it travels with its entry of the range list and ends
 // with it.
 class TStartEndDate {
- public:
+public:
   TStartEndDate() = default;
   TStartEndDate(QDate _start, QDate _endD, TDateType _dateType) : start(_start), endD(_endD), dateType(_dateType) {}
 

@@ -73,8 +73,7 @@ public:
       entries.push_back(std::move(info));
     }
     if (ec) ++fSkipped;
-    std::sort(entries.begin(), entries.end(),
-              [](const TEntryInfo& a, const TEntryInfo& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const TEntryInfo& a, const TEntryInfo& b) { return a.name < b.name; });
 
     const qint64 firstId = fNextId;
     fNextId += qint64(entries.size());

@@ -146,7 +146,8 @@ TMakeReportCommand::TMakeReportCommand(const QStringList& aArgs) {
       const QString text = value();
       bool ok = false;
       fLevel = text.toInt(&ok, 10);
-      if (!ok || fLevel < 0 || fLevel > 9) throw badArgument("--level needs a number from 0 to 9, not \"" + text + "\"");
+      if (!ok || fLevel < 0 || fLevel > 9)
+        throw badArgument("--level needs a number from 0 to 9, not \"" + text + "\"");
       haveLevel = true;
     } else {
       throw badArgument("unknown option " + arg);

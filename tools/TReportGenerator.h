@@ -10,14 +10,14 @@
 struct TReportGeneratorOptions {
   enum class TSource { Synthetic, Directory };
   TSource source = TSource::Synthetic;
-  QString directory;               // Directory: the folder tree to walk
-  QStringList excludedFiles;       // Directory: files to leave out (see TDirectoryEntries)
-  qint64 entries = 0;              // Synthetic: rows in all
-  qint64 bigFolderFiles = 0;       // Synthetic: files of the top-level folder "big"; 0 for none
-  double deletedShare = 0.0;       // 0 .. 1: the chance of each entry to be marked deleted
-  quint64 seed = 1;                // made-up entries and deleted marks
+  QString directory;                                     // Directory: the folder tree to walk
+  QStringList excludedFiles;                             // Directory: files to leave out (see TDirectoryEntries)
+  qint64 entries = 0;                                    // Synthetic: rows in all
+  qint64 bigFolderFiles = 0;                             // Synthetic: files of the top-level folder "big"; 0 for none
+  double deletedShare = 0.0;                             // 0 .. 1: the chance of each entry to be marked deleted
+  quint64 seed = 1;                                      // made-up entries and deleted marks
   std::optional<QString> version = QStringLiteral("1");  // no "version" item when empty
-  QString created;                 // the "created" item; the current local time when empty
+  QString created;                                       // the "created" item; the current local time when empty
 };
 
 // Counts of what was generated.

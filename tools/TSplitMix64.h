@@ -16,9 +16,7 @@ public:
     return z ^ (z >> 31);
   }
   // Uniform in [0, aBound); aBound 0 gives 0.
-  quint64 Below(quint64 aBound) {
-    return quint64((unsigned __int128)Next() * aBound >> 64);
-  }
+  quint64 Below(quint64 aBound) { return quint64((unsigned __int128)Next() * aBound >> 64); }
   // Uniform in [aLow, aHigh], both included; aLow <= aHigh.
   qint64 Between(qint64 aLow, qint64 aHigh) { return aLow + qint64(Below(quint64(aHigh - aLow) + 1)); }
   // Uniform in [0, 1).

@@ -23,36 +23,38 @@ TWordList wordList(std::initializer_list<const char*> aUtf8) {
 
 // The vocabulary, converted to QString once.
 struct TWords {
-  TWordList nouns = wordList({"report", "budget", "summary", "letter", "plan", "contract", "notes", "holiday",
-                              "project", "meeting", "invoice", "recipe", "thesis", "manual", "schedule", "garden",
-                              "family", "travel", "school", "tax", "party", "house", "car", "insurance"});
-  TWordList adjectives = wordList({"Annual", "Final", "Old", "New", "Draft", "Monthly", "Personal", "Shared",
-                                   "Backup", "Scanned", "Signed", "Quarterly", "Private", "Important"});
-  TWordList occasions = wordList({"Holiday", "Birthday", "Wedding", "Beach", "Christmas", "Summer", "Ski trip",
-                                  "Graduation", "Garden", "Zoo"});
-  TWordList artists = wordList({"The Kestrels", "Blue Harbour", "Nordlicht", "Mira Sol", "Paper Lanterns",
-                                "Los Días", "Ørsted Quartet", "Kite Runner Band"});
+  TWordList nouns =
+      wordList({"report",  "budget",  "summary", "letter", "plan",   "contract", "notes",    "holiday",
+                "project", "meeting", "invoice", "recipe", "thesis", "manual",   "schedule", "garden",
+                "family",  "travel",  "school",  "tax",    "party",  "house",    "car",      "insurance"});
+  TWordList adjectives = wordList({"Annual", "Final", "Old", "New", "Draft", "Monthly", "Personal", "Shared", "Backup",
+                                   "Scanned", "Signed", "Quarterly", "Private", "Important"});
+  TWordList occasions = wordList(
+      {"Holiday", "Birthday", "Wedding", "Beach", "Christmas", "Summer", "Ski trip", "Graduation", "Garden", "Zoo"});
+  TWordList artists = wordList({"The Kestrels", "Blue Harbour", "Nordlicht", "Mira Sol", "Paper Lanterns", "Los Días",
+                                "Ørsted Quartet", "Kite Runner Band"});
   TWordList titles = wordList({"Morning Light", "Northern Road", "Sommerregen", "Café du soir", "Letters Home",
                                "Paper Boats", "Midnight Train", "Señorita", "Blue", "Over the Hills"});
   TWordList people = wordList({"Anna", "Jürgen", "Zoë", "Marco", "Olga", "Søren", "Chloé", "Tom", "Ivan", "Mei"});
   TWordList documentExtensions = wordList({"docx", "doc", "pdf", "odt", "rtf", "txt"});
-  TWordList foreignDocuments = wordList({"Résumé", "Übersicht", "Отчёт", "会议记录", "Café menu",
-                                         "Straße und Hausnummer", "Ångström data", "Σημειώσεις", "Příloha",
-                                         "Contrato de alquiler"});
+  TWordList foreignDocuments =
+      wordList({"Résumé", "Übersicht", "Отчёт", "会议记录", "Café menu", "Straße und Hausnummer", "Ångström data",
+                "Σημειώσεις", "Příloha", "Contrato de alquiler"});
   TWordList textFiles = wordList({"todo.txt", "notes.txt", "readme.txt", "passwords.txt", "shopping list.txt"});
   TWordList programFiles = wordList({"setup.exe", "install.exe", "uninstall.exe", "update.exe", "config.ini",
                                      "desktop.ini", "Thumbs.db", "error.log", "autorun.inf", "settings.json"});
-  TWordList plainNames = wordList({"README", "Makefile", "LICENSE", "CHANGES", "core", "notes", "Dockerfile",
-                                   "TODO", "INSTALL"});
+  TWordList plainNames =
+      wordList({"README", "Makefile", "LICENSE", "CHANGES", "core", "notes", "Dockerfile", "TODO", "INSTALL"});
   TWordList dotNames = wordList({".bashrc", ".profile", ".hidden", ".gitignore", ".config", ".DS_Store"});
   TWordList foreignPlain = wordList({"ïndex", "Übung", "заметки", "ノート", "Ärger", "façade"});
-  TWordList topFolders = wordList({"Documents", "Photos", "Music", "Videos", "Downloads", "Projects",
-                                   "Program Files", "Users", "Backup", "Games", "Windows", "Archive", "Old photos",
-                                   "Фотографии", "Téléchargements", "Work", "School", "Recovered"});
-  TWordList subFolders = wordList({"Photo album", "Work", "Invoices", "Scans", "New folder", "Camera Roll",
-                                   "Screenshots", "misc.old", "Über uns", "Résumés", "src", "bin", "docs", "cache",
-                                   "Temp", "Drafts", "Family photos", "Проекты", "My Music", "Letters", "Receipts",
-                                   "Wallpapers", "old", "export", "Mobile photos"});
+  TWordList topFolders = wordList({"Documents", "Photos", "Music", "Videos", "Downloads", "Projects", "Program Files",
+                                   "Users", "Backup", "Games", "Windows", "Archive", "Old photos", "Фотографии",
+                                   "Téléchargements", "Work", "School", "Recovered"});
+  TWordList subFolders =
+      wordList({"Photo album", "Work",     "Invoices",      "Scans",        "New folder", "Camera Roll", "Screenshots",
+                "misc.old",    "Über uns", "Résumés",       "src",          "bin",        "docs",        "cache",
+                "Temp",        "Drafts",   "Family photos", "Проекты",      "My Music",   "Letters",     "Receipts",
+                "Wallpapers",  "old",      "export",        "Mobile photos"});
 };
 
 const TWords& words() {
@@ -62,9 +64,7 @@ const TWords& words() {
 
 const QString& pick(TSplitMix64& r, const TWordList& aList) { return aList[r.Below(aList.size())]; }
 
-QString num(qint64 aValue, int aWidth = 0) {
-  return QString::number(aValue).rightJustified(aWidth, QLatin1Char('0'));
-}
+QString num(qint64 aValue, int aWidth = 0) { return QString::number(aValue).rightJustified(aWidth, QLatin1Char('0')); }
 
 QString lowered(const QString& aText) { return aText.toLower(); }
 
@@ -79,15 +79,24 @@ constexpr int kKindShares[] = {22, 30, 12, 5, 6, 17, 8};
 QString photoName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(10)) {
-    case 0: return "IMG_" + num(r.Between(1, 9999), 4) + ".JPG";
-    case 1: return "IMG_" + num(r.Between(1, 9999), 4) + ".jpg";
-    case 2: return "DSC" + num(r.Between(1, 99999), 5) + ".JPG";
-    case 3: return "photo_" + num(r.Between(1, 999), 3) + ".jpg";
-    case 4: return "Photo " + num(r.Between(1, 300)) + ".jpeg";
-    case 5: return pick(r, w.occasions) + " photo " + num(r.Between(1, 60)) + ".jpg";
-    case 6: return "Screenshot " + num(r.Between(1, 999)) + ".png";
-    case 7: return QString::fromUtf8("Фото ") + num(r.Between(1, 500)) + ".jpg";
-    case 8: return "scan_" + num(r.Between(1, 999), 3) + ".png";
+    case 0:
+      return "IMG_" + num(r.Between(1, 9999), 4) + ".JPG";
+    case 1:
+      return "IMG_" + num(r.Between(1, 9999), 4) + ".jpg";
+    case 2:
+      return "DSC" + num(r.Between(1, 99999), 5) + ".JPG";
+    case 3:
+      return "photo_" + num(r.Between(1, 999), 3) + ".jpg";
+    case 4:
+      return "Photo " + num(r.Between(1, 300)) + ".jpeg";
+    case 5:
+      return pick(r, w.occasions) + " photo " + num(r.Between(1, 60)) + ".jpg";
+    case 6:
+      return "Screenshot " + num(r.Between(1, 999)) + ".png";
+    case 7:
+      return QString::fromUtf8("Фото ") + num(r.Between(1, 500)) + ".jpg";
+    case 8:
+      return "scan_" + num(r.Between(1, 999), 3) + ".png";
     default:
       return "IMG_" + year(r) + num(r.Between(1, 12), 2) + num(r.Between(1, 28), 2) + "_" +
              num(r.Between(0, 235959), 6) + ".heic";
@@ -97,94 +106,145 @@ QString photoName(TSplitMix64& r) {
 QString documentName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(12)) {
-    case 0: return pick(r, w.adjectives) + " " + pick(r, w.nouns) + "." + pick(r, w.documentExtensions);
-    case 1: return "Invoice " + num(r.Between(1, 9999), 4) + ".pdf";
-    case 2: return pick(r, w.nouns) + "_" + year(r) + ".pdf";
-    case 3: return pick(r, w.nouns) + " notes.txt";
-    case 4: return "Budget " + year(r) + ".xlsx";
-    case 5: return "Presentation " + num(r.Between(1, 40)) + ".pptx";
-    case 6: return "data_" + num(r.Between(1, 999), 3) + ".csv";
-    case 7: return pick(r, w.foreignDocuments) + "." + pick(r, w.documentExtensions);
-    case 8: return "Photo album " + year(r) + ".pdf";
-    case 9: return "letter to " + pick(r, w.people) + ".docx";
-    case 10: return pick(r, w.textFiles);
-    default: return "Scan " + year(r) + "-" + num(r.Between(1, 12), 2) + "-" + num(r.Between(1, 28), 2) + ".pdf";
+    case 0:
+      return pick(r, w.adjectives) + " " + pick(r, w.nouns) + "." + pick(r, w.documentExtensions);
+    case 1:
+      return "Invoice " + num(r.Between(1, 9999), 4) + ".pdf";
+    case 2:
+      return pick(r, w.nouns) + "_" + year(r) + ".pdf";
+    case 3:
+      return pick(r, w.nouns) + " notes.txt";
+    case 4:
+      return "Budget " + year(r) + ".xlsx";
+    case 5:
+      return "Presentation " + num(r.Between(1, 40)) + ".pptx";
+    case 6:
+      return "data_" + num(r.Between(1, 999), 3) + ".csv";
+    case 7:
+      return pick(r, w.foreignDocuments) + "." + pick(r, w.documentExtensions);
+    case 8:
+      return "Photo album " + year(r) + ".pdf";
+    case 9:
+      return "letter to " + pick(r, w.people) + ".docx";
+    case 10:
+      return pick(r, w.textFiles);
+    default:
+      return "Scan " + year(r) + "-" + num(r.Between(1, 12), 2) + "-" + num(r.Between(1, 28), 2) + ".pdf";
   }
 }
 
 QString musicName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(6)) {
-    case 0: return "Track " + num(r.Between(1, 24), 2) + ".mp3";
-    case 1: return num(r.Between(1, 20), 2) + " - " + pick(r, w.titles) + ".mp3";
-    case 2: return pick(r, w.artists) + " - " + pick(r, w.titles) + ".mp3";
-    case 3: return pick(r, w.titles) + ".flac";
-    case 4: return "voice memo " + num(r.Between(1, 200)) + ".m4a";
-    default: return pick(r, w.titles) + " (live).wav";
+    case 0:
+      return "Track " + num(r.Between(1, 24), 2) + ".mp3";
+    case 1:
+      return num(r.Between(1, 20), 2) + " - " + pick(r, w.titles) + ".mp3";
+    case 2:
+      return pick(r, w.artists) + " - " + pick(r, w.titles) + ".mp3";
+    case 3:
+      return pick(r, w.titles) + ".flac";
+    case 4:
+      return "voice memo " + num(r.Between(1, 200)) + ".m4a";
+    default:
+      return pick(r, w.titles) + " (live).wav";
   }
 }
 
 QString videoName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(5)) {
-    case 0: return "VID_" + num(r.Between(1, 9999), 4) + ".mp4";
-    case 1: return pick(r, w.occasions) + " " + year(r) + ".mp4";
-    case 2: return "clip " + num(r.Between(1, 300)) + ".mov";
-    case 3: return pick(r, w.titles) + ".mkv";
-    default: return "MVI_" + num(r.Between(1, 9999), 4) + ".AVI";
+    case 0:
+      return "VID_" + num(r.Between(1, 9999), 4) + ".mp4";
+    case 1:
+      return pick(r, w.occasions) + " " + year(r) + ".mp4";
+    case 2:
+      return "clip " + num(r.Between(1, 300)) + ".mov";
+    case 3:
+      return pick(r, w.titles) + ".mkv";
+    default:
+      return "MVI_" + num(r.Between(1, 9999), 4) + ".AVI";
   }
 }
 
 QString archiveName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(6)) {
-    case 0: return "backup." + year(r) + "." + num(r.Between(1, 12), 2) + ".zip";
-    case 1: return "archive " + num(r.Between(1, 99)) + ".zip";
-    case 2: return pick(r, w.nouns) + ".rar";
-    case 3: return "photos " + year(r) + ".7z";
+    case 0:
+      return "backup." + year(r) + "." + num(r.Between(1, 12), 2) + ".zip";
+    case 1:
+      return "archive " + num(r.Between(1, 99)) + ".zip";
+    case 2:
+      return pick(r, w.nouns) + ".rar";
+    case 3:
+      return "photos " + year(r) + ".7z";
     case 4:
       return "src-" + num(r.Between(0, 4)) + "." + num(r.Between(0, 20)) + "." + num(r.Between(0, 9)) + ".tar.gz";
-    default: return QStringLiteral("old stuff.zip");
+    default:
+      return QStringLiteral("old stuff.zip");
   }
 }
 
 QString programName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(8)) {
-    case 0: return pick(r, w.nouns) + ".dll";
-    case 1: return "lib" + pick(r, w.nouns) + ".so." + num(r.Between(0, 9));
-    case 2: return "install " + num(r.Between(1, 99)) + ".log";
-    case 3: return "~$" + pick(r, w.nouns) + " " + num(r.Between(1, 99)) + ".docx";
-    case 4: return "cache_" + num(r.Between(0, 9999), 4) + ".dat";
-    case 5: return QString::number(r.Next() & 0xFFFFFFFFu, 16).toUpper().rightJustified(8, QLatin1Char('0')) + ".tmp";
-    case 6: return pick(r, w.nouns) + ".exe";
-    default: return pick(r, w.programFiles);
+    case 0:
+      return pick(r, w.nouns) + ".dll";
+    case 1:
+      return "lib" + pick(r, w.nouns) + ".so." + num(r.Between(0, 9));
+    case 2:
+      return "install " + num(r.Between(1, 99)) + ".log";
+    case 3:
+      return "~$" + pick(r, w.nouns) + " " + num(r.Between(1, 99)) + ".docx";
+    case 4:
+      return "cache_" + num(r.Between(0, 9999), 4) + ".dat";
+    case 5:
+      return QString::number(r.Next() & 0xFFFFFFFFu, 16).toUpper().rightJustified(8, QLatin1Char('0')) + ".tmp";
+    case 6:
+      return pick(r, w.nouns) + ".exe";
+    default:
+      return pick(r, w.programFiles);
   }
 }
 
 QString plainName(TSplitMix64& r) {
   const TWords& w = words();
   switch (r.Below(8)) {
-    case 0: return pick(r, w.plainNames);
-    case 1: return "data " + num(r.Between(1, 999));
-    case 2: return pick(r, w.dotNames);
-    case 3: return "version." + num(r.Between(1, 5)) + "." + num(r.Between(0, 12)) + "." + num(r.Between(0, 30));
-    case 4: return "my." + pick(r, w.nouns) + ".old";
-    case 5: return "Photo archive " + year(r);
-    case 6: return pick(r, w.foreignPlain);
-    default: return pick(r, w.nouns) + " " + lowered(pick(r, w.adjectives));
+    case 0:
+      return pick(r, w.plainNames);
+    case 1:
+      return "data " + num(r.Between(1, 999));
+    case 2:
+      return pick(r, w.dotNames);
+    case 3:
+      return "version." + num(r.Between(1, 5)) + "." + num(r.Between(0, 12)) + "." + num(r.Between(0, 30));
+    case 4:
+      return "my." + pick(r, w.nouns) + ".old";
+    case 5:
+      return "Photo archive " + year(r);
+    case 6:
+      return pick(r, w.foreignPlain);
+    default:
+      return pick(r, w.nouns) + " " + lowered(pick(r, w.adjectives));
   }
 }
 
 QString fileName(TKind aKind, TSplitMix64& r) {
   switch (aKind) {
-    case TKind::Photo: return photoName(r);
-    case TKind::Document: return documentName(r);
-    case TKind::Music: return musicName(r);
-    case TKind::Video: return videoName(r);
-    case TKind::Archive: return archiveName(r);
-    case TKind::Program: return programName(r);
-    case TKind::Plain: break;
+    case TKind::Photo:
+      return photoName(r);
+    case TKind::Document:
+      return documentName(r);
+    case TKind::Music:
+      return musicName(r);
+    case TKind::Video:
+      return videoName(r);
+    case TKind::Archive:
+      return archiveName(r);
+    case TKind::Program:
+      return programName(r);
+    case TKind::Plain:
+      break;
   }
   return plainName(r);
 }
@@ -193,15 +253,24 @@ QString folderName(bool aTopLevel, TSplitMix64& r) {
   const TWords& w = words();
   if (aTopLevel) return pick(r, w.topFolders);
   switch (r.Below(12)) {
-    case 0: return year(r);
-    case 1: return "Holiday photos " + year(r);
-    case 2: return pick(r, w.adjectives) + " " + pick(r, w.nouns) + "s";
-    case 3: return pick(r, w.nouns) + " " + num(r.Between(1, 50));
-    case 4: return "v" + num(r.Between(1, 9)) + "." + num(r.Between(0, 20));
-    case 5: return pick(r, w.artists);
-    case 6: return pick(r, w.occasions) + " " + year(r);
-    case 7: return "Photos " + year(r);
-    default: return pick(r, w.subFolders);
+    case 0:
+      return year(r);
+    case 1:
+      return "Holiday photos " + year(r);
+    case 2:
+      return pick(r, w.adjectives) + " " + pick(r, w.nouns) + "s";
+    case 3:
+      return pick(r, w.nouns) + " " + num(r.Between(1, 50));
+    case 4:
+      return "v" + num(r.Between(1, 9)) + "." + num(r.Between(0, 20));
+    case 5:
+      return pick(r, w.artists);
+    case 6:
+      return pick(r, w.occasions) + " " + year(r);
+    case 7:
+      return "Photos " + year(r);
+    default:
+      return pick(r, w.subFolders);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <QAccessible>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
@@ -123,8 +123,7 @@ const std::vector<TListView::TOpenRow>& TListView::OpenRows() const {
     const TTreeNode* node = fModel->NodeOf(index);
     if (node && node->IsExpanded()) fOpenRows.push_back({index.row(), model()->rowCount(index)});
   }
-  std::sort(fOpenRows.begin(), fOpenRows.end(),
-            [](const TOpenRow& a, const TOpenRow& b) { return a.fRow < b.fRow; });
+  std::sort(fOpenRows.begin(), fOpenRows.end(), [](const TOpenRow& a, const TOpenRow& b) { return a.fRow < b.fRow; });
   fOpenRowsValid = true;
   return fOpenRows;
 }
@@ -199,13 +198,9 @@ int TListView::RowHeight() const {
   return height;
 }
 
-int TListView::horizontalOffset() const {
-  return horizontalScrollBar()->value();
-}
+int TListView::horizontalOffset() const { return horizontalScrollBar()->value(); }
 
-int TListView::verticalOffset() const {
-  return verticalScrollBar()->value();
-}
+int TListView::verticalOffset() const { return verticalScrollBar()->value(); }
 
 QRect TListView::visualRect(const QModelIndex& aIndex) const {
   const int shown = ShownRowOf(aIndex);
@@ -237,9 +232,15 @@ void TListView::scrollTo(const QModelIndex& aIndex, ScrollHint aHint) {
       else if (top + height > bar->value() + area)
         bar->setValue(top + height - area);
       break;
-    case PositionAtTop: bar->setValue(top); break;
-    case PositionAtBottom: bar->setValue(top + height - area); break;
-    case PositionAtCenter: bar->setValue(top - (area - height) / 2); break;
+    case PositionAtTop:
+      bar->setValue(top);
+      break;
+    case PositionAtBottom:
+      bar->setValue(top + height - area);
+      break;
+    case PositionAtCenter:
+      bar->setValue(top - (area - height) / 2);
+      break;
   }
 }
 
@@ -252,13 +253,25 @@ QModelIndex TListView::moveCursor(CursorAction aAction, Qt::KeyboardModifiers) {
   const int page = std::max(1, viewport()->height() / RowHeight());
   switch (aAction) {
     case MoveUp:
-    case MovePrevious: --row; break;
+    case MovePrevious:
+      --row;
+      break;
     case MoveDown:
-    case MoveNext: ++row; break;
-    case MovePageUp: row -= page; break;
-    case MovePageDown: row += page; break;
-    case MoveHome: row = 0; break;
-    case MoveEnd: row = count - 1; break;
+    case MoveNext:
+      ++row;
+      break;
+    case MovePageUp:
+      row -= page;
+      break;
+    case MovePageDown:
+      row += page;
+      break;
+    case MoveHome:
+      row = 0;
+      break;
+    case MoveEnd:
+      row = count - 1;
+      break;
     case MoveLeft:
     case MoveRight:
       // Rows are selected whole: left and right scroll the columns.
@@ -276,8 +289,9 @@ QItemSelection TListView::RowsSelection(int aFirst, int aLast) const {
     const int from = std::max(aFirst, aRun.fShownFirst);
     const int to = std::min(aLast, aRun.fShownFirst + aRun.fCount - 1);
     if (from <= to)
-      selection.append(QItemSelectionRange(model()->index(aRun.fFirst + from - aRun.fShownFirst, 0, aRun.fParent),
-                                           model()->index(aRun.fFirst + to - aRun.fShownFirst, lastColumn, aRun.fParent)));
+      selection.append(
+          QItemSelectionRange(model()->index(aRun.fFirst + from - aRun.fShownFirst, 0, aRun.fParent),
+                              model()->index(aRun.fFirst + to - aRun.fShownFirst, lastColumn, aRun.fParent)));
     return aRun.fShownFirst + aRun.fCount <= aLast;
   });
   return selection;
@@ -336,9 +350,7 @@ void TListView::updateGeometries() {
   QAbstractItemView::updateGeometries();
 }
 
-void TListView::scrollContentsBy(int aDx, int aDy) {
-  viewport()->scroll(aDx, aDy);
-}
+void TListView::scrollContentsBy(int aDx, int aDy) { viewport()->scroll(aDx, aDy); }
 
 void TListView::paintEvent(QPaintEvent* aEvent) {
   if (!model() || !itemDelegate()) return;
@@ -369,7 +381,7 @@ void TListView::paintEvent(QPaintEvent* aEvent) {
       QStyleOptionViewItem cell = row;
       cell.rect = QRect(fHeader->sectionViewportPosition(column), aTop, fHeader->sectionSize(column), height);
       if (cell.rect.right() < area.left() || cell.rect.left() > area.right()) continue;
-      cell.viewItemPosition = sections == 1       ? QStyleOptionViewItem::OnlyOne
+      cell.viewItemPosition = sections == 1          ? QStyleOptionViewItem::OnlyOne
                               : visual == 0          ? QStyleOptionViewItem::Beginning
                               : visual == lastVisual ? QStyleOptionViewItem::End
                                                      : QStyleOptionViewItem::Middle;

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QPersistentModelIndex>
-
 #include <vector>
 
 #include "tree/TTreeViewBase.h"

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-
 #include <algorithm>
 
 #include "tree/TListView.h"
@@ -53,7 +52,8 @@ public:
     state.selectable = true;
     state.selected = isSelected();
     state.focusable = true;
-    state.focused = fView->hasFocus() && fView->currentIndex().siblingAtColumn(0) == QModelIndex(fIndex).siblingAtColumn(0);
+    state.focused =
+        fView->hasFocus() && fView->currentIndex().siblingAtColumn(0) == QModelIndex(fIndex).siblingAtColumn(0);
     const QRect shown = fView->visualRect(fIndex);
     state.invisible = !shown.isValid() || !fView->viewport()->rect().intersects(shown);
     const QVariant check = fIndex.data(Qt::CheckStateRole);
@@ -192,7 +192,8 @@ QList<QAccessibleInterface*> TListViewAccessible::selectedCells() const {
 
 bool TListViewAccessible::isRowSelected(int aRow) const {
   const QModelIndex index = View()->IndexAtShownRow(aRow);
-  return index.isValid() && View()->selectionModel() && View()->selectionModel()->isRowSelected(index.row(), index.parent());
+  return index.isValid() && View()->selectionModel() &&
+         View()->selectionModel()->isRowSelected(index.row(), index.parent());
 }
 
 bool TListViewAccessible::selectRow(int aRow) {

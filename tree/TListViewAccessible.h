@@ -2,7 +2,6 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
-
 #include <map>
 #include <utility>
 #include <vector>

@@ -8,7 +8,8 @@
 TTreeItemDelegate::TTreeItemDelegate(TTreeModel& aModel, QObject* aParent)
     : QStyledItemDelegate(aParent), fModel(aModel) {}
 
-void TTreeItemDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aOption, const QModelIndex& aIndex) const {
+void TTreeItemDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aOption,
+                              const QModelIndex& aIndex) const {
   QStyledItemDelegate::paint(aPainter, aOption, aIndex);
   TVirtualTree* tree = fModel.Tree();
   if (!tree || aIndex.column() != 0 || !tree->HasAfterItemPaint()) return;

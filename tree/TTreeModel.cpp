@@ -2,7 +2,6 @@
 
 #include <QMimeData>
 #include <QScopedValueRollback>
-
 #include <algorithm>
 
 #include "tree/TTreeNode.h"
@@ -12,9 +11,12 @@ namespace {
 
 Qt::CheckState QtState(TCheckState aState) {
   switch (CheckStateToInt(aState)) {
-    case 1: return Qt::Checked;
-    case 2: return Qt::PartiallyChecked;
-    default: break;
+    case 1:
+      return Qt::Checked;
+    case 2:
+      return Qt::PartiallyChecked;
+    default:
+      break;
   }
   // The disabled checked and mixed states are not in CheckStateToInt's groups.
   if (aState == TCheckState::csCheckedDisabled) return Qt::Checked;
@@ -87,9 +89,7 @@ int TTreeModel::rowCount(const QModelIndex& aParent) const {
   return int(fTree->RowCount(aParent.isValid() ? NodeOf(aParent) : fTree->Root()));
 }
 
-int TTreeModel::columnCount(const QModelIndex&) const {
-  return fTree ? fTree->ColumnCount() : 1;
-}
+int TTreeModel::columnCount(const QModelIndex&) const { return fTree ? fTree->ColumnCount() : 1; }
 
 bool TTreeModel::hasChildren(const QModelIndex& aParent) const {
   if (!fTree || aParent.column() > 0) return false;
@@ -136,9 +136,14 @@ bool TTreeModel::setData(const QModelIndex& aIndex, const QVariant& aValue, int 
   if (!fTree || !node || aRole != Qt::CheckStateRole || aIndex.column() != 0) return false;
   TCheckState state = TCheckState::csUncheckedNormal;
   switch (Qt::CheckState(aValue.toInt())) {
-    case Qt::Checked: state = TCheckState::csCheckedNormal; break;
-    case Qt::PartiallyChecked: state = TCheckState::csMixedNormal; break;
-    case Qt::Unchecked: break;
+    case Qt::Checked:
+      state = TCheckState::csCheckedNormal;
+      break;
+    case Qt::PartiallyChecked:
+      state = TCheckState::csMixedNormal;
+      break;
+    case Qt::Unchecked:
+      break;
   }
   try {
     // The tree announces the changed rows itself.
@@ -163,11 +168,14 @@ QVariant TTreeModel::headerData(int aSection, Qt::Orientation aOrientation, int 
   if (!fTree || aOrientation != Qt::Horizontal || aSection < 0 || aSection >= int(fTree->Columns().size())) return {};
   const TVirtualTree::TColumn& column = fTree->Columns()[size_t(aSection)];
   switch (aRole) {
-    case Qt::DisplayRole: return column.Text;
+    case Qt::DisplayRole:
+      return column.Text;
     // Titles stay at the left of their sections: a right-aligned title would
     // run into the title of the next column.
-    case Qt::TextAlignmentRole: return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
-    default: return {};
+    case Qt::TextAlignmentRole:
+      return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+      return {};
   }
 }
 
@@ -191,7 +199,8 @@ void TTreeModel::fetchMore(const QModelIndex& aParent) {
 void TTreeModel::sort(int aColumn, Qt::SortOrder aOrder) {
   if (!fTree) return;
   try {
-    fTree->SetSortState(aColumn, aOrder == Qt::DescendingOrder ? TSortDirection::sdDescending : TSortDirection::sdAscending);
+    fTree->SetSortState(aColumn,
+                        aOrder == Qt::DescendingOrder ? TSortDirection::sdDescending : TSortDirection::sdAscending);
     fTree->SortTree();
   } catch (...) {
     fTree->ReportError(std::current_exception());
@@ -267,17 +276,13 @@ void TTreeModel::RowsAboutToBeInserted(TTreeNode* aParent, quint32 aFirst, quint
   beginInsertRows(ParentIndex(aParent), int(aFirst), int(aLast));
 }
 
-void TTreeModel::RowsInserted() {
-  endInsertRows();
-}
+void TTreeModel::RowsInserted() { endInsertRows(); }
 
 void TTreeModel::RowsAboutToBeRemoved(TTreeNode* aParent, quint32 aFirst, quint32 aLast) {
   beginRemoveRows(ParentIndex(aParent), int(aFirst), int(aLast));
 }
 
-void TTreeModel::RowsRemoved() {
-  endRemoveRows();
-}
+void TTreeModel::RowsRemoved() { endRemoveRows(); }
 
 void TTreeModel::LayoutAboutToBeChanged(const std::vector<TTreeNode*>&) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -297,13 +302,9 @@ void TTreeModel::LayoutChanged(const std::vector<TTreeNode*>&) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TTreeModel::AboutToBeReset() {
-  beginResetModel();
-}
+void TTreeModel::AboutToBeReset() { beginResetModel(); }
 
-void TTreeModel::Reset() {
-  endResetModel();
-}
+void TTreeModel::Reset() { endResetModel(); }
 
 void TTreeModel::RowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast, bool aChecksOnly) {
   const QModelIndex parent = ParentIndex(aParent);

@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QModelIndexList>
 #include <QStringList>
-
 #include <vector>
 
 #include "tree/TTreeObserver.h"

@@ -1,8 +1,6 @@
 #include "tree/TTreeNode.h"
 
-TTreeNode* TTreeNode::Parent() const {
-  return fParent && !fParent->IsRoot() ? fParent : nullptr;
-}
+TTreeNode* TTreeNode::Parent() const { return fParent && !fParent->IsRoot() ? fParent : nullptr; }
 
 std::span<TTreeNode* const> TTreeNode::Children() const {
   if (!fChildren) return {};

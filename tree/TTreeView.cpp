@@ -24,7 +24,12 @@ void TTreeView::ExpansionChanged(TTreeNode* aNode, bool aExpanded) {
   } else if (fModel->IsFetching()) {
     // Refused while the view itself is expanding the row: undo it afterwards.
     const QPersistentModelIndex later(index);
-    QMetaObject::invokeMethod(this, [this, later] { if (later.isValid()) collapse(later); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, later] {
+          if (later.isValid()) collapse(later);
+        },
+        Qt::QueuedConnection);
   } else {
     collapse(index);
   }

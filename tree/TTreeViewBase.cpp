@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTreeView>
@@ -136,7 +136,8 @@ void TTreeViewBase<TBase>::OnCurrentChanged(const QModelIndex& aCurrent) {
   if (fTree && fTree->FocusedNode() != node) {
     // Refused (or failed): go back to the tree's focused node once Qt has
     // finished this change.
-    QMetaObject::invokeMethod(this, [this] { SyncCurrentToFocus(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SyncCurrentToFocus(); }, Qt::QueuedConnection);
   }
 }
 

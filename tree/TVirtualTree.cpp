@@ -5,7 +5,6 @@
 #include <QThread>
 #include <QWidget>
 #include <QtDebug>
-
 #include <algorithm>
 
 #include "tree/TTreeObserver.h"
@@ -34,9 +33,7 @@ TVirtualTree::TDetachGuard::~TDetachGuard() {
   if (quint8(fEvents) & quint8(TCheckEvents::Checked)) fTree.fCheckedAttached = fCheckedWasAttached;
 }
 
-TVirtualTree::TUpdateGuard::TUpdateGuard(TVirtualTree& aTree) : fTree(aTree) {
-  fTree.BeginUpdate();
-}
+TVirtualTree::TUpdateGuard::TUpdateGuard(TVirtualTree& aTree) : fTree(aTree) { fTree.BeginUpdate(); }
 
 TVirtualTree::TUpdateGuard::~TUpdateGuard() {
   try {
@@ -97,9 +94,7 @@ quint32 TVirtualTree::RowCount(const TTreeNode* aParent) const {
   return aParent->fChildren ? aParent->fChildren->fRows : 0;
 }
 
-TTreeNode* TVirtualTree::RowNode(const TTreeNode* aParent, quint32 aRow) const {
-  return aParent->VisibleChild(aRow);
-}
+TTreeNode* TVirtualTree::RowNode(const TTreeNode* aParent, quint32 aRow) const { return aParent->VisibleChild(aRow); }
 
 quint32 TVirtualTree::RowOf(const TTreeNode* aNode) const {
   const TTreeNode::TChildList& list = *aNode->fParent->fChildren;
@@ -176,8 +171,7 @@ void TVirtualTree::FlushPendingRows() {
   std::vector<std::pair<int, TTreeNode*>> byLevel;
   byLevel.reserve(parents.size());
   for (TTreeNode* parent : parents) byLevel.emplace_back(Level(parent), parent);
-  std::stable_sort(byLevel.begin(), byLevel.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(byLevel.begin(), byLevel.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [level, parent] : byLevel)
     if (IsModelRow(parent)) FlushPendingFor(parent);
 }
@@ -230,9 +224,14 @@ TTreeNode* TVirtualTree::NewNode(TTreeNode* aParent, const TNewNode& aNew) {
   }
   list.fAll.push_back(node);
   switch (GroupOf(aNew.State)) {
-    case TGroup::Checked: ++list.fChecked; break;
-    case TGroup::Mixed: ++list.fMixed; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      ++list.fChecked;
+      break;
+    case TGroup::Mixed:
+      ++list.fMixed;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
   return node;
 }
@@ -309,9 +308,14 @@ void TVirtualTree::DeleteNode(TTreeNode* aNode) {
     if (row < list.fRows) --list.fRows;
   }
   switch (GroupOf(aNode->fCheckState)) {
-    case TGroup::Checked: --list.fChecked; break;
-    case TGroup::Mixed: --list.fMixed; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      --list.fChecked;
+      break;
+    case TGroup::Mixed:
+      --list.fMixed;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
   ReleaseSubtree(aNode);
   if (list.fAll.empty()) parent->fChildren.reset();
@@ -367,8 +371,9 @@ void TVirtualTree::SetHidden(TTreeNode* aNode, bool aHidden) {
     if (announce) EndRemove();
   } else {
     // Back in its place among the visible siblings, by its index.
-    const auto pos = std::lower_bound(list.fVisible.begin(), list.fVisible.end(), aNode->fIndex,
-                                      [](const TTreeNode* aSibling, quint32 aIndex) { return aSibling->fIndex < aIndex; });
+    const auto pos =
+        std::lower_bound(list.fVisible.begin(), list.fVisible.end(), aNode->fIndex,
+                         [](const TTreeNode* aSibling, quint32 aIndex) { return aSibling->fIndex < aIndex; });
     const quint32 row = quint32(pos - list.fVisible.begin());
     if (parentIsRow) BeginInsert(parent, row, row);
     aNode->SetFlag(TTreeNode::kHidden, false);
@@ -469,14 +474,24 @@ void TVirtualTree::ApplyState(TTreeNode* aNode, TCheckState aState) {
   TTreeNode* parent = aNode->fParent;
   TTreeNode::TChildList& list = *parent->fChildren;
   switch (GroupOf(aNode->fCheckState)) {
-    case TGroup::Checked: --list.fChecked; break;
-    case TGroup::Mixed: --list.fMixed; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      --list.fChecked;
+      break;
+    case TGroup::Mixed:
+      --list.fMixed;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
   switch (GroupOf(aState)) {
-    case TGroup::Checked: ++list.fChecked; break;
-    case TGroup::Mixed: ++list.fMixed; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      ++list.fChecked;
+      break;
+    case TGroup::Mixed:
+      ++list.fMixed;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
   aNode->fCheckState = aState;
   if (!aNode->IsHidden()) {
@@ -527,9 +542,14 @@ void TVirtualTree::AddLeaves(TTreeNode* aParent, quint32 aCount, TCheckState aSt
   TTreeNode::TChildList& list = ParentOrRoot(aParent)->ChildList();
   list.fLeaves += aCount;
   switch (GroupOf(aState)) {
-    case TGroup::Checked: list.fLeavesChecked += aCount; break;
-    case TGroup::Mixed: list.fLeavesMixed += aCount; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      list.fLeavesChecked += aCount;
+      break;
+    case TGroup::Mixed:
+      list.fLeavesMixed += aCount;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
 }
 
@@ -545,14 +565,25 @@ void TVirtualTree::ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheck
   };
   const quint32 unchecked = list.fLeaves - list.fLeavesChecked - list.fLeavesMixed;
   switch (GroupOf(aFrom)) {
-    case TGroup::Checked: if (!take(list.fLeavesChecked)) return; break;
-    case TGroup::Mixed: if (!take(list.fLeavesMixed)) return; break;
-    case TGroup::Unchecked: if (unchecked == 0) return; break;
+    case TGroup::Checked:
+      if (!take(list.fLeavesChecked)) return;
+      break;
+    case TGroup::Mixed:
+      if (!take(list.fLeavesMixed)) return;
+      break;
+    case TGroup::Unchecked:
+      if (unchecked == 0) return;
+      break;
   }
   switch (GroupOf(aTo)) {
-    case TGroup::Checked: ++list.fLeavesChecked; break;
-    case TGroup::Mixed: ++list.fLeavesMixed; break;
-    case TGroup::Unchecked: break;
+    case TGroup::Checked:
+      ++list.fLeavesChecked;
+      break;
+    case TGroup::Mixed:
+      ++list.fLeavesMixed;
+      break;
+    case TGroup::Unchecked:
+      break;
   }
   if (fTracking) RecomputeFrom(parent);
   if (fUpdateCount == 0) FlushStateChanges();
@@ -596,19 +627,13 @@ void TVirtualTree::WriteCheckState(TTreeNode* aNode, TCheckState aState) {
   if (fUpdateCount == 0) FlushStateChanges();
 }
 
-bool TVirtualTree::ClickCheck(TTreeNode* aNode) {
-  return SetCheckState(aNode, ClickResult(aNode->fCheckState));
-}
+bool TVirtualTree::ClickCheck(TTreeNode* aNode) { return SetCheckState(aNode, ClickResult(aNode->fCheckState)); }
 
 // ---- Update mode
 
-void TVirtualTree::AttachView(QWidget* aView) {
-  fView = aView;
-}
+void TVirtualTree::AttachView(QWidget* aView) { fView = aView; }
 
-QWidget* TVirtualTree::View() const {
-  return fView;
-}
+QWidget* TVirtualTree::View() const { return fView; }
 
 void TVirtualTree::BeginUpdate() {
   AssertUiThread();
@@ -757,9 +782,7 @@ void TVirtualTree::SortChildren(TTreeNode* aParent, int aColumn, TSortDirection 
   SortParents(parents, aColumn, aDirection);
 }
 
-void TVirtualTree::SortTree() {
-  SortChildren(nullptr, fSortColumn, fSortDirection, true);
-}
+void TVirtualTree::SortTree() { SortChildren(nullptr, fSortColumn, fSortDirection, true); }
 
 // ---- Events
 

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
-
 #include <exception>
 #include <functional>
 #include <memory>

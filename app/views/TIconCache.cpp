@@ -22,8 +22,8 @@ void SetUpIconThemes() {
   // Where the platform names no places to look (no desktop, an off-screen
   // platform), the themes are looked for where the system keeps them.
   QStringList paths = QIcon::themeSearchPaths();
-  const QStringList system =
-      QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+  const QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                       QStandardPaths::LocateDirectory);
   for (const QString& path : system)
     if (!paths.contains(path)) paths << path;
   if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);

@@ -38,9 +38,9 @@ using S = TCheckState;
 struct TBrowseFixture : TMainWindowFixture {
   void SetUp() override {
     TMainWindowFixture::SetUp();
-    WriteReport(path, {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
-                       File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"),
-                       File(3, -1, "top.txt")});
+    WriteReport(path,
+                {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
+                 File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"), File(3, -1, "top.txt")});
   }
   QString RowOf(qint64 aId) {
     TSQLiteStatement row = form->Report()->DB().Prepare(
@@ -158,13 +158,23 @@ TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
 // that comparing the entries gives: stable, ties kept, folders last by type.
 TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
   std::vector<TReportRow> rows = {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), Folder(2, -1, "Music")};
-  const char* names[] = {"b.txt", "data 12", "photo.JPG", "a.pdf", "Makefile", "x.x123", "song.mp3", "c.TXT",
-                         "archive.tar.gz", "d.jpeg", "notes~", "plain", "e.pdf", "f.gz"};
+  const char* names[] = {"b.txt", "data 12",        "photo.JPG", "a.pdf",  "Makefile", "x.x123", "song.mp3",
+                         "c.TXT", "archive.tar.gz", "d.jpeg",    "notes~", "plain",    "e.pdf",  "f.gz"};
   const qint64 sizes[] = {5, 0, 5, -5, 4096, 1LL << 40, 5, 0, 7, 7, 1, 2, 3, 5};
-  const char* dates[] = {"2015-05-12 10:20:30", "1850-01-01 00:00:00", "1899-12-30 00:00:00", "1899-12-29 12:00:00",
-                         "not a date",          "2015-05-12 10:20:30", "1899-12-30 12:00:00", "1700-06-01 08:00:00",
-                         "2015-05-12 10:20:31", "1850-01-01 00:00:00", "",                    "2100-01-01 00:00:00",
-                         "1899-12-29 12:00:00", "1899-12-30 00:00:00"};
+  const char* dates[] = {"2015-05-12 10:20:30",
+                         "1850-01-01 00:00:00",
+                         "1899-12-30 00:00:00",
+                         "1899-12-29 12:00:00",
+                         "not a date",
+                         "2015-05-12 10:20:30",
+                         "1899-12-30 12:00:00",
+                         "1700-06-01 08:00:00",
+                         "2015-05-12 10:20:31",
+                         "1850-01-01 00:00:00",
+                         "",
+                         "2100-01-01 00:00:00",
+                         "1899-12-29 12:00:00",
+                         "1899-12-30 00:00:00"};
   for (int i = 0; i < 14; ++i) {
     TReportRow row = File(100 + i, 1, names[i], sizes[i]);
     row.created = dates[i];
@@ -203,7 +213,8 @@ TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   const QModelIndex index = form->tv_FilesTree->Model().IndexOf(root->Child(0));
   ASSERT_TRUE(index.isValid());
   // Right click on the row, then the menu's command.
-  QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {}, form->tv_FilesTree->visualRect(index).center());
+  QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {},
+                    form->tv_FilesTree->visualRect(index).center());
   ASSERT_EQ(form->FilesPopupRow(), QPersistentModelIndex(index));
   form->pm_FilesTreePopupMenu->hide();
   form->mi_GoToFolder->trigger();
@@ -431,8 +442,9 @@ TEST_F(TBrowseFixture, RootShowsItsCommentAndTheSizeLabelStartsAtZero) {
   {
     TSQLiteConnection db(path);
     ReportPreparer::Prepare(db);
-    db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent, comment) "
-            "VALUES (-1, 0, 0, -1, 'the whole drive');");
+    db.Exec(
+        "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent, comment) "
+        "VALUES (-1, 0, 0, -1, 'the whole drive');");
   }
   TOpenedMainForm empty(messages);
   EXPECT_EQ(empty.lbl_sizeLabel->text(), "0") << "before any report";

@@ -38,8 +38,8 @@ std::ostream& operator<<(std::ostream& aOut, const TRow& aRow) {
 }
 
 std::optional<TRow> ReadRow(TSQLiteConnection& aDB, qint64 aId) {
-  TSQLiteStatement row = aDB.Prepare(
-      QByteArray("SELECT comment, checked FROM check_and_comment_map WHERE fileID = ") + QByteArray::number(aId));
+  TSQLiteStatement row = aDB.Prepare(QByteArray("SELECT comment, checked FROM check_and_comment_map WHERE fileID = ") +
+                                     QByteArray::number(aId));
   if (!row.Step()) return std::nullopt;
   TRow result;
   if (!row.ColumnIsNull(0)) result.comment = row.ColumnText(0);

@@ -42,11 +42,11 @@ struct THistoryFixture : TMainWindowFixture {
     TMainWindowFixture::SetUp();
     TReportRow sized = WithChildrenSize(Folder(5, -1, "Sized"), 5 * 1024 * 1024);
     sized.size = 7;
-    WriteReport(path, {Folder(1, -1, "A"), Folder(11, 1, "A1"), File(111, 11, "deep.txt", 3),
-                       File(12, 1, "small.txt", 1023), File(13, 1, "one.bin", 1048576),
-                       File(14, 1, "big.bin", 1572864000), Deleted(File(15, 1, "gone.txt", 5)),
-                       File(16, 1, "kilo.txt", 1024), Folder(2, -1, "B"), Folder(3, -1, "C"), Folder(4, -1, "D"),
-                       sized, Deleted(Folder(6, -1, "Lost"))});
+    WriteReport(
+        path, {Folder(1, -1, "A"), Folder(11, 1, "A1"), File(111, 11, "deep.txt", 3), File(12, 1, "small.txt", 1023),
+               File(13, 1, "one.bin", 1048576), File(14, 1, "big.bin", 1572864000), Deleted(File(15, 1, "gone.txt", 5)),
+               File(16, 1, "kilo.txt", 1024), Folder(2, -1, "B"), Folder(3, -1, "C"), Folder(4, -1, "D"), sized,
+               Deleted(Folder(6, -1, "Lost"))});
     Open();
   }
 

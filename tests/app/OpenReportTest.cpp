@@ -22,8 +22,7 @@ const QString kAlreadyRunning = "Selected report file is already running.";
 struct TOpenFixture : TMainWindowFixture {
   QString PlainReport(const QString& aName, const QString& aVersion = "1") {
     const QString path = dir.Path(aName);
-    WriteReport(path, {Folder(1, -1, "Documents"), File(2, 1, "letter.docx", 2000), File(3, -1, "a.txt", 5)},
-                aVersion);
+    WriteReport(path, {Folder(1, -1, "Documents"), File(2, 1, "letter.docx", 2000), File(3, -1, "a.txt", 5)}, aVersion);
     return path;
   }
   QString PackedReport(const QString& aName, int aLevel = 6) {
@@ -193,7 +192,8 @@ TEST(ViewerArguments, AReportNamedWithADashIsAReport) {
       {{"v", cwdDash}, {"v", "--", cwdDash}},
       {{"v", "--", cwdDash}, {"v", "--", cwdDash}},
       {{"v", "--screenshot", "-out.png", cwdDash}, {"v", "--screenshot", "-out.png", "--", cwdDash}},
-      {{"v", "--focus=a/b", "r.orcarep", "--screenshot", "o.png"}, {"v", "--focus=a/b", "--screenshot", "o.png", "--", "r.orcarep"}},
+      {{"v", "--focus=a/b", "r.orcarep", "--screenshot", "o.png"},
+       {"v", "--focus=a/b", "--screenshot", "o.png", "--", "r.orcarep"}},
       {{"v", "-nosuchfile.orcarep"}, {"v", "-nosuchfile.orcarep", "--"}},
       {{"v", "--help"}, {"v", "--help", "--"}},
       {{"v", "--", "--focus"}, {"v", "--", "--focus"}},

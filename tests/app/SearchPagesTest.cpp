@@ -166,8 +166,8 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 

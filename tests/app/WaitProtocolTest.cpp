@@ -19,7 +19,8 @@ namespace {
 // A worker that runs the given job.
 class TScriptedWorker : public TWorkerThread {
 public:
-  TScriptedWorker(TWaitStatus* aWait, std::function<void(TScriptedWorker&)> aJob) : TWorkerThread(aWait), fJob(std::move(aJob)) {}
+  TScriptedWorker(TWaitStatus* aWait, std::function<void(TScriptedWorker&)> aJob)
+      : TWorkerThread(aWait), fJob(std::move(aJob)) {}
   TWaitStatus* Status() const { return WaitStatus(); }
 
 protected:
@@ -104,7 +105,7 @@ TEST_F(TWaitFixture, SecondOperationRefusesTheUserUntilItsWorkerEnds) {
   QSemaphore release;
   bool visibleAfterUserClose = false;
   QTimer::singleShot(TWaitForm::kShowDelayMs + 100, [&] {
-    form->close();   // the user's attempt
+    form->close();  // the user's attempt
     QTest::keyClick(form.get(), Qt::Key_Escape);
     visibleAfterUserClose = form->isVisible();
     release.release();
@@ -133,9 +134,8 @@ TEST_F(TWaitFixture, LabelTopFollowsTheNumberOfLineBreaks) {
     QString text;
     int top;
   };
-  const TCase cases[] = {{"Search", 20},
-                         {"Adding files. Please wiat, it can take some time.\rRemain: 500", 15},
-                         {"a\rb\rc", 8}};
+  const TCase cases[] = {
+      {"Search", 20}, {"Adding files. Please wiat, it can take some time.\rRemain: 500", 15}, {"a\rb\rc", 8}};
   for (const TCase& c : cases) {
     form->PrepareForWork(c.text);
     EXPECT_EQ(form->StateLabelTop(), c.top) << c.text.toStdString();

@@ -159,9 +159,14 @@ TEST(ReadDateText, RandomInputsGiveAValidDateOr1980) {
       for (int k = int(random() % 4); k >= 0; --k) {
         const int pos = int(random() % (text.size() + 1));
         switch (random() % 3) {
-          case 0: text.insert(pos, alphabet.at(random() % alphabet.size())); break;
-          case 1: if (pos < text.size()) text.remove(pos, 1); break;
-          default: if (pos < text.size()) text[pos] = alphabet.at(random() % alphabet.size());
+          case 0:
+            text.insert(pos, alphabet.at(random() % alphabet.size()));
+            break;
+          case 1:
+            if (pos < text.size()) text.remove(pos, 1);
+            break;
+          default:
+            if (pos < text.size()) text[pos] = alphabet.at(random() % alphabet.size());
         }
       }
     } else {

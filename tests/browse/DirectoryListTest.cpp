@@ -29,8 +29,11 @@ TEST(DirectoryList, StaysCompact) {
 // The name lives behind the fixed fields: every length and character must
 // come back as given, and the neighbours' names must not run into each other.
 TEST(DirectoryList, NamesAreKeptWhole) {
-  const QString names[] = {QString(), QStringLiteral("a"), QStringLiteral("Fotos \u00fc.jpg"),
-                           QString::fromUtf8("\xF0\x9F\x93\xB7 \xE5\x86\x99\xE7\x9C\x9F.jpg"), QString(5000, QChar(u'x')),
+  const QString names[] = {QString(),
+                           QStringLiteral("a"),
+                           QStringLiteral("Fotos \u00fc.jpg"),
+                           QString::fromUtf8("\xF0\x9F\x93\xB7 \xE5\x86\x99\xE7\x9C\x9F.jpg"),
+                           QString(5000, QChar(u'x')),
                            QStringLiteral("with\0nul").append(QChar(0))};
   for (const bool folder : {false, true}) {
     std::vector<std::unique_ptr<TDirectoryList>> entries;
@@ -67,7 +70,8 @@ TEST(DirectoryList, OnlyFoldersHoldANodeAndChildren) {
 
 TEST(DirectoryList, CreateStoresTheValuesAndStartsTheCaches) {
   const double create = 1.5, update = 2.25, access = -1.25;
-  const auto made = TDirectoryList::Make(QStringLiteral("report.orcarep"), 7, 3, 1234, true, true, -5, create, update, access);
+  const auto made =
+      TDirectoryList::Make(QStringLiteral("report.orcarep"), 7, 3, 1234, true, true, -5, create, update, access);
   const TDirectoryList& e = *made;
   EXPECT_EQ(e.Name(), QStringLiteral("report.orcarep"));
   EXPECT_EQ(e.id, 7);
@@ -178,9 +182,16 @@ TEST(ExtractExt, IsTheTextFromTheLastDot) {
     const char* name;
     const char* key;
   } cases[] = {
-      {"readme", "readme"},     {"README", "README"},         {".profile", ".profile"}, {"archive.tar.gz", ".gz"},
-      {"a.TXT", ".TXT"},        {"b.txt", ".txt"},            {"trailing.", "."},       {"", ""},
-      {"no ext here", "no ext here"}, {"x.y.", "."},
+      {"readme", "readme"},
+      {"README", "README"},
+      {".profile", ".profile"},
+      {"archive.tar.gz", ".gz"},
+      {"a.TXT", ".TXT"},
+      {"b.txt", ".txt"},
+      {"trailing.", "."},
+      {"", ""},
+      {"no ext here", "no ext here"},
+      {"x.y.", "."},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtractExt(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
   // Keys compare without regard to case in the icon list: a.TXT and b.txt share one image.
@@ -197,7 +208,7 @@ TEST_F(ValueByFieldName, GivesEachFieldAsText) {
   const double created = EncodeDateTimeValue(QDate(2015, 5, 12), QTime(10, 20, 30));
   const double midnight = EncodeDateTimeValue(QDate(2001, 2, 3));
   const auto made = TDirectoryList::Make(QStringLiteral("Fotos \u00fc.jpg"), 4294967296LL, -1, 1025, false, true, -2,
-                                        created, midnight, DefaultDateTimeValue);
+                                         created, midnight, DefaultDateTimeValue);
   const TDirectoryList& e = *made;
   const struct {
     const char* field;
@@ -230,8 +241,8 @@ TEST_F(ValueByFieldName, SizeIsInWholeKilobytesRoundedUp) {
   const struct {
     qint64 size;
     const char* kb;
-  } cases[] = {{0, "0"}, {1, "1"}, {1024, "1"}, {1025, "2"}, {2048, "2"}, {-1, "0"}, {-1025, "-1"},
-               {9223372036854775807LL, "9007199254740992"}};
+  } cases[] = {{0, "0"},    {1, "1"},  {1024, "1"},   {1025, "2"},
+               {2048, "2"}, {-1, "0"}, {-1025, "-1"}, {9223372036854775807LL, "9007199254740992"}};
   for (const auto& c : cases) {
     auto e = Entry(9, false, c.size);
     EXPECT_EQ(e->GetValueByFieldName(QStringLiteral("lbl_sizeLabel"), QStringLiteral("lbl_"), QStringLiteral("Label")),
@@ -255,8 +266,7 @@ TEST_F(ValueByFieldName, UnknownNamesGiveEmptyText) {
   EXPECT_EQ(value("lbl_Label"), QString());
   EXPECT_EQ(value("lbl_colorLabel"), QString());
   EXPECT_EQ(value(""), QString());
-  EXPECT_EQ(e->GetValueByFieldName(QStringLiteral("size"), QStringLiteral("lbl_"), QStringLiteral("Label")),
-            QString());
+  EXPECT_EQ(e->GetValueByFieldName(QStringLiteral("size"), QStringLiteral("lbl_"), QStringLiteral("Label")), QString());
 }
 }  // namespace
 

@@ -62,17 +62,17 @@ TEST(EntryFromRow, ReadsTheColumnsAsPart21Says) {
   const double day = EncodeDateTimeValue(QDate(2015, 5, 12));
   const double d1980 = DefaultDateTimeValue;
   const TExpectedEntry cases[] = {
-      {10, -1, true, false, "Docs", 123456, 16, stamp, stamp, stamp},            // folder size rule
-      {11, -1, true, false, "no total", 512, 0, stamp, stamp, day},              // NULL total keeps F_SIZE
-      {12, -1, true, true, "zero total", 0, 0, d1980, d1980, d1980},             // a total of 0 is the size
-      {13, -1, false, false, "file with total", 700, 0, d1980, d1980, d1980},    // files keep F_SIZE
-      {14, -1, false, false, "folder two", 1, 0, d1980, d1980, d1980},           // IS_FOLDER 2 is a file
-      {15, -1, false, false, "folder minus one", 1, 0, d1980, d1980, d1980},     // -1 and NULL are false
+      {10, -1, true, false, "Docs", 123456, 16, stamp, stamp, stamp},          // folder size rule
+      {11, -1, true, false, "no total", 512, 0, stamp, stamp, day},            // NULL total keeps F_SIZE
+      {12, -1, true, true, "zero total", 0, 0, d1980, d1980, d1980},           // a total of 0 is the size
+      {13, -1, false, false, "file with total", 700, 0, d1980, d1980, d1980},  // files keep F_SIZE
+      {14, -1, false, false, "folder two", 1, 0, d1980, d1980, d1980},         // IS_FOLDER 2 is a file
+      {15, -1, false, false, "folder minus one", 1, 0, d1980, d1980, d1980},   // -1 and NULL are false
       {16, -1, false, false, "folder null", 1, 0, d1980, d1980, d1980},
-      {17, -1, true, true, "low bits one", 1, 16, d1980, d1980, d1980},          // only the low 32 bits count
-      {18, 0, false, false, "", 0, 0, d1980, d1980, d1980},                      // NULLs read as 0 / empty
+      {17, -1, true, true, "low bits one", 1, 16, d1980, d1980, d1980},  // only the low 32 bits count
+      {18, 0, false, false, "", 0, 0, d1980, d1980, d1980},              // NULLs read as 0 / empty
       {19, -1, false, true, QString::fromUtf8("F\xC3\xBC\n'x"), 9223372036854775807LL, -1, d1980, d1980, d1980},
-      {20, -1, true, true, "text flags", 42, -3, d1980, d1980, d1980},           // numeric texts convert
+      {20, -1, true, true, "text flags", 42, -3, d1980, d1980, d1980},  // numeric texts convert
   };
   TSQLiteStatement row = db.Prepare(
       "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
@@ -176,8 +176,9 @@ TEST(SubfolderProbe, FindsASubfolderAmongFilesAndIsReused) {
     writer.AddEntry(Folder(3, -1, QStringLiteral("files only")));
     for (int i = 0; i < 50; ++i) writer.AddEntry(File(3000 + i, 3, QStringLiteral("g%1").arg(i)));
     writer.AddEntry(Folder(4, -1, QStringLiteral("empty")));
-    writer.DB().Exec("INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, F_NAME) "
-                     "VALUES (50, 5, 2, 'two is no folder');");
+    writer.DB().Exec(
+        "INSERT INTO struct_drive_table (ID_FILE, ID_PARENT, IS_FOLDER, F_NAME) "
+        "VALUES (50, 5, 2, 'two is no folder');");
     writer.Finish();
   }
   TSQLiteConnection db(path);

@@ -19,7 +19,12 @@ TEST(EntryPresentation, SizeTexts) {
   const struct {
     qint64 bytes;
     const char* kb;
-  } kbCases[] = {{0, "0"}, {1, "1"}, {1024, "1"}, {1025, "2"}, {1048576, "1 024"}, {1073741824, "1 048 576"},
+  } kbCases[] = {{0, "0"},
+                 {1, "1"},
+                 {1024, "1"},
+                 {1025, "2"},
+                 {1048576, "1 024"},
+                 {1073741824, "1 048 576"},
                  {5000000000LL, "4 882 813"}};
   for (const auto& c : kbCases) EXPECT_EQ(SizeInKBText(c.bytes), QString(c.kb)) << c.bytes;
 
@@ -36,7 +41,8 @@ TEST(EntryPresentation, SizeTexts) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(SizeDisplayText(1023), QString("1.00 KB"));
   // "%.2f" groups no digits, whatever the locale does.
-  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+  for (const QLocale& locale :
+       {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
     QLocale::setDefault(locale);
     const QString point = locale.decimalPoint();
     EXPECT_EQ(SizeDisplayText(1047552), "1023" + point + "00 KB");
@@ -102,8 +108,20 @@ TEST(EntryPresentation, Comparisons) {
   // Entries keep Latin-1 names one byte a character and others as UTF-16:
   // comparing entries must give what comparing their names as texts gives,
   // whichever way each side is kept (and for UTF-8 arguments too).
-  const char* names[] = {"abc", "ABD", "\xC3\xA4" "bc", "\xC3\x84" "BC", "\xE5\x86\x99\xE7\x9C\x9F", "\xE5\x86\x99",
-                         "z", "", "abc\xE5\x86\x99", "ABC\xC3\xBF", "\xF0\x9F\x93\xB7", "\xEF\xBD\x81"};
+  const char* names[] = {"abc",
+                         "ABD",
+                         "\xC3\xA4"
+                         "bc",
+                         "\xC3\x84"
+                         "BC",
+                         "\xE5\x86\x99\xE7\x9C\x9F",
+                         "\xE5\x86\x99",
+                         "z",
+                         "",
+                         "abc\xE5\x86\x99",
+                         "ABC\xC3\xBF",
+                         "\xF0\x9F\x93\xB7",
+                         "\xEF\xBD\x81"};
   for (const char* left : names) {
     for (const char* right : names) {
       const QString l = QString::fromUtf8(left), r = QString::fromUtf8(right);

@@ -67,28 +67,28 @@ void WriteSampleReport(const QString& aPath, const QString& aVersion) {
   using namespace Sample;
   TReportRow photos = Folder(Photos, -1, "Photos");
   photos.childrenSize = PhotosContentsSize;
-  WriteReport(aPath,
-              {
-                  photos,
-                  Deleted(Dated(File(Beach, Photos, "beach.jpg", 2048), "2019-06-01 10:00:00", "2019-06-02 11:00:00",
-                                "2020-01-01 12:00:00")),
-                  Dated(File(Cat, Photos, "cat.JPG", 500), "2019-06-15 23:59:59", "2019-07-01 00:00:00",
-                        "2021-03-03 03:03:03"),
-                  Folder(Year2019, Photos, "2019"),
-                  Deleted(Dated(File(Party, Year2019, "party.jpg", 10 * 1024 * 1024), "2019-12-31 23:59:59",
-                                "2020-01-01 00:00:00", "2020-01-02 00:00:00")),
-                  Dated(File(Notes, Year2019, "notes.txt", 10), "2020-01-01 00:00:00", "2020-02-01 00:00:00",
-                        "2020-03-01 00:00:00"),
-                  Folder(Documents, -1, "Documents"),
-                  File(ReportDoc, Documents, "report.doc", 4096),
-                  Deleted(File(ReportBak, Documents, "report.doc.bak", 100)),
-                  Dated(File(Readme, -1, "readme.txt", 12), "31.12.2019 08:00:00", "garbage", ""),
-                  Folder(Dup, -1, "Dup"),
-                  File(Same1, Dup, "same.txt"),
-                  File(Same2, Dup, "same.txt"),
-                  File(OddName, Dup, "odd\tname.txt"),
-              },
-              aVersion);
+  WriteReport(
+      aPath,
+      {
+          photos,
+          Deleted(Dated(File(Beach, Photos, "beach.jpg", 2048), "2019-06-01 10:00:00", "2019-06-02 11:00:00",
+                        "2020-01-01 12:00:00")),
+          Dated(File(Cat, Photos, "cat.JPG", 500), "2019-06-15 23:59:59", "2019-07-01 00:00:00", "2021-03-03 03:03:03"),
+          Folder(Year2019, Photos, "2019"),
+          Deleted(Dated(File(Party, Year2019, "party.jpg", 10 * 1024 * 1024), "2019-12-31 23:59:59",
+                        "2020-01-01 00:00:00", "2020-01-02 00:00:00")),
+          Dated(File(Notes, Year2019, "notes.txt", 10), "2020-01-01 00:00:00", "2020-02-01 00:00:00",
+                "2020-03-01 00:00:00"),
+          Folder(Documents, -1, "Documents"),
+          File(ReportDoc, Documents, "report.doc", 4096),
+          Deleted(File(ReportBak, Documents, "report.doc.bak", 100)),
+          Dated(File(Readme, -1, "readme.txt", 12), "31.12.2019 08:00:00", "garbage", ""),
+          Folder(Dup, -1, "Dup"),
+          File(Same1, Dup, "same.txt"),
+          File(Same2, Dup, "same.txt"),
+          File(OddName, Dup, "odd\tname.txt"),
+      },
+      aVersion);
 }
 
 void WritePackedSampleReport(const QString& aPath) {

@@ -40,12 +40,12 @@ public:
   }
   // (checked, checkForFolder, id_parent, comment) of one item's row.
   QString Row(qint64 aFileID) const {
-    const TTableRows rows = ReadRows(
-        Path(), QStringLiteral("SELECT checked, checkForFolder, id_parent, comment FROM check_and_comment_map "
-                               "WHERE fileID = %1;")
-                    .arg(aFileID)
-                    .toUtf8()
-                    .constData());
+    const TTableRows rows =
+        ReadRows(Path(), QStringLiteral("SELECT checked, checkForFolder, id_parent, comment FROM check_and_comment_map "
+                                        "WHERE fileID = %1;")
+                             .arg(aFileID)
+                             .toUtf8()
+                             .constData());
     if (rows.empty()) return QStringLiteral("no row");
     QStringList values;
     for (const QString& value : rows.front()) values << value;
@@ -170,7 +170,9 @@ TEST(ProgramList, ShowsEachItemsOwnTickElseTheOneItsFoldersGiveIt) {
     std::map<QString, QString> photos;  // ls Photos
     std::map<QString, QString> year;    // ls Photos/2019
   } cases[] = {
-      {"no rows", {}, {{"4", "unchecked"}, {"2", "unchecked"}, {"3", "unchecked"}},
+      {"no rows",
+       {},
+       {{"4", "unchecked"}, {"2", "unchecked"}, {"3", "unchecked"}},
        {{"5", "unchecked"}, {"6", "unchecked"}}},
       {"folder ticked as a whole",
        {{Photos, 1, 1, -1}},

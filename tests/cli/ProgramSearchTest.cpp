@@ -24,7 +24,8 @@ public:
     const TProgramRun run = Run(aArgs);
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     QStringList ids = Column(run.Records(), kId);
-    std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+    std::sort(ids.begin(), ids.end(),
+              [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
     return ids;
   }
 
@@ -47,15 +48,15 @@ TEST(ProgramFind, FollowsTheQuickSearchsRules) {
     QStringList expected;
   } cases[] = {
       {"*.jpg", ids({2, 3, 5})},
-      {"report.doc", ids({8})},             // whole names only
-      {"REPORT.DOC", ids({8})},             // ASCII letters in either case
+      {"report.doc", ids({8})},  // whole names only
+      {"REPORT.DOC", ids({8})},  // ASCII letters in either case
       {"*report*", ids({8, 9})},
       {"cat.jpg;readme.txt", ids({3, 10})},
-      {"cat.jpg, readme.txt", ids({3})},    // the blank belongs to the second pattern
-      {"_019", ids({4})},                   // "_" stands for one character
-      {"?019", ids({})},                    // "?" only for itself
-      {"same.txt,", ids({12, 13})},         // the empty pattern matches empty names only
-      {"x' OR 1=1 --", ids({})},            // a pattern is a value, never statement text
+      {"cat.jpg, readme.txt", ids({3})},  // the blank belongs to the second pattern
+      {"_019", ids({4})},                 // "_" stands for one character
+      {"?019", ids({})},                  // "?" only for itself
+      {"same.txt,", ids({12, 13})},       // the empty pattern matches empty names only
+      {"x' OR 1=1 --", ids({})},          // a pattern is a value, never statement text
   };
   for (const auto& c : cases) EXPECT_EQ(report.Ids({"find", c.patterns}), c.expected) << c.patterns;
 
@@ -166,9 +167,9 @@ TEST(ProgramSearch, PagesStepThroughTheMatchesInOrder) {
     int first;  // position of the page's first row, from 1
     int count;
   } cases[] = {
-      {"5", "1", "1 - 5", 1, 5},      {"5", "2", "6 - 10", 6, 5},     {"5", "3", "11 - 14", 11, 4},
-      {"5", "4", "0 - 0", 0, 0},      {"7", "2", "8 - 14", 8, 7},     {"7", "3", "0 - 0", 0, 0},
-      {"0", "1", "0 - 0", 0, 0},      {"1000", "1", "1 - 14", 1, 14},
+      {"5", "1", "1 - 5", 1, 5}, {"5", "2", "6 - 10", 6, 5},     {"5", "3", "11 - 14", 11, 4},
+      {"5", "4", "0 - 0", 0, 0}, {"7", "2", "8 - 14", 8, 7},     {"7", "3", "0 - 0", 0, 0},
+      {"0", "1", "0 - 0", 0, 0}, {"1000", "1", "1 - 14", 1, 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("size ") + c.size + " page " + c.page);
@@ -191,12 +192,13 @@ TEST(ProgramSearch, SqlPrintsTheStatementAndItsParametersOnly) {
   const TProgramRun quick = report.Run({"find", "a*;b", "--sql"});
   ASSERT_EQ(quick.code, 0);
   EXPECT_EQ(quick.err, "");
-  EXPECT_EQ(quick.Lines(),
-            QStringList({"item\tvalue",
-                         "statement\tSELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, "
-                         "F_UPDATE, F_ACCESS, F_FLAGS, F_CHILDREN_SIZE FROM  struct_drive_table as sdt    WHERE "
-                         "(sdt.F_NAME   like ? or sdt.F_NAME like ? );           ",
-                         "parameter 1\ta%", "parameter 2\tb"}));
+  EXPECT_EQ(
+      quick.Lines(),
+      QStringList({"item\tvalue",
+                   "statement\tSELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, "
+                   "F_UPDATE, F_ACCESS, F_FLAGS, F_CHILDREN_SIZE FROM  struct_drive_table as sdt    WHERE "
+                   "(sdt.F_NAME   like ? or sdt.F_NAME like ? );           ",
+                   "parameter 1\ta%", "parameter 2\tb"}));
 
   const TProgramRun extended = report.Run({"search", "--deleted", "--include", "x' OR 1=1 --", "--folder", "Photos",
                                            "--subfolders", "--created", "2019-01-01..2019-12-31", "--sql"});
@@ -225,7 +227,8 @@ TEST(ProgramSearch, TickStoresTheStateOnEveryMatchOfEveryPage) {
   ASSERT_EQ(records.size(), 8u);
   EXPECT_EQ(run.err, "kestrel-report: Founded: 8  Ticked: 8\n");
   // Each path list starts with the match itself.
-  for (const QStringList& record : records) EXPECT_TRUE(record[1].startsWith(record[0] + ",") || record[1] == record[0]);
+  for (const QStringList& record : records)
+    EXPECT_TRUE(record[1].startsWith(record[0] + ",") || record[1] == record[0]);
 
   // The folders whose contents all match end up ticked as well; Documents
   // and what it holds stay as they were.

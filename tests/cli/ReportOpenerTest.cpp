@@ -119,7 +119,8 @@ TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
   const struct {
     const char* what;
     QByteArray content;
-  } cases[] = {{"a text", QByteArray(5000, 'x')}, {"nothing", QByteArray()},
+  } cases[] = {{"a text", QByteArray(5000, 'x')},
+               {"nothing", QByteArray()},
                {"a database header alone", QByteArray("SQLite format")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

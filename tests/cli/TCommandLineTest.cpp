@@ -8,9 +8,7 @@
 namespace {
 
 // Arguments separated by "|", so that one may hold blanks or be empty.
-QStringList args(const char* aText) {
-  return QString::fromUtf8(aText).split(QLatin1Char('|'), Qt::KeepEmptyParts);
-}
+QStringList args(const char* aText) { return QString::fromUtf8(aText).split(QLatin1Char('|'), Qt::KeepEmptyParts); }
 
 }  // namespace
 
@@ -130,10 +128,8 @@ TEST(TCommandLine, TurnsSearchOptionsIntoTheWindowsCriteria) {
   EXPECT_TRUE(line.criteria.useDate);
   // In the order given, a start after its end kept as it is.
   ASSERT_EQ(line.criteria.dateRanges.size(), 2u);
-  EXPECT_EQ(line.criteria.dateRanges[0],
-            TStartEndDate(QDate(2024, 3, 1), QDate(2024, 2, 1), TDateType::dtUpdate));
-  EXPECT_EQ(line.criteria.dateRanges[1],
-            TStartEndDate(QDate(2020, 1, 1), QDate(2020, 12, 31), TDateType::dtCreate));
+  EXPECT_EQ(line.criteria.dateRanges[0], TStartEndDate(QDate(2024, 3, 1), QDate(2024, 2, 1), TDateType::dtUpdate));
+  EXPECT_EQ(line.criteria.dateRanges[1], TStartEndDate(QDate(2020, 1, 1), QDate(2020, 12, 31), TDateType::dtCreate));
   ASSERT_TRUE(line.searchFolder.has_value());
   EXPECT_EQ(line.searchFolder->path, "Photos/2019");
   EXPECT_EQ(line.criteria.folder, TFolderScope::SelectedFolderAndSubfolders);

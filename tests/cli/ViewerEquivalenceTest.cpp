@@ -28,7 +28,7 @@ struct TAction {
   QStringList programArgs;  // the report goes after the command
   qint64 id = 0;
   TCheckState state = TCheckState::csCheckedNormal;
-  QString boxText;                     // the comment box's text, lines ending in CR LF
+  QString boxText;                         // the comment box's text, lines ending in CR LF
   std::optional<TSearchStatement> search;  // the search whose pages are ticked
 };
 

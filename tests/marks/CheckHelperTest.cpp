@@ -17,14 +17,21 @@ TEST(CheckHelperTexts, AreQuotedExactly) {
   using namespace MarksSql;
   // with "AND fileID <> -1" added to the two probes so the root's own row is left out. Each text is
   // one literal, written out in full, so that it can be compared by eye.
-  EXPECT_STREQ(query_unCh,
-               "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0 AND fileID <> -1) LIMIT 1;");
-  EXPECT_STREQ(query_Ch,
-               "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1 AND fileID <> -1) LIMIT 1;");
+  EXPECT_STREQ(
+      query_unCh,
+      "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 0 AND fileID <> -1) LIMIT 1;");
+  EXPECT_STREQ(
+      query_Ch,
+      "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 1 AND fileID <> -1) LIMIT 1;");
   EXPECT_STREQ(query_chFF, "SELECT checkForFolder FROM check_and_comment_map WHERE (fileID = ?);");
-  EXPECT_STREQ(query_notInTbl, "SELECT id_file                                    FROM struct_drive_table s                         WHERE (s.ID_PARENT = ? )                            AND NOT EXISTS (SELECT id_file                                    FROM check_and_comment_map c                      WHERE (c.fileID = s.ID_FILE) LIMIT 1) LIMIT 1;");
-  EXPECT_STREQ(query_Mix,
-               "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 2 AND fileID <> -1) LIMIT 1;");
+  EXPECT_STREQ(
+      query_notInTbl,
+      "SELECT id_file                                    FROM struct_drive_table s                         WHERE "
+      "(s.ID_PARENT = ? )                            AND NOT EXISTS (SELECT id_file                                    "
+      "FROM check_and_comment_map c                      WHERE (c.fileID = s.ID_FILE) LIMIT 1) LIMIT 1;");
+  EXPECT_STREQ(
+      query_Mix,
+      "SELECT fileID FROM check_and_comment_map WHERE (id_parent = ? AND checked = 2 AND fileID <> -1) LIMIT 1;");
   EXPECT_STREQ(query_GetChecks, "SELECT checked, checkForFolder FROM check_and_comment_map WHERE (fileID = ?);");
   EXPECT_STREQ(query_Update, "UPDATE check_and_comment_map SET checked = ? , checkForFolder = ? WHERE (fileID = ?);");
   EXPECT_STREQ(query_Insert,
@@ -69,9 +76,8 @@ TEST(CheckHelper, IsCheckedConvertsTheStoredValues) {
     bool found;
     S chSt, chStFF;
   } cases[] = {
-      {11, true, kCh, kCh},  {12, true, kMix, kCh},  {13, true, kUn, kMix}, {131, true, kUn, kUn},
-      {2, true, kCh, kUn},   {21, true, kUn, kUn},   {3, false, kUn, kUn},  {999, false, kUn, kUn},
-      {-1, false, kUn, kUn},
+      {11, true, kCh, kCh}, {12, true, kMix, kCh}, {13, true, kUn, kMix},  {131, true, kUn, kUn}, {2, true, kCh, kUn},
+      {21, true, kUn, kUn}, {3, false, kUn, kUn},  {999, false, kUn, kUn}, {-1, false, kUn, kUn},
   };
   for (const auto& c : cases) {
     S chSt = S::csMixedDisabled, chStFF = S::csMixedDisabled;
@@ -157,13 +163,13 @@ TEST(CheckHelper, ProbesLookAtRowsBelowOneParentAndLeaveTheRootRowOut) {
     bool checked, unchecked, mixed, notInTable, folderChecked;
   } cases[] = {
       // parent    Ch     unCh   Mix    NotInTbl FolderChecked
-      {1, true, true, true, false, true},       // 11, 12, 13 all have rows; 1 has checkForFolder 1
-      {13, true, true, false, false, false},    // 131 checked, 132 unchecked
-      {2, false, false, false, true, false},    // 21 has no row; checkForFolder 2 is not 1
-      {132, false, false, false, true, false},  // checkForFolder 2^32+1 is not exactly 1
-      {-1, false, true, true, true, true},      // root row (checked) left out; 1 mixed, 2 unchecked, 3 no row
-      {3, false, false, false, false, false},   // a file: no children
-      {999, false, false, false, false, false}, // no such item
+      {1, true, true, true, false, true},        // 11, 12, 13 all have rows; 1 has checkForFolder 1
+      {13, true, true, false, false, false},     // 131 checked, 132 unchecked
+      {2, false, false, false, true, false},     // 21 has no row; checkForFolder 2 is not 1
+      {132, false, false, false, true, false},   // checkForFolder 2^32+1 is not exactly 1
+      {-1, false, true, true, true, true},       // root row (checked) left out; 1 mixed, 2 unchecked, 3 no row
+      {3, false, false, false, false, false},    // a file: no children
+      {999, false, false, false, false, false},  // no such item
   };
   for (const auto& c : cases) {
     EXPECT_EQ(h.HaveCheckedChildren(c.parent), c.checked) << c.parent;

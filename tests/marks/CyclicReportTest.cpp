@@ -148,8 +148,9 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
                           ReportSchema::CreateIdParAndCheckIndex, ReportSchema::CreateFileIdIndex})
     db.Exec(sql);
   db.Begin();
-  db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
-          "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
+  db.Exec(
+      "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+      "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
 
   QElapsedTimer timer;
   timer.start();
@@ -164,8 +165,9 @@ TEST(DeepReport, WalksAndTheCascadeDoNotRecurse) {
   EXPECT_TRUE(ReadInheritedCheckState(report, chSt, chStFF, kDepth));
 
   db.Exec("DELETE FROM check_and_comment_map;");
-  db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
-          "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
+  db.Exec(
+      "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) "
+      "SELECT ID_FILE, 0, 0, ID_PARENT FROM struct_drive_table;");
   report.Checks().CheckFile(1, kCh);
   TSQLiteStatement count = db.Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1;");
   ASSERT_TRUE(count.Step());

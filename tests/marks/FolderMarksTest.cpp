@@ -20,9 +20,9 @@ namespace {
 // Folder 1 holds files 10..19 and folder 20 (with file 21); folder 2 holds 30.
 std::initializer_list<TReportRow> Drive() {
   static const std::initializer_list<TReportRow> rows = {
-      Folder(1, -1, "one"),  File(10, 1, "a"),   File(11, 1, "b"),  File(12, 1, "c"),  File(13, 1, "d"),
-      File(14, 1, "e"),      File(15, 1, "f"),   File(16, 1, "g"),  File(17, 1, "h"),  File(18, 1, "i"),
-      File(19, 1, "j"),      Folder(20, 1, "k"), File(21, 20, "l"), Folder(2, -1, "two"), File(30, 2, "m"),
+      Folder(1, -1, "one"), File(10, 1, "a"),   File(11, 1, "b"),  File(12, 1, "c"),     File(13, 1, "d"),
+      File(14, 1, "e"),     File(15, 1, "f"),   File(16, 1, "g"),  File(17, 1, "h"),     File(18, 1, "i"),
+      File(19, 1, "j"),     Folder(20, 1, "k"), File(21, 20, "l"), Folder(2, -1, "two"), File(30, 2, "m"),
   };
   return rows;
 }
@@ -72,7 +72,7 @@ TEST(FolderMarks, AnswersWhatThePerItemLookupsAnswer) {
   PutRow(c, 11, 2, 1, 1, "'a comment'");
   PutRow(c, 12, 0, 0, 1, "''");
   PutRow(c, 13, 1, 0, 1, "' ' || char(9) || char(10) || char(13) || char(1)");  // blanks and controls only
-  PutRow(c, 14, 5, 4294967298, 1, "'  Übersicht  '");  // odd values: 5 and 2^32 + 2 read as unchecked, mixed
+  PutRow(c, 14, 5, 4294967298, 1, "'  Übersicht  '");    // odd values: 5 and 2^32 + 2 read as unchecked, mixed
   PutRow(c, 15, 4294967297, 2, 1, "char(160)");          // 2^32 + 1 reads as checked; NBSP counts as text
   PutRow(c, 16, 1, 1, 1, "x'2001'");                     // a BLOB comment, read as UTF-16 text
   PutRow(c, 16, 0, 0, 1, "'second row'");                // a second row: the first one counts

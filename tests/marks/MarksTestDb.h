@@ -96,9 +96,8 @@ private:
 //      3 file
 inline std::initializer_list<TReportRow> StandardDrive() {
   static const std::initializer_list<TReportRow> rows = {
-      Folder(1, -1, "A"),   File(11, 1, "a1.txt"),    File(12, 1, "a2.txt"),  Folder(13, 1, "A3"),
-      File(131, 13, "x"),   Folder(132, 13, "deep"),  File(1321, 132, "y"),   Folder(2, -1, "B"),
-      File(21, 2, "b.txt"), File(3, -1, "c.txt"),
+      Folder(1, -1, "A"),      File(11, 1, "a1.txt"), File(12, 1, "a2.txt"), Folder(13, 1, "A3"),  File(131, 13, "x"),
+      Folder(132, 13, "deep"), File(1321, 132, "y"),  Folder(2, -1, "B"),    File(21, 2, "b.txt"), File(3, -1, "c.txt"),
   };
   return rows;
 }

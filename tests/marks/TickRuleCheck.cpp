@@ -1,9 +1,8 @@
 #include "tests/marks/TickRuleCheck.h"
 
+#include <QStringList>
 #include <set>
 #include <sstream>
-
-#include <QStringList>
 
 #include "cli/TFolderCheckStates.h"
 #include "marks/CheckStore.h"
@@ -27,9 +26,7 @@ std::map<qint64, TRow> ReadRows(TSQLiteConnection& aDB) {
 }
 }  // namespace
 
-const char* TickName(TCheckState aState) {
-  return aState == kCh ? "checked" : aState == kMix ? "mixed" : "unchecked";
-}
+const char* TickName(TCheckState aState) { return aState == kCh ? "checked" : aState == kMix ? "mixed" : "unchecked"; }
 
 TDrive::TDrive(std::vector<TReportRow> aRows) : rows(std::move(aRows)) {
   folders.push_back(-1);

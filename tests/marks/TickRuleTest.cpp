@@ -40,14 +40,22 @@ struct TOperation {
 std::string Describe(const TOperation& aOp) {
   std::ostringstream out;
   switch (aOp.kind) {
-    case TOperation::TKind::Tick: out << "tick " << aOp.ids[0] << " " << TickName(aOp.state); break;
+    case TOperation::TKind::Tick:
+      out << "tick " << aOp.ids[0] << " " << TickName(aOp.state);
+      break;
     case TOperation::TKind::TickMany:
       out << "select all " << TickName(aOp.state) << " on";
       for (const qint64 id : aOp.ids) out << " " << id;
       break;
-    case TOperation::TKind::Comment: out << "comment " << aOp.ids[0]; break;
-    case TOperation::TKind::Save: out << "save"; break;
-    case TOperation::TKind::Reopen: out << "close and open again"; break;
+    case TOperation::TKind::Comment:
+      out << "comment " << aOp.ids[0];
+      break;
+    case TOperation::TKind::Save:
+      out << "save";
+      break;
+    case TOperation::TKind::Reopen:
+      out << "close and open again";
+      break;
   }
   return out.str();
 }
@@ -162,8 +170,9 @@ TEST(TickRule, HoldsAfterEveryStepOfRandomSequences) {
 // was written.
 std::vector<std::array<qint64, 4>> AllRows(TSQLiteConnection& aDB) {
   std::vector<std::array<qint64, 4>> rows;
-  TSQLiteStatement query(aDB, "SELECT fileID, checked, checkForFolder, id_parent FROM check_and_comment_map "
-                              "ORDER BY fileID, checked, checkForFolder, id_parent;");
+  TSQLiteStatement query(aDB,
+                         "SELECT fileID, checked, checkForFolder, id_parent FROM check_and_comment_map "
+                         "ORDER BY fileID, checked, checkForFolder, id_parent;");
   while (query.Step())
     rows.push_back({query.ColumnInt64(0), query.ColumnInt64(1), query.ColumnInt64(2), query.ColumnInt64(3)});
   return rows;
@@ -213,7 +222,8 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
         EXPECT_EQ(batchPath, path) << "item " << ids[i] << " of round " << round;
         // An item above one ticked earlier in the batch had a passing tick.
         bool aboveEarlier = false;
-        for (const qint64 done : ticked) aboveEarlier = aboveEarlier || (ids[i] != done && (ids[i] == -1 || drive.IsBelow(done, ids[i])));
+        for (const qint64 done : ticked)
+          aboveEarlier = aboveEarlier || (ids[i] != done && (ids[i] == -1 || drive.IsBelow(done, ids[i])));
         if (!aboveEarlier) {
           EXPECT_EQ(stored[i].before, before) << "item " << ids[i] << " of round " << round;
         }
@@ -227,9 +237,9 @@ TEST(TickRule, ManyAtOnceLeaveTheRowsOfOneAfterTheOther) {
 // The same on folders that parent links keep apart from the top level: the
 // root among the items does not reach them with its cascade.
 TEST(TickRule, ManyAtOnceOnCyclesLeaveTheRowsOfOneAfterTheOther) {
-  const std::vector<TReportRow> drive{Folder(2, 2, "self"), Folder(1, 2, "in self"), File(3, 1, "f"),
-                                      Folder(60, 61, "ping"), Folder(61, 60, "pong"), File(62, 60, "in ping"),
-                                      Folder(7, -1, "top"), File(8, 7, "g")};
+  const std::vector<TReportRow> drive{Folder(2, 2, "self"),   Folder(1, 2, "in self"), File(3, 1, "f"),
+                                      Folder(60, 61, "ping"), Folder(61, 60, "pong"),  File(62, 60, "in ping"),
+                                      Folder(7, -1, "top"),   File(8, 7, "g")};
   const std::vector<std::vector<qint64>> batches{{1, -1}, {-1, 1}, {3, -1, 62}, {61, 8, -1}, {2, 60}, {62, 3}};
   for (const S state : {kCh, kUn})
     for (const std::vector<qint64>& ids : batches) {
@@ -302,9 +312,9 @@ TEST(TickedSummary, CountsEveryFileThatShowsChecked) {
 // Damaged links: folders that are their own parent or link in a cycle end
 // the count, and rows of items the drive table does not hold count nothing.
 TEST(TickedSummary, EndsOnCyclesAndCountsOnlyTheDrivesFiles) {
-  TMarksTestDb db{Folder(1, -1, "sound"), File(2, 1, "a", 700), File(3, 1, "b", -4), Folder(50, 50, "self"),
-                  File(51, 50, "in self", 9), Folder(60, 61, "ping"), Folder(61, 60, "pong"),
-                  File(62, 60, "in ping", 9)};
+  TMarksTestDb db{Folder(1, -1, "sound"), File(2, 1, "a", 700),       File(3, 1, "b", -4),
+                  Folder(50, 50, "self"), File(51, 50, "in self", 9), Folder(60, 61, "ping"),
+                  Folder(61, 60, "pong"), File(62, 60, "in ping", 9)};
   db.DB().Begin();
   for (const qint64 id : {qint64(50), qint64(61), qint64(62), qint64(-1)}) {
     TPathList path;

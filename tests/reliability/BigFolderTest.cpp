@@ -72,7 +72,6 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
     if (!message.startsWith("Report created. File: ")) unexpected << message;
   EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(" | ").toStdString();
   EXPECT_EQ(IntegrityCheck(report), "ok");
-  EXPECT_EQ(QueryInt(ReportExport::ExportPathFor(report),
-                     "SELECT checked FROM check_and_comment_map WHERE fileID = 1"),
+  EXPECT_EQ(QueryInt(ReportExport::ExportPathFor(report), "SELECT checked FROM check_and_comment_map WHERE fileID = 1"),
             1);
 }

@@ -75,8 +75,8 @@ struct TDriverRun {
 
 // Runs the driver on aReport. With aKillAfter set, kills it (SIGKILL) that
 // long after it printed aMarker; aTimes, when given, gets each line's time.
-TDriverRun runDriver(const QString& aReport, const char* aMarker = nullptr,
-                     std::chrono::microseconds aKillAfter = {}, QMap<QString, qint64>* aTimes = nullptr) {
+TDriverRun runDriver(const QString& aReport, const char* aMarker = nullptr, std::chrono::microseconds aKillAfter = {},
+                     QMap<QString, qint64>* aTimes = nullptr) {
   TDriverRun run;
   QProcess driver;
   driver.setProgram(QStringLiteral(KESTREL_DRIVER));
@@ -215,12 +215,12 @@ TEST_F(TCrashSafetyTest, KilledAnywhereTheReportTicksAndExportStayWhole) {
                 static_cast<long long>(length));
     for (int round = 0; round < roundsPerPhase(); ++round) {
       FreshCopy();
-      const auto delay = std::chrono::microseconds(
-          std::uniform_int_distribution<qint64>(0, length + length / 5)(random));
+      const auto delay =
+          std::chrono::microseconds(std::uniform_int_distribution<qint64>(0, length + length / 5)(random));
       const TDriverRun run = runDriver(report, startMarker(phase), delay);
       killed += run.killed ? 1 : 0;
-      const std::string where = std::string("killed ") + std::to_string(delay.count()) + " us after \"" +
-                                startMarker(phase) + "\"";
+      const std::string where =
+          std::string("killed ") + std::to_string(delay.count()) + " us after \"" + startMarker(phase) + "\"";
       CheckAfter(run, where, CrashedCopy());
       if (HasFatalFailure()) return;
       // The next start after the crash, on the report as the kill left it

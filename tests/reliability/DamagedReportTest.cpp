@@ -33,9 +33,9 @@ constexpr qint64 kAbove2To53 = (qint64(1) << 53) + 1;
 // The drive every case starts from:
 //   1 Docs/ { 11 Sub/ { 111 deep.txt }, 12 a.txt, 13 B.txt }   2 Music/ { 21 song.mp3 }   3 top.txt
 void writeBaseRows(TReportWriter& aWriter) {
-  for (const TReportRow& row : {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"),
-                                File(12, 1, "a.txt", 5), File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"),
-                                File(21, 2, "song.mp3"), File(3, -1, "top.txt")})
+  for (const TReportRow& row :
+       {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(111, 11, "deep.txt"), File(12, 1, "a.txt", 5),
+        File(13, 1, "B.txt", 3000), Folder(2, -1, "Music"), File(21, 2, "song.mp3"), File(3, -1, "top.txt")})
     aWriter.AddEntry(row);
 }
 
@@ -75,13 +75,14 @@ std::vector<TDamageCase> DamageCases() {
       {.name = "TextInIntegerColumns",
        .damage =
            [](TReportWriter& w) {
-             exec(w,
-                  "UPDATE struct_drive_table SET ID_FILE = 'eleven' WHERE ID_FILE = 11;"
-                  "UPDATE struct_drive_table SET ID_PARENT = 'minus one' WHERE ID_FILE = 3;"
-                  "UPDATE struct_drive_table SET IS_FOLDER = 'yes' WHERE ID_FILE = 2;"
-                  "UPDATE struct_drive_table SET IS_DELETED = 'no', F_SIZE = 'big', F_ATTR = 'rw' WHERE ID_FILE = 12;"
-                  "UPDATE struct_drive_table SET F_CHILDREN_SIZE = 'lots', F_FLAGS = 'x' WHERE ID_FILE = 1;"
-                  "UPDATE struct_drive_table SET F_CREATE = 17, F_UPDATE = 3.5, F_ACCESS = x'00ff' WHERE ID_FILE = 13;");
+             exec(
+                 w,
+                 "UPDATE struct_drive_table SET ID_FILE = 'eleven' WHERE ID_FILE = 11;"
+                 "UPDATE struct_drive_table SET ID_PARENT = 'minus one' WHERE ID_FILE = 3;"
+                 "UPDATE struct_drive_table SET IS_FOLDER = 'yes' WHERE ID_FILE = 2;"
+                 "UPDATE struct_drive_table SET IS_DELETED = 'no', F_SIZE = 'big', F_ATTR = 'rw' WHERE ID_FILE = 12;"
+                 "UPDATE struct_drive_table SET F_CHILDREN_SIZE = 'lots', F_FLAGS = 'x' WHERE ID_FILE = 1;"
+                 "UPDATE struct_drive_table SET F_CREATE = 17, F_UPDATE = 3.5, F_ACCESS = x'00ff' WHERE ID_FILE = 13;");
            }},
       {.name = "NullInEveryColumn",
        .damage =
@@ -140,8 +141,7 @@ std::vector<TDamageCase> DamageCases() {
              EXPECT_EQ(StoredState(f, -5), CheckStateToInt(folder->NodeInFoldTr()->CheckState()));
              EXPECT_NE(StoredState(f, -5), 2);
            }},
-      {.name = "RowWithTheRootsId",
-       .damage = [](TReportWriter& w) { w.AddEntry(Folder(-1, -1, "root again")); }},
+      {.name = "RowWithTheRootsId", .damage = [](TReportWriter& w) { w.AddEntry(Folder(-1, -1, "root again")); }},
       {.name = "RowWithTheSelectAllId",
        .damage = [](TReportWriter& w) { w.AddEntry(File(4294963199LL, -1, "select all id.txt")); },
        .search = QStringLiteral("select all id.txt")},
@@ -229,7 +229,8 @@ std::vector<TDamageCase> DamageCases() {
            },
        .search = QStringLiteral("*cycle*")},
       {.name = "VersionNotANumber",
-       .damage = [](TReportWriter& w) { exec(w, "UPDATE information SET value = 'one' WHERE field_Name = 'version';"); },
+       .damage =
+           [](TReportWriter& w) { exec(w, "UPDATE information SET value = 'one' WHERE field_Name = 'version';"); },
        .messages = {QRegularExpression::escape(kMismatch)}},
   };
   // Each column the viewer reads, missing in turn.
@@ -257,8 +258,7 @@ struct TDamagedReportTest : ::testing::TestWithParam<std::tuple<size_t, bool>> {
   TTestDir dir;
   TMessages messages{TMessages::TMode::Unattended};
   QStringList LeftOvers() const {
-    return QDir(dir.Root()).entryList({"tempOrcaBaseFile*", "*_Export.roa.*", "*-journal"},
-                                      QDir::Files | QDir::Hidden);
+    return QDir(dir.Root()).entryList({"tempOrcaBaseFile*", "*_Export.roa.*", "*-journal"}, QDir::Files | QDir::Hidden);
   }
 };
 
@@ -334,10 +334,9 @@ TEST_P(TDamagedReportTest, EndsEveryOperationSaysWhatIsWrongAndKeepsTheReport) {
         << "the drive table is only read";
     EXPECT_EQ(DumpTable(report, "information"), DumpTable(plain, "information"));
     if (result.tickedFolderState >= 0) {
-      EXPECT_EQ(QueryInt(report,
-                         QByteArray("SELECT checked FROM check_and_comment_map WHERE fileID = " +
-                                    QByteArray::number(result.tickedFolderId))
-                             .constData()),
+      EXPECT_EQ(QueryInt(report, QByteArray("SELECT checked FROM check_and_comment_map WHERE fileID = " +
+                                            QByteArray::number(result.tickedFolderId))
+                                     .constData()),
                 result.tickedFolderState)
           << "the tick is on disk once the window closed";
     }
@@ -390,7 +389,8 @@ TEST_P(TViewerProgramTest, EndsWithTheExitCodeOfTheOutcome) {
   ASSERT_EQ(viewer.exitStatus(), QProcess::NormalExit) << errors.toStdString();
   EXPECT_EQ(viewer.exitCode(), c.opens ? 0 : 1) << errors.toStdString();
   if (!c.opens) {
-    EXPECT_TRUE(errors.contains(QRegularExpression("(^|\n)(error|information): "))) << "says why: " << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QRegularExpression("(^|\n)(error|information): ")))
+        << "says why: " << errors.toStdString();
   }
   EXPECT_FALSE(errors.contains("constructor exception") && c.opens) << errors.toStdString();
 }

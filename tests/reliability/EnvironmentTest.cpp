@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadOnlyCase{"Packed", true, false, false, {"read-only|permission", "^Can not open report file!$"}},
         TReadOnlyCase{"NotPrepared", false, false, false, {"readonly database|read-only"}},
         // Prepared once already: it opens for reading; ticks and the export say why they fail.
-        TReadOnlyCase{"Prepared", false, true, true,
-                      {"readonly database|read-only", "^The export file could not be written: "}}),
+        TReadOnlyCase{
+            "Prepared", false, true, true, {"readonly database|read-only", "^The export file could not be written: "}}),
     [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 // ---- a report that another program holds ------------------------------------------

@@ -31,8 +31,9 @@ void writePlainReport(const QString& aPath) {
   WriteReport(aPath, {Folder(1, -1, "Docs"), File(11, 1, "a.txt"), File(12, 1, "b.txt"), File(3, -1, "top.txt")});
   TSQLiteConnection db(aPath);
   ReportPreparer::Prepare(db);
-  db.Exec("INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (11, 1, 1, 1), "
-          "(1, 2, 0, -1), (-1, 2, 0, -1);");
+  db.Exec(
+      "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent) VALUES (11, 1, 1, 1), "
+      "(1, 2, 0, -1), (-1, 2, 0, -1);");
 }
 
 void writePackedReport(const QString& aPath) {
@@ -99,7 +100,8 @@ const std::vector<TOddCase>& Cases() {
          writeReportWithHotJournal(path);
          return path;
        },
-       true, {},
+       true,
+       {},
        [](const QString& aDir) {
          const QString path = aDir + "/disk.orcarep";
          EXPECT_FALSE(QFile::exists(path + "-journal")) << "rolled back";
@@ -129,7 +131,8 @@ const std::vector<TOddCase>& Cases() {
          QFile::link(aDir + "/mid.orcarep", aDir + "/link.orcarep");
          return aDir + "/link.orcarep";
        },
-       true, {},
+       true,
+       {},
        [](const QString& aDir) {
          EXPECT_TRUE(QFileInfo(aDir + "/link.orcarep").isSymLink());
          EXPECT_TRUE(QFileInfo(aDir + "/mid.orcarep").isSymLink()) << "the middle link stays a link";

@@ -80,9 +80,8 @@ int holdLock(const QString& aReport, const QString& aMode) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(QFile::encodeName(aReport).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     return 3;
-  const QByteArray begin = aMode == QStringLiteral("SHARED")
-                               ? QByteArray("BEGIN; SELECT COUNT(*) FROM sqlite_master;")
-                               : "BEGIN " + aMode.toLatin1() + ";";
+  const QByteArray begin = aMode == QStringLiteral("SHARED") ? QByteArray("BEGIN; SELECT COUNT(*) FROM sqlite_master;")
+                                                             : "BEGIN " + aMode.toLatin1() + ";";
   if (sqlite3_exec(db, begin.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) return 4;
   say("locked");
   std::string line;

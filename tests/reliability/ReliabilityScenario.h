@@ -16,12 +16,12 @@ class TTreeNode;
 // What the reliability scenario did to a report through the real main window.
 struct TScenarioResult {
   bool opened = false;
-  bool exported = false;             // the export said "Report created."
-  QStringList messages;              // every message box, in order
-  qint64 tickedFolderId = 0;         // the folder ticked in the folder tree
-  int tickedFolderState = -1;        // its state as the tree shows it (stored form), -1 when none was ticked
-  std::string marksAtExport;         // the report's check_and_comment_map when the export ended (kMarksAsExported)
-  QStringList problems;              // what the scenario found wrong on the way
+  bool exported = false;       // the export said "Report created."
+  QStringList messages;        // every message box, in order
+  qint64 tickedFolderId = 0;   // the folder ticked in the folder tree
+  int tickedFolderState = -1;  // its state as the tree shows it (stored form), -1 when none was ticked
+  std::string marksAtExport;   // the report's check_and_comment_map when the export ended (kMarksAsExported)
+  QStringList problems;        // what the scenario found wrong on the way
 };
 
 // The user's round through an opened report, each step as the window's own

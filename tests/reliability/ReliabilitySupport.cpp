@@ -121,7 +121,8 @@ TSmallDisk::TSmallDisk(const QString& aMountPoint, qint64 aBytes) : fMountPoint(
   if (::mount("tmpfs", QFile::encodeName(fMountPoint).constData(), "tmpfs", 0, options.constData()) == 0) {
     fMounted = true;
   } else {
-    fReason = QStringLiteral("cannot mount a small tmpfs (needs root): ") + QString::fromLocal8Bit(std::strerror(errno));
+    fReason =
+        QStringLiteral("cannot mount a small tmpfs (needs root): ") + QString::fromLocal8Bit(std::strerror(errno));
   }
 }
 
@@ -183,8 +184,7 @@ bool TReadOnlyFolder::Protect() {
   for (const QString& name : QDir(fPath).entryList(QDir::Files | QDir::Hidden))
     QFile::setPermissions(Path(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   fProtected = QFile::setPermissions(fPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                 QFileDevice::ExeOther);
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
   return fProtected;
 }
 

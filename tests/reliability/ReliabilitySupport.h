@@ -4,9 +4,9 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <memory>
 #include <thread>
 
 // Helpers of the reliability tests: hang detection, database checks and a

@@ -30,7 +30,9 @@ const QString kNul = QString(QChar(0));
 // Every statement text prepared on one connection, from any thread.
 class TStatementTrace {
 public:
-  explicit TStatementTrace(sqlite3* aDB) : fDB(aDB) { sqlite3_trace_v2(fDB, SQLITE_TRACE_STMT, &TStatementTrace::Add, this); }
+  explicit TStatementTrace(sqlite3* aDB) : fDB(aDB) {
+    sqlite3_trace_v2(fDB, SQLITE_TRACE_STMT, &TStatementTrace::Add, this);
+  }
   ~TStatementTrace() { Stop(); }
   // Ends the tracing; must come before the connection closes.
   void Stop() {
@@ -71,8 +73,8 @@ struct TUserTextTest : ::testing::Test {
   void SetUp() override {
     WriteReport(report, {Folder(1, -1, "names"), File(10, 1, "it's.txt"), File(11, 1, "50%_off.txt"),
                          File(12, 1, "5000_off.txt"), File(13, 1, "semi--colon.txt"), File(14, 1, "quote\"d.txt"),
-                         File(15, 1, "a;b.txt"), File(16, 1, "nul" + kNul + "name.txt"),
-                         File(17, 1, "x' OR 1=1 --"), File(18, 1, "plain.txt")});
+                         File(15, 1, "a;b.txt"), File(16, 1, "nul" + kNul + "name.txt"), File(17, 1, "x' OR 1=1 --"),
+                         File(18, 1, "plain.txt")});
   }
   static QStringList ResultNames(TMainForm& aForm) {
     QStringList names;

@@ -46,7 +46,8 @@ struct TExportFixture : ::testing::Test {
     while (rows.Step()) {
       QStringList cells;
       for (int i = 0; i < rows.ColumnCount(); ++i)
-        cells << (rows.ColumnIsNull(i) ? QString("NULL") : QString("%1:%2").arg(rows.ColumnType(i)).arg(rows.ColumnText(i)));
+        cells << (rows.ColumnIsNull(i) ? QString("NULL")
+                                       : QString("%1:%2").arg(rows.ColumnType(i)).arg(rows.ColumnText(i)));
       out << cells.join('|');
     }
     return out;
@@ -55,16 +56,15 @@ struct TExportFixture : ::testing::Test {
     TSQLiteConnection source(report);
     ReportExport::ExportMarks(exported, source);
   }
-  QStringList Leftovers() {
-    return QDir(dir.Root()).entryList({"*.roa.*"}, QDir::Files | QDir::Hidden);
-  }
+  QStringList Leftovers() { return QDir(dir.Root()).entryList({"*.roa.*"}, QDir::Files | QDir::Hidden); }
 };
 }  // namespace
 
 TEST_F(TExportFixture, CopiesEveryMarkAndInformationItemExactly) {
   Export();
-  EXPECT_EQ(Rows(exported, "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM "
-                           "check_and_comment_map ORDER BY id;"),
+  EXPECT_EQ(Rows(exported,
+                 "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM "
+                 "check_and_comment_map ORDER BY id;"),
             QStringList({"1:7|NULL|1:1|1:2|1:1|1:0|1:1", "1:9|3:|1:2|1:1|1:-1|1:5|1:0",
                          QString::fromUtf8("1:12|3:Urlaub '2019' \xC3\xA4|1:0|1:-1|1:-1|1:0|1:0")}));
   EXPECT_EQ(Rows(exported, "SELECT field_Name, value FROM information ORDER BY rowid;"),

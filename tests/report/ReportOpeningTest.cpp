@@ -134,8 +134,8 @@ TEST(ReportPreparer, CreatesIndexesAndTableOnceAndAnnouncesEveryStep) {
                                   "Preparing report. Please wait. 100%"}));
   }
   TSQLiteConnection db(path);
-  TSQLiteStatement indexes = db.Prepare(
-      "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name;");
+  TSQLiteStatement indexes =
+      db.Prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name;");
   QStringList names;
   while (indexes.Step()) names << indexes.ColumnText(0);
   EXPECT_EQ(names, QStringList({"createInd", "delInd", "fileIdInd", "foldInd", "idInd", "id_parAndCheckIndex",

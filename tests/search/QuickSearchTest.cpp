@@ -65,7 +65,7 @@ TEST(QuickSearchStatement, PatternsPastFiveHundredGoInChainsOfTheirOwn) {
 TEST(QuickSearchStatement, EmptyBoxSearchesNothing) { EXPECT_FALSE(BuildQuickSearch(QString()).has_value()); }
 
 class QuickSearchOnReport : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     const QString path = fDir.Path("quick.orcarep");
     WriteReport(path, {Folder(1, -1, "Docs"), File(10, 1, "report.doc"), File(11, 1, "REPORT.DOC"),

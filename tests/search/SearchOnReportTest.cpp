@@ -25,7 +25,7 @@ TReportRow deleted(TReportRow aRow) {
 }
 
 class SearchOnReport : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     const QString path = fDir.Path("names.orcarep");
     WriteReport(

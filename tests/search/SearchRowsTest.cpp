@@ -5,8 +5,8 @@
 
 #include "browse/TDirectoryList.h"
 #include "search/QuickSearch.h"
-#include "tests/search/SearchTestSupport.h"
 #include "search/TSearchRows.h"
+#include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -36,7 +36,7 @@ TEST(TEditKeysFilter, KeysAndTheirActions) {
 }
 
 class SearchBoxKeys : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     fBox.installEventFilter(new TEditKeysFilter(&fBox, [this] { ++fSearches; }));
   }

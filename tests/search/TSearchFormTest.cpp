@@ -48,7 +48,7 @@ struct TMessage {
 };
 
 class SearchFormTest : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     fForm.SetMessageBox([this](QMessageBox::Icon aIcon, const QString& aText) { fMessages.push_back({aIcon, aText}); });
   }

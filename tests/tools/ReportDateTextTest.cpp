@@ -10,13 +10,10 @@ TEST(ReportDateText, WallSecondsGiveTheCalendarDate) {
     const char* text;
   };
   const TCase cases[] = {
-      {0, "1970-01-01 00:00:00"},
-      {-1, "1969-12-31 23:59:59"},
-      {951782400, "2000-02-29 00:00:00"},        // leap day of a century year
-      {1431426030, "2015-05-12 10:20:30"},
-      {4107542399, "2100-02-28 23:59:59"},       // 2100 has no leap day
-      {4107542400, "2100-03-01 00:00:00"},
-      {253402300799, "9999-12-31 23:59:59"},
+      {0, "1970-01-01 00:00:00"},          {-1, "1969-12-31 23:59:59"},
+      {951782400, "2000-02-29 00:00:00"},                                        // leap day of a century year
+      {1431426030, "2015-05-12 10:20:30"}, {4107542399, "2100-02-28 23:59:59"},  // 2100 has no leap day
+      {4107542400, "2100-03-01 00:00:00"}, {253402300799, "9999-12-31 23:59:59"},
   };
   for (const TCase& c : cases) EXPECT_EQ(ReportDateTextFromWallSeconds(c.seconds), QLatin1String(c.text)) << c.seconds;
 }

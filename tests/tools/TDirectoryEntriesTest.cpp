@@ -21,7 +21,8 @@ QString localText(const QDateTime& aMoment) { return aMoment.toString(QStringLit
 
 void setTimes(const QString& aPath, std::time_t aModified, std::time_t aAccessed) {
   const timespec times[2] = {{aAccessed, 0}, {aModified, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(aPath).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << aPath.toStdString();
+  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(aPath).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+      << aPath.toStdString();
 }
 
 // A small tree:

@@ -68,8 +68,9 @@ TEST(TMakeReportCommand, BadArgumentsGiveTheUsageAndExitCodeOne) {
 }
 
 TEST(TMakeReportCommand, ArgumentsSetTheOptions) {
-  const TMakeReportCommand a(split("--entries=70 r.orcarep --seed 9 --big-folder 20 --deleted-share 0.25 "
-                                   "--no-version --pack --level 0"));
+  const TMakeReportCommand a(
+      split("--entries=70 r.orcarep --seed 9 --big-folder 20 --deleted-share 0.25 "
+            "--no-version --pack --level 0"));
   EXPECT_EQ(a.Output(), "r.orcarep");
   EXPECT_EQ(a.Options().source, TReportGeneratorOptions::TSource::Synthetic);
   EXPECT_EQ(a.Options().entries, 70);
@@ -143,9 +144,9 @@ TEST(TMakeReportCommand, PackedReportInflatesToTheRowsOfThePlainOne) {
     deleted += r.isDeleted;
     if (!r.isFolder) bytes += r.size;
   }
-  const std::string summary = "400 entries, " + std::to_string(folders) + " folders, " +
-                              std::to_string(400 - folders) + " files, " + std::to_string(deleted) + " deleted, " +
-                              std::to_string(bytes) + " bytes in files";
+  const std::string summary = "400 entries, " + std::to_string(folders) + " folders, " + std::to_string(400 - folders) +
+                              " files, " + std::to_string(deleted) + " deleted, " + std::to_string(bytes) +
+                              " bytes in files";
   EXPECT_NE(q.out.find(summary), std::string::npos) << q.out;
   EXPECT_EQ(std::count(q.out.begin(), q.out.end(), '\n'), 1) << "one line";
 }

@@ -157,8 +157,10 @@ TEST(TSyntheticEntries, NamesHaveTheVarietyTheSearchesNeed) {
     const QString& n = r.name;
     if (n.contains(QLatin1String("photo"), Qt::CaseInsensitive)) ++photo;
     const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) ++noExtension;
-    else extensions.insert(n.mid(dot + 1).toLower());
+    if (dot <= 0)
+      ++noExtension;
+    else
+      extensions.insert(n.mid(dot + 1).toLower());
     if (n.count(QLatin1Char('.')) >= 2) ++severalDots;
     if (n.contains(QLatin1Char(' '))) ++spaces;
     for (QChar ch : n)
@@ -249,7 +251,8 @@ TEST(TSyntheticEntries, RefusesCountsThatMakeNoReport) {
     qint64 entries, bigFolder;
   };
   for (const TCase& c : {TCase{-1, 0}, TCase{10, -1}, TCase{10, 10}, TCase{0, 1}}) {
-    EXPECT_THROW(TSyntheticEntries(c.entries, c.bigFolder, 1), std::invalid_argument) << c.entries << " " << c.bigFolder;
+    EXPECT_THROW(TSyntheticEntries(c.entries, c.bigFolder, 1), std::invalid_argument)
+        << c.entries << " " << c.bigFolder;
     EXPECT_THROW(TReportGenerator{synthetic(c.entries, c.bigFolder)}, std::invalid_argument);
   }
   EXPECT_THROW(TReportGenerator{synthetic(10, 0, 1.5)}, std::invalid_argument);

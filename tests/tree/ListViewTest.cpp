@@ -163,8 +163,8 @@ TEST_F(ListView, LongListsScrollToTheRowAndFindItAgain) {
   const QRect rect = View().visualRect(far);
   EXPECT_TRUE(View().viewport()->rect().contains(rect));
   EXPECT_EQ(View().indexAt(rect.center()), far);
-  EXPECT_EQ(View().verticalScrollBar()->value(), View().ShownRowOf(far) * rect.height() + rect.height() -
-                                                      View().viewport()->height());
+  EXPECT_EQ(View().verticalScrollBar()->value(),
+            View().ShownRowOf(far) * rect.height() + rect.height() - View().viewport()->height());
   // The bottom of the scroll range shows the last row at the bottom.
   View().verticalScrollBar()->setValue(View().verticalScrollBar()->maximum());
   const QRect last = View().visualRect(IndexOf("Z"));

@@ -3,9 +3,8 @@
 #include <QStringList>
 
 TNamedTree::TNamedTree() {
-  fTree.SetOnGetText([this](TTreeNode* aNode, int aColumn) {
-    return aColumn == 0 ? NameOf(aNode) : QString::number(KeyOf(aNode));
-  });
+  fTree.SetOnGetText(
+      [this](TTreeNode* aNode, int aColumn) { return aColumn == 0 ? NameOf(aNode) : QString::number(KeyOf(aNode)); });
   fTree.SetOnCompareNodes([this](TTreeNode* a, TTreeNode* b, int aColumn) {
     if (aColumn == 1) return KeyOf(a) - KeyOf(b);
     if (aColumn == 0) return NameOf(a).compare(NameOf(b));
@@ -26,9 +25,7 @@ void TNamedTree::Name(TTreeNode* aNode, const QString& aName, int aKey) {
   fKeys.insert(aNode, aKey);
 }
 
-TTreeNode* TNamedTree::operator[](const QString& aName) const {
-  return fNodes.value(aName);
-}
+TTreeNode* TNamedTree::operator[](const QString& aName) const { return fNodes.value(aName); }
 
 QString TNamedTree::ChildNames(const TTreeNode* aParent) const {
   QStringList names;
@@ -44,17 +41,24 @@ std::string TNamedTree::States(const QStringList& aNames) const {
 
 char StateChar(TCheckState aState) {
   switch (aState) {
-    case TCheckState::csCheckedNormal: return 'x';
-    case TCheckState::csMixedNormal: return '?';
-    case TCheckState::csUncheckedNormal: return '-';
-    default: return '*';
+    case TCheckState::csCheckedNormal:
+      return 'x';
+    case TCheckState::csMixedNormal:
+      return '?';
+    case TCheckState::csUncheckedNormal:
+      return '-';
+    default:
+      return '*';
   }
 }
 
 TCheckState StateOf(char aChar) {
   switch (aChar) {
-    case 'x': return TCheckState::csCheckedNormal;
-    case '?': return TCheckState::csMixedNormal;
-    default: return TCheckState::csUncheckedNormal;
+    case 'x':
+      return TCheckState::csCheckedNormal;
+    case '?':
+      return TCheckState::csMixedNormal;
+    default:
+      return TCheckState::csUncheckedNormal;
   }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -75,20 +74,19 @@ TEST_P(TreeTracking, SetThroughTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TreeTracking,
-    ::testing::Values(
-        TTrackingCase{"CheckRootReachesHiddenDescendants", "---------", "R", 'x', "xxxxxxxxx"},
-        TTrackingCase{"UncheckRootClearsEverything", "xxxxxxxxx", "R", '-', "---------"},
-        TTrackingCase{"HiddenLeafMakesAncestorsMixed", "---------", "a11", 'x', "???x-----"},
-        TTrackingCase{"CheckedFolderCarriesDown", "---------", "A1", 'x', "??xxx----"},
-        TTrackingCase{"LastHiddenChildCompletesParent", "--xxxx---", "af", 'x', "?xxxxxx--"},
-        TTrackingCase{"UncheckedHiddenChildKeepsParentMixed", "xxxxxxxxx", "af", '-', "??xxxx-xx"},
-        TTrackingCase{"MixedDoesNotGoDown", "xxxxxxxxx", "A1", '?', "???xxxxxx"},
-        TTrackingCase{"OnlyChildDecidesParent", "---------", "B1", 'x', "?------xx"},
-        TTrackingCase{"AllUncheckedMakesAncestorsUnchecked", "x------xx", "B1", '-', "---------"},
-        // Ancestors are computed from the children's states as they stand;
-        // B was never recomputed after B1 was written directly.
-        TTrackingCase{"AncestorsUseStoredSiblingStates", "--------x", "A", 'x', "?xxxxxx-x"},
-        TTrackingCase{"SameStateChangesNothing", "--------x", "B1", 'x', "--------x"}),
+    ::testing::Values(TTrackingCase{"CheckRootReachesHiddenDescendants", "---------", "R", 'x', "xxxxxxxxx"},
+                      TTrackingCase{"UncheckRootClearsEverything", "xxxxxxxxx", "R", '-', "---------"},
+                      TTrackingCase{"HiddenLeafMakesAncestorsMixed", "---------", "a11", 'x', "???x-----"},
+                      TTrackingCase{"CheckedFolderCarriesDown", "---------", "A1", 'x', "??xxx----"},
+                      TTrackingCase{"LastHiddenChildCompletesParent", "--xxxx---", "af", 'x', "?xxxxxx--"},
+                      TTrackingCase{"UncheckedHiddenChildKeepsParentMixed", "xxxxxxxxx", "af", '-', "??xxxx-xx"},
+                      TTrackingCase{"MixedDoesNotGoDown", "xxxxxxxxx", "A1", '?', "???xxxxxx"},
+                      TTrackingCase{"OnlyChildDecidesParent", "---------", "B1", 'x', "?------xx"},
+                      TTrackingCase{"AllUncheckedMakesAncestorsUnchecked", "x------xx", "B1", '-', "---------"},
+                      // Ancestors are computed from the children's states as they stand;
+                      // B was never recomputed after B1 was written directly.
+                      TTrackingCase{"AncestorsUseStoredSiblingStates", "--------x", "A", 'x', "?xxxxxx-x"},
+                      TTrackingCase{"SameStateChangesNothing", "--------x", "B1", 'x', "--------x"}),
     [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST(TreeHiddenSubtree, StateReachesChildrenOfHiddenNodes) {
@@ -226,9 +224,7 @@ TEST_F(TreeChecks, GuardRestoresThePreviousAttachment) {
   Tree().SetCheckingAttached(false);
   {
     TVirtualTree::TDetachGuard guard(Tree(), TVirtualTree::TCheckEvents::Both);
-    {
-      TVirtualTree::TDetachGuard inner(Tree(), TVirtualTree::TCheckEvents::Checked);
-    }
+    { TVirtualTree::TDetachGuard inner(Tree(), TVirtualTree::TCheckEvents::Checked); }
     EXPECT_FALSE(Tree().IsCheckedAttached());
   }
   EXPECT_FALSE(Tree().IsCheckingAttached());
@@ -310,7 +306,9 @@ protected:
     const TVirtualTree::TLeafCounts counts = Tree().LeafCounts(fNamed[aParent]);
     return std::to_string(counts.Count) + "/" + std::to_string(counts.Checked) + "/" + std::to_string(counts.Mixed);
   }
-  void Leaf(const char* aParent, char aFrom, char aTo) { Tree().ChangeLeafState(fNamed[aParent], StateOf(aFrom), StateOf(aTo)); }
+  void Leaf(const char* aParent, char aFrom, char aTo) {
+    Tree().ChangeLeafState(fNamed[aParent], StateOf(aFrom), StateOf(aTo));
+  }
 
   TNamedTree fNamed;
   std::vector<TTreeNode*> fChecking;

@@ -6,7 +6,6 @@
 #include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <QSignalSpy>
-
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -34,7 +33,8 @@ protected:
   QModelIndex Index(const char* aName, int aColumn = 0) { return fModel.IndexOf(fNamed[aName], aColumn); }
   QString Rows(const QModelIndex& aParent) {
     QStringList names;
-    for (int row = 0; row < fModel.rowCount(aParent); ++row) names.append(fModel.index(row, 0, aParent).data().toString());
+    for (int row = 0; row < fModel.rowCount(aParent); ++row)
+      names.append(fModel.index(row, 0, aParent).data().toString());
     return names.join(' ');
   }
 
@@ -152,9 +152,8 @@ TEST_F(TreeModel, TextAndImageComeFromTheEvents) {
   EXPECT_FALSE(Index("v2").data(Qt::DecorationRole).isValid());
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::red);
-  Tree().SetOnGetImage([&](TTreeNode* aNode, int aColumn) {
-    return aColumn == 0 && aNode == fNamed["v2"] ? QIcon(pixmap) : QIcon();
-  });
+  Tree().SetOnGetImage(
+      [&](TTreeNode* aNode, int aColumn) { return aColumn == 0 && aNode == fNamed["v2"] ? QIcon(pixmap) : QIcon(); });
   EXPECT_TRUE(Index("v2").data(Qt::DecorationRole).value<QIcon>().availableSizes().contains(QSize(16, 16)));
   EXPECT_FALSE(Index("v2", 1).data(Qt::DecorationRole).isValid());
   Tree().SetOnGetText([](TTreeNode*, int) -> QString { throw std::runtime_error("bad row"); });
@@ -321,8 +320,8 @@ TEST(TreeModelRowsData, WholeRowsInShownOrderInThreeFormats) {
   named.Add("", "<b>&", false, 5);
   TTreeModel model(named.Tree());
   // Out of order, twice over and in both columns, a hidden node among them.
-  const std::vector<TTreeNode*> picked{named["<b>&"], named["say \"hi\""], named["top"],     named["a,b"],
-                                       named["say \"hi\""], named["hidden"], named["tab\there"]};
+  const std::vector<TTreeNode*> picked{named["<b>&"],       named["say \"hi\""], named["top"],      named["a,b"],
+                                       named["say \"hi\""], named["hidden"],     named["tab\there"]};
   std::unique_ptr<QMimeData> data(model.RowsMimeData(picked));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->text(), "Name\tKey\ntop\t7\na,b\t1\nsay \"hi\"\t2\ntab here\t4\n<b>&\t5\n");

@@ -5,7 +5,6 @@
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTreeView>
-
 #include <optional>
 #include <stdexcept>
 
@@ -51,17 +50,16 @@ TEST_P(TreeSortOrder, IsStable) {
   EXPECT_EQ(Rows(), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TreeSortOrder,
-    ::testing::Values(
-        TSortCase{"KeysAscending", 1, TSortDirection::sdAscending, "b d f a c e"},
-        // Equal keys keep their order in a descending sort too.
-        TSortCase{"KeysDescending", 1, TSortDirection::sdDescending, "e a c b d f"},
-        TSortCase{"NamesDescending", 0, TSortDirection::sdDescending, "f e d c b a"},
-        TSortCase{"NoColumn", -1, TSortDirection::sdDescending, "a b c d e f"},
-        // The compare event answers "equal" for this column.
-        TSortCase{"ColumnWithoutOrder", 5, TSortDirection::sdDescending, "a b c d e f"}),
-    [](const auto& aInfo) { return std::string(aInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TreeSortOrder,
+                         ::testing::Values(TSortCase{"KeysAscending", 1, TSortDirection::sdAscending, "b d f a c e"},
+                                           // Equal keys keep their order in a descending sort too.
+                                           TSortCase{"KeysDescending", 1, TSortDirection::sdDescending, "e a c b d f"},
+                                           TSortCase{"NamesDescending", 0, TSortDirection::sdDescending, "f e d c b a"},
+                                           TSortCase{"NoColumn", -1, TSortDirection::sdDescending, "a b c d e f"},
+                                           // The compare event answers "equal" for this column.
+                                           TSortCase{"ColumnWithoutOrder", 5, TSortDirection::sdDescending,
+                                                     "a b c d e f"}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(TreeSort, HiddenNodesAreSortedButNeverRows) {
   Tree().SetHidden(fNamed["b"], true);
@@ -141,7 +139,8 @@ TEST_F(TreeSort, BeforeSortRunsOncePerParentBeforeItsComparisons) {
   };
   Tree().SetOnCompareNodes(compare);
   Tree().SortChildren(nullptr, 1, TSortDirection::sdAscending, true);
-  EXPECT_EQ(prepared, (std::vector<const TTreeNode*>{Tree().Root(), fNamed["a"]})) << "b has one child: nothing to sort";
+  EXPECT_EQ(prepared, (std::vector<const TTreeNode*>{Tree().Root(), fNamed["a"]}))
+      << "b has one child: nothing to sort";
   EXPECT_EQ(Order(fNamed["a"]), "a-y a-z");
 }
 

@@ -4,7 +4,6 @@
 
 #include <QSignalSpy>
 #include <QTreeView>
-
 #include <vector>
 
 #include "TNamedTree.h"

@@ -8,12 +8,11 @@
 #include <QStyle>
 #include <QTest>
 #include <QTreeView>
-
 #include <vector>
 
 #include "TNamedTree.h"
-#include "tree/TTreeModel.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -124,7 +123,9 @@ TYPED_TEST(AnyTreeView, HelperTogglesWithSpaceInAnyColumnAfterItsKeyHook) {
 TYPED_TEST(AnyTreeView, MouseDownHookRunsBeforeTheCheckChange) {
   TProbe<TypeParam> view(this->Tree());
   view.ShowAndWait();
-  view.SetOnMouseDown([&](QMouseEvent*, TTreeNode* aNode) { this->fLog.push_back("down " + this->fNamed.NameOf(aNode).toStdString()); });
+  view.SetOnMouseDown([&](QMouseEvent*, TTreeNode* aNode) {
+    this->fLog.push_back("down " + this->fNamed.NameOf(aNode).toStdString());
+  });
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(view.Model().IndexOf(this->fNamed["E"])));
   EXPECT_EQ(this->fLog, (std::vector<std::string>{"down E", "checking E"}));
   EXPECT_EQ(this->fNamed["E"]->CheckState(), TCheckState::csCheckedNormal);
