@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 #include "app/TAncCommonWForm.h"
 #include "app/TCommentBox.h"
 #include "app/THistoryController.h"
 #include "app/TSearchPages.h"
+#include "app/TShownTicks.h"
 #include "app/views/TIconCache.h"
 #include "browse/THistory.h"
 #include "common/TCheckState.h"
@@ -45,6 +45,8 @@ class QAbstractItemView;
 class TMessages;
 class TSearchForm;
 class TTickedSummaryPanel;
+class TTickService;
+struct TTickChange;
 class TWaitForm;
 class TWorkerThread;
 
@@ -147,28 +149,11 @@ public:
   void tv_FilesTreeHeaderClick(int aColumn);
 
   // ---- ticks (TMainFormTicks.cpp) ---------------------------------------------
-  void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
-  void tv_FolderTreeChecked(TTreeNode* aNode);
-  void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed);
-  void tv_FilesTreeChecked(TTreeNode* aNode);
-  void CheckAll(TTreeNode* aRootNode, TCheckState aNewState);
-  // Sets the folder-tree nodes along a path list to the stored ticks, from
-  // the top down; the ticked item itself (the list's first ID) carries its
-  // tick to what is loaded below it, or, a file, moves from aItemBefore to
-  // its new tick among its folder's files. Folders in aRefreshed are taken
-  // as current already and passed through; every folder refreshed is added.
-  void RefreshCheckPath(const std::vector<qint64>& aPathList, TCheckState aItemBefore,
-                        std::unordered_set<const TTreeNode*>* aRefreshed = nullptr);
-  // Shows the stored ticks of the results on the search page but aExcept.
-  void RefreshResultTicks(TTreeNode* aExcept);
-  // Sets every result under "Select all" to its stored tick, through the tree.
-  void ShowStoredResultTicks(TTreeNode* aSelectAll);
-  // After a tick in the folder tree: the listed folder's rows show what the
-  // folder tree shows (subfolders) or what the listed folder gives them.
-  void SyncListedTicks();
-  // PropagateCheck on the report behind the wait window; fills the path list
-  // and returns the item's tick before.
-  TCheckState StoreTick(qint64 aId, TCheckState aNewState);
+  // A click on a box (or Space) asks for aNewState: the tick service stores
+  // it, and both views show what the store then says. On a search page's
+  // "Select all" every result of the page is ticked at once.
+  void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState aNewState);
+  void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState aNewState);
 
   // ---- searching (TMainFormSearch.cpp) ---------------------------------------
   void tb_FastSearchClick();
@@ -299,16 +284,19 @@ private:
   void RepaintCommentMarks(TDirectoryList* aEntry);
   void SetUpShortcuts();
 
-  // What the mouse and keyboard set before a view's event reaches the
-  // handlers: a press in a view (or Space in the folder tree) is the user's
-  // tick input; a press makes the next focus change a click; the node whose
-  // box the press ticked.
-  bool UserCheckInput = false;
+  // Set by a mouse press in the folder tree, taken by the focus change it
+  // makes: a click there leaves a search page for the folder's contents,
+  // while keys, Back and Up keep the page in the list.
   bool ClickPending = false;
-  TTreeNode* ClickedNode = nullptr;
-  // Set by a tick in the folder tree until the listed folder is shown again
-  // or a tick in the file list makes that needless.
-  bool ReloadAfterCheck = false;
+
+  // Runs aTick on the tick service behind the wait window and saves; then
+  // both views show what it changed, or, when it failed, what the store
+  // holds. Throws the failure.
+  void StoreTick(const std::function<TTickChange(TTickService&)>& aTick);
+  // The folder-tree node whose contents the file list shows, or nullptr.
+  TTreeNode* ListedFolderNode() const;
+  // The "Select all" node of the search page the file list shows, or nullptr.
+  TTreeNode* ShownSelectAll() const;
 
   TMessages& fMessages;
   std::unique_ptr<TReportSession> fReport;
@@ -317,6 +305,8 @@ private:
   // outlive it.
   std::unique_ptr<TTickedSummaryPanel> fTickedSummary;
   TDirectoryList* fCurrentEntry = nullptr;
+  // The folder whose contents the file list shows (when no search page does).
+  TDirectoryList* fListedFolder = nullptr;
   QPersistentModelIndex fFilesPopupRow;
   TWaitForm* fSharedWaitForm = nullptr;
   TSearchForm* fSearchForm = nullptr;
@@ -325,8 +315,9 @@ private:
   TVirtualTree fFolderNodes;
   TVirtualTree fFileNodes;
   std::unique_ptr<TDirectoryList> fRootEntry;
+  // What the two views show of the store's ticks.
+  TShownTicks fShownTicks{fFolderNodes, fFileNodes};
   TIconCache fIconCache;
-  std::vector<qint64> fPathList;
   // Made once the controls exist (the constructor).
   std::unique_ptr<THistoryController> fHistory;
   std::unique_ptr<TCommentBox> fComments;

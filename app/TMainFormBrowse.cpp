@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/TEventHook.h"
 #include "app/TMainForm.h"
@@ -69,22 +70,12 @@ void TMainForm::SetUpTrees() {
   folders.SetOnExpanding([this](TTreeNode* aNode, bool&) { LoadFolderChildren(aNode); });
   folders.SetOnFocusChanging(
       [this](TTreeNode* aOld, TTreeNode* aNew, bool& aAllowed) { ShowFolderContents(aOld, aNew, aAllowed); });
-  folders.SetOnChecking([this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) {
-    tv_FolderTreeChecking(aNode, aState, aAllowed);
-  });
-  folders.SetOnChecked([this](TTreeNode* aNode) { tv_FolderTreeChecked(aNode); });
+  folders.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FolderTreeChecking(aNode, aState); });
   folders.SetOnFocusChanged([this](TTreeNode* aNode) { tv_FolderTreeFocusChanged(aNode); });
   folders.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, false); });
   folders.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
-  tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) {
-    UserCheckInput = true;
-    ClickPending = true;
-    ClickedNode = nullptr;
-  });
-  tv_FolderTree->SetOnKeyDown([this](QKeyEvent* aEvent) {
-    if (aEvent->key() == Qt::Key_Space) UserCheckInput = true;
-  });
+  tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) { ClickPending = true; });
 
   // ---- file list
   TVirtualTree& files = fFileNodes;
@@ -130,18 +121,14 @@ void TMainForm::SetUpTrees() {
     fIconCache.RankTypeNames();
   });
   files.SetOnFocusChanging([this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
-  files.SetOnChecking(
-      [this](TTreeNode* aNode, TCheckState& aState, bool& aAllowed) { tv_FilesTreeChecking(aNode, aState, aAllowed); });
-  files.SetOnChecked([this](TTreeNode* aNode) { tv_FilesTreeChecked(aNode); });
+  files.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FilesTreeChecking(aNode, aState); });
   files.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, true); });
   files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
   tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode*) {
-    UserCheckInput = true;
-    ClickPending = true;
-    ClickedNode = nullptr;
+    ClickPending = false;  // a press here is none in the folder tree
     if (aEvent->button() == Qt::RightButton) fFilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
   });
   // Enter opens a folder row as a double click does; the Menu key and
@@ -203,7 +190,6 @@ void TMainForm::CreateRoot() {
 }
 
 void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
-  UserCheckInput = false;
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
   if (!entry || !fReport) return;
   const TDirectoryChildren* loaded = entry->ChildrenIfAny();
@@ -221,15 +207,14 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   ShowComment(entry);
   gb_MoreResults->setVisible(false);
   mi_MoreResults->setEnabled(false);
-  if (!(aAllowed && (!fSearchPages.Shown() || ClickPending) && (aNewNode != aOldNode || ReloadAfterCheck))) return;
+  const bool clicked = std::exchange(ClickPending, false);
+  if (!(aAllowed && (!fSearchPages.Shown() || clicked) && aNewNode != aOldNode)) return;
   if (!entry) return;
   fSearchPages.SetShown(false);
-  ReloadAfterCheck = false;
   fCurrentEntry = entry;
   FillStatistic(entry);
 
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  UserCheckInput = false;
   // A folder whose rows cannot all be read lists what could be, then says why.
   std::exception_ptr error;
   try {
@@ -240,6 +225,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
+  fListedFolder = entry;
   TAddingThread worker(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
   try {
     RunBehindWaitForm(wait, worker);

@@ -187,7 +187,7 @@ void TMainForm::FinishWork() {
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   fCurrentEntry = nullptr;
-  ClickedNode = nullptr;
+  fListedFolder = nullptr;
   fSearchPages.SetShown(false);
   fFileNodes.Clear();
   ReleaseSearchPage();

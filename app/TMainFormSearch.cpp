@@ -119,7 +119,6 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
   if (!aQuick && count == 0)
     fMessages.Information(this, QStringLiteral("Files with current parameters were not found"));
   TVirtualTree::TUpdateGuard updating(fFileNodes);
-  TVirtualTree::TDetachGuard detached(fFileNodes, TVirtualTree::TCheckEvents::Checking);
   if (aQuick)
     btn_MoreResultsClick();
   else
@@ -151,7 +150,7 @@ void TMainForm::mi_MoreResultsClick() {
     fSearchPages.KeepResults(std::move(page.entries));
     mi_MoreResults->setEnabled(!page.exhausted);
     fFileNodes.SetExpanded(root, true);
-    if (page.someTicked && page.someUnticked) fFileNodes.WriteCheckState(root, TCheckState::csMixedNormal);
+    fFileNodes.WriteCheckState(root, TShownTicks::SelectAllTick(root));
   }
   gb_MoreResults->setVisible(true);
   btn_MoreResults->setEnabled(mi_MoreResults->isEnabled());

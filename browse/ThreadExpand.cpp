@@ -46,25 +46,20 @@ void ThreadExpand::Execute() {
   }
   std::optional<TCommentReader> comments;
   if (!marks) comments.emplace(fReport.DB());
-  // Subfolders become nodes of the tree; files only count for the folder's
-  // state (leaves): the tree never shows them, and a node for each would
-  // cost a folder of a million files tens of megabytes.
+  // Subfolders become nodes of the tree, each showing its stored tick; files
+  // have none: the tree never shows them, and a node for each would cost a
+  // folder of a million files tens of megabytes.
   std::vector<TVirtualTree::TNewNode> batch;
-  quint32 leaves = 0;
-  std::vector<std::pair<TDirectoryList*, TCheckState>> storedTicks;
-  std::vector<TCheckState> storedLeafTicks;
   bool anyFolder = false;
   size_t added = 0;
   auto flush = [&] {
-    if (batch.empty() && leaves == 0) return;
+    if (batch.empty()) return;
     RunOnUiThread([&] {
       const std::vector<TTreeNode*> nodes = fTree.AddChildren(fNode, batch);
       for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->SetNodeInFoldTr(nodes[i]);
-      fTree.AddLeaves(fNode, leaves, initial);
     });
-    added += batch.size() + leaves;
+    added += batch.size();
     batch.clear();
-    leaves = 0;
   };
 
   // A damaged page ends the reading with the engine's error: what was read
@@ -87,45 +82,18 @@ void ThreadExpand::Execute() {
         if (!marks) own = ReadStoredCheck(fReport, child->id);
         anyFolder = anyFolder || child->isFolder;
         TDirectoryList* entry = fFolder->AdoptChild(std::move(child));
-        if (entry->isFolder) {
-          batch.push_back({entry, false, hasSubfolders, initial});
-          if (own.found) storedTicks.emplace_back(entry, own.chSt);
-        } else {
-          ++leaves;
-          if (own.found) storedLeafTicks.push_back(own.chSt);
-        }
+        if (entry->isFolder)
+          batch.push_back({entry, false, hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
       } catch (const ESQLiteError&) {
         continue;  // a row that cannot be read is left out
       }
-      if (batch.size() + leaves >= UiBatchLimit(added, kBatchSize)) flush();
+      if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
     }
   } catch (const ESQLiteError&) {
     readError = std::current_exception();
   }
   flush();
 
-  // Stored ticks go through the tree so that its tracking updates the folder.
-  const auto inUiBatches = [](size_t aCount, const auto& aApply) {
-    for (size_t first = 0; first < aCount; first += kBatchSize) {
-      const size_t last = qMin(aCount, first + kBatchSize);
-      RunOnUiThread([&] {
-        for (size_t i = first; i < last; ++i) aApply(i);
-      });
-    }
-  };
-  inUiBatches(storedTicks.size(), [&](size_t i) {
-    try {
-      fTree.SetCheckState(storedTicks[i].first->NodeInFoldTr(), storedTicks[i].second);
-    } catch (...) {
-      // A subfolder whose stored tick cannot be shown keeps the folder's;
-      // the others are shown all the same.
-    }
-  });
-  inUiBatches(storedLeafTicks.size(), [&](size_t i) { fTree.ChangeLeafState(fNode, initial, storedLeafTicks[i]); });
-
-  // The folder's box now follows from its children. The store keeps a
-  // folder's row in agreement with its children, so loading it stores
-  // nothing: opening a folder is no tick.
   if (!anyFolder) RunOnUiThread([&] { fTree.SetHasChildren(fNode, false); });
   if (readError) std::rethrow_exception(readError);
 }

@@ -12,10 +12,9 @@ class TVirtualTree;
 // Loads the children of one folder of the folder tree: reads the rows,
 // builds the entries and hands the new nodes to the UI thread in batches.
 // Folders get visible nodes (with an expand button when they hold
-// subfolders); files count as leaves of the folder's node, with no node of
-// their own. Stored ticks of the children are then set through the tree, so
-// its tracking updates the folder; nothing is stored. Rows that fail are
-// skipped.
+// subfolders), each showing the tick the store gives it: its own row's, else
+// the one the folder passes on; files get no node. Nothing is stored. Rows
+// that fail are skipped.
 //
 // Created on the UI thread (which reads the node there) and run while the UI
 // thread waits in the wait window; the connection is used by this thread only

@@ -39,6 +39,9 @@ public:
   // checkForFolder, both unchecked without a row. A failed lookup is repeated
   // up to MaxReadRepeats times, then answered as for an item without a row.
   bool IsChecked(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF);
+  // IsChecked for a caller that must not mistake a failed read for "no row":
+  // a lookup that keeps failing is thrown as ESQLiteError.
+  bool ReadRow(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF) { return Lookup(aId, aChSt, aChStFF, true); }
 
   // Writes aId's own row (update, or insert with the drive table's parent)
   // with the checkForFolder bookkeeping and, for a definite

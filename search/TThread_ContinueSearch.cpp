@@ -19,17 +19,15 @@ void TThread_ContinueSearch::Execute() {
     TCheckState state;
   };
   std::vector<TPending> batch;
-  // Results are added with their states set through the tree, so that its
-  // tracking updates "Select all"; the checking event stays detached so that
-  // none of this is stored.
+  // Results are added with the ticks the store gives them; "Select all" is
+  // set from them once the page is complete.
   auto flush = [&] {
     if (batch.empty()) return;
     RunOnUiThread([&] {
-      TVirtualTree::TDetachGuard detached(fTree, TVirtualTree::TCheckEvents::Checking);
       for (const TPending& p : batch) {
         try {
           TTreeNode* node = fTree.AddChild(fParent, p.entry);
-          if (p.hasState) fTree.SetCheckState(node, p.state);
+          if (p.hasState) fTree.WriteCheckState(node, p.state);
         } catch (...) {
           // One result that cannot be shown is left out; the page goes on.
         }
@@ -55,10 +53,6 @@ void TThread_ContinueSearch::Execute() {
         const bool found = ticks.Read(state, forFolder, entry->id);
         fPage.entries.push_back(std::move(entry));
         batch.push_back({fPage.entries.back().get(), found, state});
-        if (!found || state == TCheckState::csUncheckedNormal)
-          fPage.someUnticked = true;
-        else if (state == TCheckState::csCheckedNormal)
-          fPage.someTicked = true;
         ++delivered;
       } catch (const ESQLiteError&) {
         continue;

@@ -32,9 +32,7 @@ public:
     // The results' entries, which the nodes show: the page owns them, not
     // any folder.
     std::vector<std::unique_ptr<TDirectoryList>> entries;
-    bool someTicked = false;    // a result shows ticked
-    bool someUnticked = false;  // a result shows unticked
-    bool exhausted = false;     // the search has no rows left
+    bool exhausted = false;  // the search has no rows left
   };
   TPage TakePage() { return std::move(fPage); }
 

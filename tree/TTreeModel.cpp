@@ -146,8 +146,10 @@ bool TTreeModel::setData(const QModelIndex& aIndex, const QVariant& aValue, int 
       break;
   }
   try {
-    // The tree announces the changed rows itself.
-    return fTree->SetCheckState(node, state);
+    // The click's handler stores the tick; the tree then announces the rows
+    // whose boxes the store's answer changed.
+    fTree->RequestCheck(node, state);
+    return true;
   } catch (...) {
     fTree->ReportError(std::current_exception());
     return false;
@@ -157,7 +159,7 @@ bool TTreeModel::setData(const QModelIndex& aIndex, const QVariant& aValue, int 
 Qt::ItemFlags TTreeModel::flags(const QModelIndex& aIndex) const {
   if (!aIndex.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  // Two-state toggling by the user; mixed only comes from tracking.
+  // Two-state toggling by the user; mixed only comes from the store.
   if (aIndex.column() == 0) result |= Qt::ItemIsUserCheckable;
   // Rows can be dragged out (as the clipboard gets them); nothing is dropped in.
   result |= Qt::ItemIsDragEnabled;

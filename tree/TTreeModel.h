@@ -13,9 +13,9 @@ class TVirtualTree;
 
 // The item model a QTreeView shows for one TVirtualTree. Rows are the visible
 // children of a node; the texts, icons and check boxes come from the tree and
-// its events. Setting the check state (the delegate's click or Space) sets the
-// node's state through the tree, so a toggle follows the click rule and runs
-// the check events and tracking. Expanding a node in the view fetches through
+// its events. Setting the check state (the delegate's click or Space) asks the
+// tree's check-click handler for it; the box changes once the handler writes
+// what the store says, announced as dataChanged. Expanding a node in the view fetches through
 // the tree's Expanding event. A header sort sorts the tree.
 //
 // Errors raised by tree events while Qt calls in here go to the tree's error

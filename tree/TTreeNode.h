@@ -62,15 +62,6 @@ private:
     // otherwise fAll is the visible list too.
     std::vector<TTreeNode*> fVisible;
     quint32 fHidden = 0;
-    // Children in the checked and the mixed group, so that an ancestor's state
-    // is recomputed without scanning its children.
-    quint32 fChecked = 0;
-    quint32 fMixed = 0;
-    // Leaves: children that count for the parent's state but have no node
-    // (see TVirtualTree::AddLeaves), and how many of them are checked or mixed.
-    quint32 fLeaves = 0;
-    quint32 fLeavesChecked = 0;
-    quint32 fLeavesMixed = 0;
     // Visible children already announced to the model; the rows behind them
     // are appends still pending in update mode.
     quint32 fRows = 0;

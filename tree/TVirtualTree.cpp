@@ -19,20 +19,6 @@ void AssertUiThread() {
 
 // ---- Guards
 
-TVirtualTree::TDetachGuard::TDetachGuard(TVirtualTree& aTree, TCheckEvents aEvents)
-    : fTree(aTree),
-      fEvents(aEvents),
-      fCheckingWasAttached(aTree.fCheckingAttached),
-      fCheckedWasAttached(aTree.fCheckedAttached) {
-  if (quint8(fEvents) & quint8(TCheckEvents::Checking)) fTree.fCheckingAttached = false;
-  if (quint8(fEvents) & quint8(TCheckEvents::Checked)) fTree.fCheckedAttached = false;
-}
-
-TVirtualTree::TDetachGuard::~TDetachGuard() {
-  if (quint8(fEvents) & quint8(TCheckEvents::Checking)) fTree.fCheckingAttached = fCheckingWasAttached;
-  if (quint8(fEvents) & quint8(TCheckEvents::Checked)) fTree.fCheckedAttached = fCheckedWasAttached;
-}
-
 TVirtualTree::TUpdateGuard::TUpdateGuard(TVirtualTree& aTree) : fTree(aTree) { fTree.BeginUpdate(); }
 
 TVirtualTree::TUpdateGuard::~TUpdateGuard() {
@@ -223,16 +209,6 @@ TTreeNode* TVirtualTree::NewNode(TTreeNode* aParent, const TNewNode& aNew) {
     list.fVisible.push_back(node);
   }
   list.fAll.push_back(node);
-  switch (GroupOf(aNew.State)) {
-    case TGroup::Checked:
-      ++list.fChecked;
-      break;
-    case TGroup::Mixed:
-      ++list.fMixed;
-      break;
-    case TGroup::Unchecked:
-      break;
-  }
   return node;
 }
 
@@ -306,16 +282,6 @@ void TVirtualTree::DeleteNode(TTreeNode* aNode) {
   } else {
     if (list.fHidden > 0) list.fVisible.erase(list.fVisible.begin() + row);
     if (row < list.fRows) --list.fRows;
-  }
-  switch (GroupOf(aNode->fCheckState)) {
-    case TGroup::Checked:
-      --list.fChecked;
-      break;
-    case TGroup::Mixed:
-      --list.fMixed;
-      break;
-    case TGroup::Unchecked:
-      break;
   }
   ReleaseSubtree(aNode);
   if (list.fAll.empty()) parent->fChildren.reset();
@@ -450,184 +416,33 @@ bool TVirtualTree::SetFocusedNode(TTreeNode* aNode) {
 
 // ---- Check states
 
-TVirtualTree::TGroup TVirtualTree::GroupOf(TCheckState aState) {
-  switch (aState) {
-    case TCheckState::csCheckedNormal:
-    case TCheckState::csCheckedPressed:
-    case TCheckState::csCheckedDisabled:
-      return TGroup::Checked;
-    case TCheckState::csMixedNormal:
-    case TCheckState::csMixedPressed:
-    case TCheckState::csMixedDisabled:
-      return TGroup::Mixed;
-    default:
-      return TGroup::Unchecked;
-  }
-}
-
 TCheckState TVirtualTree::ClickResult(TCheckState aState) {
-  return GroupOf(aState) == TGroup::Checked ? TCheckState::csUncheckedNormal : TCheckState::csCheckedNormal;
+  const bool checked = aState == TCheckState::csCheckedNormal || aState == TCheckState::csCheckedPressed ||
+                       aState == TCheckState::csCheckedDisabled;
+  return checked ? TCheckState::csUncheckedNormal : TCheckState::csCheckedNormal;
 }
 
-void TVirtualTree::ApplyState(TTreeNode* aNode, TCheckState aState) {
-  if (aNode->fCheckState == aState) return;
-  TTreeNode* parent = aNode->fParent;
-  TTreeNode::TChildList& list = *parent->fChildren;
-  switch (GroupOf(aNode->fCheckState)) {
-    case TGroup::Checked:
-      --list.fChecked;
-      break;
-    case TGroup::Mixed:
-      --list.fMixed;
-      break;
-    case TGroup::Unchecked:
-      break;
-  }
-  switch (GroupOf(aState)) {
-    case TGroup::Checked:
-      ++list.fChecked;
-      break;
-    case TGroup::Mixed:
-      ++list.fMixed;
-      break;
-    case TGroup::Unchecked:
-      break;
-  }
-  aNode->fCheckState = aState;
-  if (!aNode->IsHidden()) {
-    const quint32 row = RowOf(aNode);
-    MarkRowsChanged(parent, row, row);
-  }
-}
-
-void TVirtualTree::PushStateDown(TTreeNode* aNode, TCheckState aState) {
-  const bool checked = GroupOf(aState) == TGroup::Checked;
-  std::vector<TTreeNode*> stack{aNode};
-  while (!stack.empty()) {
-    TTreeNode* node = stack.back();
-    stack.pop_back();
-    if (!node->fChildren) continue;
-    TTreeNode::TChildList& list = *node->fChildren;
-    for (TTreeNode* child : list.fAll) {
-      child->fCheckState = aState;
-      if (child->fChildren) stack.push_back(child);
-    }
-    list.fChecked = checked ? quint32(list.fAll.size()) : 0;
-    list.fMixed = 0;
-    list.fLeavesChecked = checked ? list.fLeaves : 0;
-    list.fLeavesMixed = 0;
-    const quint32 visible = node->VisibleChildCount();
-    if (visible > 0) MarkRowsChanged(node, 0, visible - 1);
-  }
-}
-
-void TVirtualTree::RecomputeFrom(TTreeNode* aFirst) {
-  for (TTreeNode* node = aFirst; node && !node->IsRoot(); node = node->fParent) {
-    if (!node->fChildren) continue;
-    const TTreeNode::TChildList& list = *node->fChildren;
-    const quint64 count = list.fAll.size() + quint64(list.fLeaves);
-    const quint64 checked = quint64(list.fChecked) + list.fLeavesChecked;
-    if (count == 0) continue;
-    TCheckState state = TCheckState::csMixedNormal;
-    if (checked == count)
-      state = TCheckState::csCheckedNormal;
-    else if (checked == 0 && list.fMixed == 0 && list.fLeavesMixed == 0)
-      state = TCheckState::csUncheckedNormal;
-    ApplyState(node, state);
-  }
-}
-
-void TVirtualTree::AddLeaves(TTreeNode* aParent, quint32 aCount, TCheckState aState) {
-  AssertUiThread();
-  TTreeNode::TChildList& list = ParentOrRoot(aParent)->ChildList();
-  list.fLeaves += aCount;
-  switch (GroupOf(aState)) {
-    case TGroup::Checked:
-      list.fLeavesChecked += aCount;
-      break;
-    case TGroup::Mixed:
-      list.fLeavesMixed += aCount;
-      break;
-    case TGroup::Unchecked:
-      break;
-  }
-}
-
-void TVirtualTree::ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheckState aTo) {
-  AssertUiThread();
-  TTreeNode* parent = ParentOrRoot(aParent);
-  if (!parent->fChildren || GroupOf(aFrom) == GroupOf(aTo)) return;
-  TTreeNode::TChildList& list = *parent->fChildren;
-  const auto take = [](quint32& aGroup) {
-    if (aGroup == 0) return false;
-    --aGroup;
-    return true;
-  };
-  const quint32 unchecked = list.fLeaves - list.fLeavesChecked - list.fLeavesMixed;
-  switch (GroupOf(aFrom)) {
-    case TGroup::Checked:
-      if (!take(list.fLeavesChecked)) return;
-      break;
-    case TGroup::Mixed:
-      if (!take(list.fLeavesMixed)) return;
-      break;
-    case TGroup::Unchecked:
-      if (unchecked == 0) return;
-      break;
-  }
-  switch (GroupOf(aTo)) {
-    case TGroup::Checked:
-      ++list.fLeavesChecked;
-      break;
-    case TGroup::Mixed:
-      ++list.fLeavesMixed;
-      break;
-    case TGroup::Unchecked:
-      break;
-  }
-  if (fTracking) RecomputeFrom(parent);
-  if (fUpdateCount == 0) FlushStateChanges();
-}
-
-TVirtualTree::TLeafCounts TVirtualTree::LeafCounts(const TTreeNode* aParent) const {
-  const TTreeNode* parent = aParent ? aParent : fRoot.get();
-  if (!parent->fChildren) return {};
-  const TTreeNode::TChildList& list = *parent->fChildren;
-  return {list.fLeaves, list.fLeavesChecked, list.fLeavesMixed};
-}
-
-bool TVirtualTree::SetCheckState(TTreeNode* aNode, TCheckState aState) {
+void TVirtualTree::RequestCheck(TTreeNode* aNode, TCheckState aState) {
   AssertUiThread();
   Q_ASSERT(aNode && !aNode->IsRoot());
-  if (aNode->fCheckState == aState) return false;
-  TCheckState state = aState;
-  bool allowed = true;
-  if (fCheckingAttached && fOnChecking) {
-    const TCheckingEvent event = fOnChecking;
-    event(aNode, state, allowed);
-  }
-  if (!allowed) return false;
-  ApplyState(aNode, state);
-  if (fTracking) {
-    if (GroupOf(state) != TGroup::Mixed) PushStateDown(aNode, state);
-    RecomputeFrom(aNode->fParent);
-  }
-  if (fUpdateCount == 0) FlushStateChanges();
-  if (fCheckedAttached && fOnChecked) {
-    const TCheckedEvent event = fOnChecked;
-    event(aNode);
-  }
-  return true;
+  if (!fOnCheckClick) return;
+  const TCheckClickEvent event = fOnCheckClick;
+  event(aNode, aState);
 }
 
 void TVirtualTree::WriteCheckState(TTreeNode* aNode, TCheckState aState) {
   AssertUiThread();
   Q_ASSERT(aNode && !aNode->IsRoot());
-  ApplyState(aNode, aState);
+  if (aNode->fCheckState == aState) return;
+  aNode->fCheckState = aState;
+  if (!aNode->IsHidden()) {
+    const quint32 row = RowOf(aNode);
+    MarkRowsChanged(aNode->fParent, row, row);
+  }
   if (fUpdateCount == 0) FlushStateChanges();
 }
 
-bool TVirtualTree::ClickCheck(TTreeNode* aNode) { return SetCheckState(aNode, ClickResult(aNode->fCheckState)); }
+void TVirtualTree::ClickCheck(TTreeNode* aNode) { RequestCheck(aNode, ClickResult(aNode->fCheckState)); }
 
 // ---- Update mode
 

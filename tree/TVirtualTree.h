@@ -27,18 +27,14 @@ class TTreeObserver;
 enum class TSortDirection : quint8 { sdAscending, sdDescending };
 
 // The data behind one tree view (the folder tree or the file list): it owns
-// the nodes and keeps the rules the views' tick logic depends on.
+// the nodes, their order and the check state each one shows.
 //
-// - Check states set *through the tree* (SetCheckState, ClickCheck) run the
-//   checking event, which may change the state or refuse, set the node, and with
-//   tri-state tracking on carry a checked or unchecked state down to every
-//   descendant (hidden ones and leaves too) and recompute every ancestor from
-//   all of its children; the descendants and ancestors change without events; the checked
-//   event runs last. A node that already has the requested state is left alone
-//   and no event runs. States written *directly* (WriteCheckState, and the
-//   initial state of new nodes) change that node only.
-// - Hidden nodes belong to the structure and to tracking but are never rows of
-//   the model.
+// - The tree decides no tick. A click on a box (or Space on the focused row)
+//   runs the check-click event with the state asked for; the handler stores
+//   the tick and writes back, node by node, what the store then says
+//   (WriteCheckState). Nothing here carries a state down to children or up
+//   to parents.
+// - Hidden nodes belong to the structure but are never rows of the model.
 // - Update mode nests. While it lasts an attached view does not repaint, and
 //   appended rows are announced to the model in one insert range per parent
 //   when the outermost update ends. A tree that sorts after updates is then
@@ -66,8 +62,8 @@ public:
   // those instead of calling the compare event: far fewer visits to the nodes
   // and their data, which is what a sort of a million rows waits for.
   using TSortKeyEvent = std::function<std::optional<qint64>(TTreeNode* aNode, int aColumn)>;
-  using TCheckingEvent = std::function<void(TTreeNode* aNode, TCheckState& aNewState, bool& aAllowed)>;
-  using TCheckedEvent = std::function<void(TTreeNode* aNode)>;
+  // The user asks for aNewState on aNode's box.
+  using TCheckClickEvent = std::function<void(TTreeNode* aNode, TCheckState aNewState)>;
   // Runs before a node is expanded (from code or from the view): the place to
   // load its children.
   using TExpandingEvent = std::function<void(TTreeNode* aNode, bool& aAllowed)>;
@@ -96,25 +92,6 @@ public:
     int Width = 100;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor Background;  // invalid: the view's own
-  };
-
-  // Which check events a TDetachGuard detaches.
-  enum class TCheckEvents : quint8 { Checking = 1, Checked = 2, Both = 3 };
-
-  // Detaches check events for its lifetime and restores each one's previous
-  // attachment afterwards, also when an exception leaves the scope.
-  class TDetachGuard {
-  public:
-    TDetachGuard(TVirtualTree& aTree, TCheckEvents aEvents);
-    ~TDetachGuard();
-    TDetachGuard(const TDetachGuard&) = delete;
-    TDetachGuard& operator=(const TDetachGuard&) = delete;
-
-  private:
-    TVirtualTree& fTree;
-    TCheckEvents fEvents;
-    bool fCheckingWasAttached;
-    bool fCheckedWasAttached;
   };
 
   // BeginUpdate for its lifetime; EndUpdate also when an exception leaves the
@@ -171,41 +148,15 @@ public:
 
   // ---- Check states.
 
-  // Sets the state through the tree (events and tracking, see the class
-  // comment). Returns false when the checking event refused or nothing was to
-  // change. An exception from the checking event leaves every state as it was.
-  bool SetCheckState(TTreeNode* aNode, TCheckState aState);
-  // Writes the state of this node only: no events, no tracking.
-  void WriteCheckState(TTreeNode* aNode, TCheckState aState);
+  // The user's request for a state of aNode's box: runs the check-click
+  // event, whose handler decides; the tree itself changes nothing.
+  void RequestCheck(TTreeNode* aNode, TCheckState aState);
   // A click on the node's box (or Space on the focused node): unchecked and
-  // mixed become checked, checked becomes unchecked, set through the tree.
-  bool ClickCheck(TTreeNode* aNode);
+  // mixed ask for checked, checked asks for unchecked.
+  void ClickCheck(TTreeNode* aNode);
   static TCheckState ClickResult(TCheckState aState);
-
-  // Leaves: children that count for their parent's check state but have no
-  // node, so cost nothing per child (the files of a folder in the folder
-  // tree, which never shows them). A parent's state comes from its child
-  // nodes and its leaves together; a checked or unchecked state carried down
-  // reaches the leaves too. Leaves are added in one state, written directly
-  // like the states of new nodes.
-  struct TLeafCounts {
-    quint32 Count = 0;
-    quint32 Checked = 0;
-    quint32 Mixed = 0;
-  };
-  void AddLeaves(TTreeNode* aParent, quint32 aCount, TCheckState aState);
-  // One leaf of aParent goes from aFrom to aTo, without events; with tracking
-  // on, aParent and its ancestors are recomputed. A group that holds no leaf
-  // gives none away, so the counts stay within the leaves there are.
-  void ChangeLeafState(TTreeNode* aParent, TCheckState aFrom, TCheckState aTo);
-  TLeafCounts LeafCounts(const TTreeNode* aParent) const;
-
-  void SetTristateTracking(bool aOn) { fTracking = aOn; }
-
-  // A detached event keeps its handler but is not called.
-  bool IsCheckingAttached() const { return fCheckingAttached; }
-  void SetCheckingAttached(bool aAttached) { fCheckingAttached = aAttached; }
-  bool IsCheckedAttached() const { return fCheckedAttached; }
+  // Shows aState on aNode's box (what the store says it is).
+  void WriteCheckState(TTreeNode* aNode, TCheckState aState);
 
   // ---- Update mode.
 
@@ -256,8 +207,7 @@ public:
   void SetOnCompareNodes(TCompareNodesEvent aEvent) { fOnCompareNodes = std::move(aEvent); }
   void SetOnBeforeSort(TBeforeSortEvent aEvent) { fOnBeforeSort = std::move(aEvent); }
   void SetOnSortKey(TSortKeyEvent aEvent) { fOnSortKey = std::move(aEvent); }
-  void SetOnChecking(TCheckingEvent aEvent) { fOnChecking = std::move(aEvent); }
-  void SetOnChecked(TCheckedEvent aEvent) { fOnChecked = std::move(aEvent); }
+  void SetOnCheckClick(TCheckClickEvent aEvent) { fOnCheckClick = std::move(aEvent); }
   void SetOnExpanding(TExpandingEvent aEvent) { fOnExpanding = std::move(aEvent); }
   void SetOnFocusChanging(TFocusChangingEvent aEvent) { fOnFocusChanging = std::move(aEvent); }
   void SetOnFocusChanged(TFocusChangedEvent aEvent) { fOnFocusChanged = std::move(aEvent); }
@@ -288,9 +238,6 @@ public:
   bool IsChangingStructure() const { return fStructureChanging > 0; }
 
 private:
-  enum class TGroup { Unchecked, Checked, Mixed };
-  static TGroup GroupOf(TCheckState aState);
-
   TTreeNode* ParentOrRoot(TTreeNode* aParent) const { return aParent ? aParent : fRoot.get(); }
   TTreeNode* NewNode(TTreeNode* aParent, const TNewNode& aNew);
   void AnnounceAppends(TTreeNode* aParent);
@@ -298,10 +245,6 @@ private:
   void SyncRows(TTreeNode* aNode);
   void FlushStateChanges();
   void FlushAllChanges();
-  void ApplyState(TTreeNode* aNode, TCheckState aState);
-  void PushStateDown(TTreeNode* aNode, TCheckState aState);
-  // Recomputes aFirst from its children and leaves, then each ancestor.
-  void RecomputeFrom(TTreeNode* aFirst);
   void MarkRowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast);
   void ReleaseSubtree(TTreeNode* aNode);
   void ApplyOrder(TTreeNode* aParent, std::vector<TTreeNode*> aOrder);
@@ -324,10 +267,6 @@ private:
   std::vector<TTreeObserver*> fObservers;
   QPointer<QWidget> fView;
 
-  bool fTracking = true;
-  bool fCheckingAttached = true;
-  bool fCheckedAttached = true;
-
   int fUpdateCount = 0;
   bool fSortAfterUpdate = false;
   bool fAddedDuringUpdate = false;
@@ -347,8 +286,7 @@ private:
   TCompareNodesEvent fOnCompareNodes;
   TBeforeSortEvent fOnBeforeSort;
   TSortKeyEvent fOnSortKey;
-  TCheckingEvent fOnChecking;
-  TCheckedEvent fOnChecked;
+  TCheckClickEvent fOnCheckClick;
   TExpandingEvent fOnExpanding;
   TFocusChangingEvent fOnFocusChanging;
   TFocusChangedEvent fOnFocusChanged;

@@ -67,7 +67,6 @@ TEST_F(TBrowseFixture, OpeningLoadsOnlyTheTopLevelUnderTheStoredRoot) {
   EXPECT_TRUE(Top(1)->NodeInFoldTr()->HasChildrenFlag()) << "Docs holds a subfolder";
   EXPECT_FALSE(Top(2)->NodeInFoldTr()->HasChildrenFlag()) << "Music holds files only";
   EXPECT_EQ(Top(3)->NodeInFoldTr(), nullptr) << "files have no node in the folder tree";
-  EXPECT_EQ(form->FolderTree().LeafCounts(rootNode).Count, 1u) << "they count for their folder";
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csCheckedNormal) << "children of a ticked folder show ticked";
 }
 
@@ -92,8 +91,7 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   Open();
   form->FocusFolderNode(Top(1)->NodeInFoldTr());
   TTreeNode* const firstRow = form->FilesTree().Root()->Child(0);
-  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
-  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr()).Checked, 1u) << "the folder counts the file ticked";
+  form->FilesTree().ClickCheck(FileNode("a.txt"));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
   EXPECT_EQ(form->FilesTree().Root()->Child(0), firstRow) << "a tick in the list does not refill it";
   EXPECT_EQ(RowOf(12), "1,1");
@@ -101,13 +99,12 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   EXPECT_EQ(RowOf(-1), "2,0");
 
   // The folder's state comes from its files and its subfolder together.
-  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("B.txt")));
+  form->FilesTree().ClickCheck(FileNode("B.txt"));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
-  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("Sub")));
+  form->FilesTree().ClickCheck(FileNode("Sub"));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csCheckedNormal);
-  ASSERT_TRUE(form->FilesTree().ClickCheck(FileNode("a.txt")));
+  form->FilesTree().ClickCheck(FileNode("a.txt"));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
-  EXPECT_EQ(form->FolderTree().LeafCounts(Top(1)->NodeInFoldTr()).Checked, 1u);
 }
 
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {

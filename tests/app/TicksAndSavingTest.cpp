@@ -179,6 +179,36 @@ TEST_F(TTicksFixture, SelectAllThatCannotBeStoredSaysWhyAndShowsTheStoredTicks) 
   EXPECT_EQ(Shown("F"), kUn) << "nothing below F is ticked any more";
 }
 
+// A tick that cannot be stored (another program holds the report) changes
+// nothing on screen: neither the box clicked nor the folders above it, in
+// either view.
+TEST_F(TTicksFixture, ATickThatCannotBeStoredShowsWhatIsStored) {
+  ASSERT_TRUE(form->FocusFolderPath("F"));
+  const std::string stored = Rows();
+  {
+    TSQLiteConnection writer(path);
+    writer.Exec("BEGIN IMMEDIATE;");
+    ClickListedBox("a.txt");
+    ClickFolderBox("F/S");
+    ASSERT_EQ(messages.Log().size(), 2);
+    for (const QString& message : messages.Log())
+      EXPECT_TRUE(message.contains("database is locked")) << message.toStdString();
+    messages.Log().clear();
+    EXPECT_EQ(Rows(), stored);
+    for (const char* folder : {"F", "F/S"}) EXPECT_EQ(Shown(folder), kUn) << folder;
+    EXPECT_EQ(form->RootEntry()->NodeInFoldTr()->CheckState(), kUn);
+    EXPECT_EQ(ListedNode("a.txt")->CheckState(), kUn);
+    EXPECT_EQ(ListedNode("S")->CheckState(), kUn);
+    writer.Exec("ROLLBACK;");
+  }
+  // Once the other program is done, the same clicks are stored and shown.
+  ClickListedBox("a.txt");
+  EXPECT_EQ(Effective(11), kCh);
+  EXPECT_EQ(ListedNode("a.txt")->CheckState(), kCh);
+  EXPECT_EQ(Shown("F"), kMix);
+  EXPECT_EQ(form->RootEntry()->NodeInFoldTr()->CheckState(), kMix);
+}
+
 // Another program reads the report for a while: the final commit on closing
 // (or on opening another report) fails. The user is told why and the report
 // stays open with the work in it (a comment: a tick is saved as it is made);

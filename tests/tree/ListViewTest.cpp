@@ -31,6 +31,8 @@ protected:
     fNamed.Add("", "Z", false, 1);
     Tree().SetExpanded(fNamed["P"], true);
     Tree().SetExpanded(fNamed["Q"], true);
+    // A store that takes every tick: the asked state is written back.
+    Tree().SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { Tree().WriteCheckState(aNode, aState); });
     fView = std::make_unique<TListView>(Tree());
     fView->resize(500, 400);
     fView->show();
@@ -121,7 +123,7 @@ TEST_F(ListView, ChildrenStayUnderTheirParentThroughSortsAddsAndRemovals) {
 TEST_F(ListView, ClicksReachTheRowUnderTheMouse) {
   QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, CheckBoxCenter(IndexOf("q1")));
   EXPECT_EQ(fNamed["q1"]->CheckState(), TCheckState::csCheckedNormal);
-  EXPECT_EQ(fNamed["Q"]->CheckState(), TCheckState::csCheckedNormal) << "set through the tree";
+  EXPECT_EQ(fNamed["Q"]->CheckState(), TCheckState::csUncheckedNormal) << "the parent is the store's business";
 
   QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, View().visualRect(IndexOf("d", 2)).center());
   EXPECT_EQ(Tree().FocusedNode(), fNamed["d"]);

@@ -115,20 +115,20 @@ TEST_F(TreeModel, CheckBoxOnlyInTheFirstColumnAndTwoStateForTheUser) {
   EXPECT_FALSE(Index("P", 1).data(Qt::CheckStateRole).isValid());
 }
 
-TEST_F(TreeModel, SetDataSetsThroughTheTree) {
-  std::vector<TTreeNode*> checked;
-  Tree().SetOnChecked([&](TTreeNode* aNode) { checked.push_back(aNode); });
-  QSignalSpy changed(&fModel, &QAbstractItemModel::dataChanged);
+TEST_F(TreeModel, SetDataAsksTheTreesHandler) {
+  std::vector<std::pair<TTreeNode*, TCheckState>> asked;
+  Tree().SetOnCheckClick([&](TTreeNode* aNode, TCheckState aState) { asked.emplace_back(aNode, aState); });
   EXPECT_TRUE(fModel.setData(Index("v2"), Qt::Checked, Qt::CheckStateRole));
-  EXPECT_EQ(checked, std::vector<TTreeNode*>{fNamed["v2"]});
-  EXPECT_EQ(Index("P").data(Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
-  // The row and its parent's row were announced.
-  EXPECT_EQ(changed.count(), 2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, fNamed["v2"]);
+  EXPECT_EQ(asked[0].second, TCheckState::csCheckedNormal);
+  // Shown only once the handler writes it.
+  EXPECT_EQ(Index("v2").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
   EXPECT_FALSE(fModel.setData(Index("v2"), "text", Qt::DisplayRole));
 }
 
-TEST_F(TreeModel, FailingCheckingEventReachesTheErrorEvent) {
-  Tree().SetOnChecking([](TTreeNode*, TCheckState&, bool&) { throw std::runtime_error("disk full"); });
+TEST_F(TreeModel, FailingCheckHandlerReachesTheErrorEvent) {
+  Tree().SetOnCheckClick([](TTreeNode*, TCheckState) { throw std::runtime_error("disk full"); });
   QString error;
   Tree().SetOnError([&](std::exception_ptr aError) {
     try {
@@ -190,19 +190,13 @@ TEST_F(TreeModel, RefusedExpansionLeavesTheNodeCollapsed) {
   EXPECT_FALSE(Tree().SetExpanded(fNamed["Q"], true));
 }
 
-TEST_F(TreeModel, DeletingKeepsTrackingCountsRight) {
-  // P's children: v0 x, h1 x, v2 -, h3 -, v4 -. Deleting a checked child and
-  // checking the rest must complete P.
-  Tree().WriteCheckState(fNamed["v0"], TCheckState::csCheckedNormal);
-  Tree().WriteCheckState(fNamed["h1"], TCheckState::csCheckedNormal);
+TEST_F(TreeModel, DeletingRenumbersTheRows) {
   QSignalSpy removed(&fModel, &QAbstractItemModel::rowsRemoved);
   Tree().DeleteNode(fNamed["v0"]);
   Tree().DeleteNode(fNamed["h3"]);
   EXPECT_EQ(removed.count(), 1);  // the hidden node was no row
-  Tree().SetCheckState(fNamed["v2"], TCheckState::csCheckedNormal);
-  EXPECT_EQ(fNamed["P"]->CheckState(), TCheckState::csMixedNormal);
-  Tree().SetCheckState(fNamed["v4"], TCheckState::csCheckedNormal);
-  EXPECT_EQ(fNamed["P"]->CheckState(), TCheckState::csCheckedNormal);
+  Tree().WriteCheckState(fNamed["v4"], TCheckState::csCheckedNormal);
+  EXPECT_EQ(fModel.index(1, 0, Index("P")).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
   EXPECT_EQ(Rows(Index("P")), "v2 v4");
   EXPECT_EQ(fNamed["v4"]->Index(), 2u);
 }
@@ -258,7 +252,8 @@ TEST_F(TreeModel, AcceptedByTheModelTester) {
   }
   Tree().SortChildren(fNamed["P"], 1, TSortDirection::sdAscending, true);
   Tree().SortChildren(nullptr, 0, TSortDirection::sdDescending);
-  Tree().SetCheckState(fNamed["P"], TCheckState::csCheckedNormal);
+  Tree().SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { Tree().WriteCheckState(aNode, aState); });
+  Tree().WriteCheckState(fNamed["P"], TCheckState::csCheckedNormal);
   Tree().ClickCheck(fNamed["p4"]);
   Tree().SetHidden(fNamed["p4"], true);
   Tree().SetHidden(fNamed["p3"], false);
@@ -294,14 +289,10 @@ TEST(TreeLarge, MillionChildrenInOneBatch) {
   EXPECT_EQ(model.NodeOf(model.index(666'665, 0, folderIndex)), nodes[999'998]);
   EXPECT_EQ(model.NodeOf(model.index(1, 0, folderIndex)), nodes[2]);
 
-  tree.SetCheckState(nodes[500'000], TCheckState::csCheckedNormal);
-  EXPECT_EQ(folder->CheckState(), TCheckState::csMixedNormal);
-  tree.SetCheckState(folder, TCheckState::csCheckedNormal);
-  EXPECT_EQ(nodes[0]->CheckState(), TCheckState::csCheckedNormal);
-  tree.SetCheckState(nodes[0], TCheckState::csUncheckedNormal);
-  EXPECT_EQ(folder->CheckState(), TCheckState::csMixedNormal);
-  tree.SetCheckState(nodes[0], TCheckState::csCheckedNormal);
-  EXPECT_EQ(folder->CheckState(), TCheckState::csCheckedNormal);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  tree.WriteCheckState(nodes[999'998], TCheckState::csCheckedNormal);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 666'665);
 }
 
 }  // namespace

@@ -115,8 +115,9 @@ TEST_F(TreeUpdate, CheckChangesAreAnnouncedAtTheEnd) {
   QSignalSpy changed(&fModel, &QAbstractItemModel::dataChanged);
   {
     TVirtualTree::TUpdateGuard update(Tree());
-    Tree().SetCheckState(fNamed["T0"], TCheckState::csCheckedNormal);
+    Tree().WriteCheckState(fNamed["T0"], TCheckState::csCheckedNormal);
     Tree().WriteCheckState(fNamed["T1"], TCheckState::csCheckedNormal);
+    Tree().WriteCheckState(fNamed["c0"], TCheckState::csCheckedNormal);
     EXPECT_EQ(changed.count(), 0);
   }
   // One range per parent: the top level (T0 and T1) and T0's child.

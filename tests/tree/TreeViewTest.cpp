@@ -46,8 +46,10 @@ protected:
     fNamed.Add("P", "c");
     fNamed.Add("P", "d");
     fNamed.Add("", "E");
-    Tree().SetOnChecking([this](TTreeNode* aNode, TCheckState&, bool&) {
+    // A store that takes every tick: the asked state is written back.
+    Tree().SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) {
       fLog.push_back("checking " + fNamed.NameOf(aNode).toStdString());
+      Tree().WriteCheckState(aNode, aState);
     });
   }
 
@@ -66,7 +68,6 @@ TYPED_TEST_SUITE(AnyTreeView, TViews);
 struct TClickCase {
   char Before;
   char After;
-  char Parent;
 };
 
 void PrintTo(const TClickCase& aCase, std::ostream* aOut) { *aOut << aCase.Before << " -> " << aCase.After; }
@@ -84,14 +85,13 @@ TEST_P(TreeViewClick, MouseClickOnTheBoxFollowsTheClickRule) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CheckBoxCenter(c));
   EXPECT_EQ(StateChar(fNamed["c"]->CheckState()), GetParam().After);
   EXPECT_EQ(fLog, std::vector<std::string>{"checking c"});
-  // Set through the tree: tracking ran.
-  EXPECT_EQ(StateChar(fNamed["P"]->CheckState()), GetParam().Parent);
+  // Only what the handler wrote: the parent is the store's business.
+  EXPECT_EQ(StateChar(fNamed["P"]->CheckState()), '-');
   EXPECT_EQ(c.data(Qt::CheckStateRole).toInt(), GetParam().After == 'x' ? int(Qt::Checked) : int(Qt::Unchecked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, TreeViewClick,
-                         ::testing::Values(TClickCase{'-', 'x', '?'}, TClickCase{'?', 'x', '?'},
-                                           TClickCase{'x', '-', '-'}));
+                         ::testing::Values(TClickCase{'-', 'x'}, TClickCase{'?', 'x'}, TClickCase{'x', '-'}));
 
 TEST_F(TreeView, SpaceOnTheCurrentRowOfAPlainView) {
   TTreeModel model(Tree());
