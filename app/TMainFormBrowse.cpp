@@ -24,6 +24,7 @@
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/DateTimeValue.h"
+#include "browse/ERowsLeftOut.h"
 #include "browse/EntryPresentation.h"
 #include "browse/Statistics.h"
 #include "browse/TAddingThread.h"
@@ -32,6 +33,7 @@
 #include "common/NativePath.h"
 #include "common/TJobThread.h"
 #include "marks/CheckStore.h"
+#include "marks/TTickService.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TListView.h"
 #include "tree/TTreeModel.h"
@@ -172,21 +174,17 @@ void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
 
 void TMainForm::CreateRoot() {
   HistoryNew();
-  try {
-    TVirtualTree::TUpdateGuard updating(fFolderNodes);
-    const double now = CurrentDateTimeValue();
-    fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(fReportPath)), RootEntryID, 0, 0, true,
-                                      false, 0, now, now, now);
-    TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
-    fRootEntry->SetNodeInFoldTr(node);
-    const TStoredCheck stored = ReadStoredCheck(*fReport, RootEntryID);
-    if (stored.found) fFolderNodes.WriteCheckState(node, stored.chSt);
-    fFolderNodes.SetExpanded(node, true);
-    // Entries read their comment flag at creation: the root shows its mark at once.
-    fRootEntry->GetHasComment(fReport->DB());
-  } catch (...) {
-    // The tree shows what was built so far.
-  }
+  TVirtualTree::TUpdateGuard updating(fFolderNodes);
+  const double now = CurrentDateTimeValue();
+  fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(fReportPath)), RootEntryID, 0, 0, true,
+                                    false, 0, now, now, now);
+  TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
+  fRootEntry->SetNodeInFoldTr(node);
+  fFolderNodes.WriteCheckState(node, TTickService(*fReport).EffectiveTick(RootEntryID));
+  // Entries read their comment flag at creation: the root shows its mark at once.
+  fRootEntry->GetHasComment(fReport->DB());
+  // The top level shows what could be read; an error says why the rest is missing.
+  fFolderNodes.SetExpanded(node, true);
 }
 
 void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
@@ -196,9 +194,14 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
-  // The folder shows what could be read; the user learns why the rest is missing.
+  // The folder shows what could be read; the user learns why the rest is
+  // missing. Rows left out do not stop a walk through the folder.
   ThreadExpand worker(aNode, fFolderNodes, *fReport, wait, entry->id);
-  RunBehindWaitForm(wait, worker);
+  try {
+    RunBehindWaitForm(wait, worker);
+  } catch (const ERowsLeftOut& e) {
+    fMessages.Error(this, QString::fromUtf8(e.what()));
+  }
 }
 
 void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {

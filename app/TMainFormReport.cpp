@@ -151,7 +151,9 @@ void TMainForm::FinishLoad() {
   fMessages.Handle(this, [this] { PrepareBaseToWork(); });
   if (!fReport) return;
   lbl_sizeLabel->setText(QStringLiteral("0"));
-  CreateRoot();
+  // A top level that cannot be read is shown as far as it could be, and the
+  // user learns why.
+  fMessages.Handle(this, [this] { CreateRoot(); });
   fTickedSummary->ReportOpened(*fReport, fReportPath);
 }
 

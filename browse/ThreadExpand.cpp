@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/BrowseSql.h"
+#include "browse/ERowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "browse/TSubfolderProbe.h"
 #include "common/UiThread.h"
@@ -65,6 +66,7 @@ void ThreadExpand::Execute() {
   // A damaged page ends the reading with the engine's error: what was read
   // so far is still handed over, and the error reaches the caller.
   std::exception_ptr readError;
+  qint64 leftOut = 0;
   try {
     TSQLiteStatement rows(fReport.DB(), BrowseSql::FolderChildren);
     rows.BindInt64(1, fID);
@@ -85,7 +87,8 @@ void ThreadExpand::Execute() {
         if (entry->isFolder)
           batch.push_back({entry, false, hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
       } catch (const ESQLiteError&) {
-        continue;  // a row that cannot be read is left out
+        ++leftOut;  // a row that cannot be read is left out, and counted
+        continue;
       }
       if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
     }
@@ -96,4 +99,5 @@ void ThreadExpand::Execute() {
 
   if (!anyFolder) RunOnUiThread([&] { fTree.SetHasChildren(fNode, false); });
   if (readError) std::rethrow_exception(readError);
+  if (leftOut > 0) throw ERowsLeftOut(leftOut);
 }

@@ -14,7 +14,8 @@ class TVirtualTree;
 // Folders get visible nodes (with an expand button when they hold
 // subfolders), each showing the tick the store gives it: its own row's, else
 // the one the folder passes on; files get no node. Nothing is stored. Rows
-// that fail are skipped.
+// that cannot be read are left out, and ERowsLeftOut says how many once the
+// rest is shown.
 //
 // Created on the UI thread (which reads the node there) and run while the UI
 // thread waits in the wait window; the connection is used by this thread only

@@ -1,5 +1,6 @@
 #include "search/TThread_ContinueSearch.h"
 
+#include "browse/ERowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "common/UiThread.h"
 #include "marks/CheckStore.h"
@@ -39,6 +40,7 @@ void TThread_ContinueSearch::Execute() {
   // The last step's result, "no row" until a step delivers one: a page of
   // size 0 already tells that nothing more will come.
   bool exhausted = true;
+  qint64 leftOut = 0;
   try {
     TCommentReader comments(fReport.DB());
     TInheritedCheckReader ticks(fReport);
@@ -55,6 +57,7 @@ void TThread_ContinueSearch::Execute() {
         batch.push_back({fPage.entries.back().get(), found, state});
         ++delivered;
       } catch (const ESQLiteError&) {
+        ++leftOut;  // a result that cannot be read is left out, and counted
         continue;
       }
       if (int(batch.size()) >= kBatchSize) flush();
@@ -71,4 +74,5 @@ void TThread_ContinueSearch::Execute() {
   }
   flush();
   fPage.exhausted = exhausted;
+  if (leftOut > 0) throw ERowsLeftOut(leftOut);
 }
