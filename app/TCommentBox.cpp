@@ -12,20 +12,6 @@
 namespace {
 const QString kPlaceholder = QStringLiteral("Your comment to file");
 const QColor kPlaceholderColor(128, 128, 128);
-
-// Comments are kept with CR LF line ends; the box works with LF.
-QString StoredText(const QString& aBoxText) {
-  QString text = aBoxText;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QChar('\n'), QStringLiteral("\r\n"));
-  return text;
-}
-
-QString BoxText(const QString& aStoredText) {
-  QString text = aStoredText;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return text;
-}
 }  // namespace
 
 TCommentBox::TCommentBox(QPlainTextEdit* aBox, std::function<TReportSession*()> aReport,
@@ -73,7 +59,7 @@ void TCommentBox::Store() {
   TReportSession* report = fReport();
   if (!report || !fEntry || !fStorable(fEntry)) return;
   const QString text = fPlaceholder ? QString() : fBox->toPlainText();
-  SaveComment(*report, StoredText(text), fEntry->id);
+  SaveComment(*report, CommentToStore(text), fEntry->id);
   fEntry->SetHasComment(!text.isEmpty());
   fStored(fEntry);
 }
@@ -89,7 +75,7 @@ void TCommentBox::Show(TDirectoryList* aEntry) {
     if (hasComment && report) ReadComment(report->DB(), comment, aEntry->id);
   }
   if (hasComment)
-    SetLook(BoxText(comment), false);
+    SetLook(CommentToEdit(comment), false);
   else if (fEditing)
     SetLook(QString(), false);  // the user is in the box: no placeholder to type over
   else

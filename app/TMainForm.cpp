@@ -420,28 +420,14 @@ void TMainForm::NameToolButtons() {
 }
 
 QString TMainForm::ReadProductVersion() {
-  const QString version = QStringLiteral(KESTREL_VERSION);
-  return version.isEmpty() ? QStringLiteral("1.2") : version;
+  static_assert(sizeof(KESTREL_VERSION) > 1, "the build gives the program's version");
+  return QStringLiteral(KESTREL_VERSION);
 }
 
 void TMainForm::lbl_DevelopInfoClick(QObject* aSender) {
   auto* source = qobject_cast<QLabel*>(aSender);
   if (!source) return;
   QDesktopServices::openUrl(QUrl(source->toolTip()));
-}
-
-bool TMainForm::event(QEvent* aEvent) {
-  using namespace WorkMessages;
-  switch (int(aEvent->type())) {
-    case WM_WAIT_REQUEST:
-      PrepareFreeingWaitForm();
-      return true;
-    case WM_WAIT_SHOW_MODAL:
-      if (fSharedWaitForm) fSharedWaitForm->ShowModal();
-      return true;
-    default:
-      return TAncCommonWForm::event(aEvent);
-  }
 }
 
 void TMainForm::closeEvent(QCloseEvent* aEvent) {

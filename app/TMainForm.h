@@ -169,7 +169,6 @@ public:
 
   // ---- the wait window ------------------------------------------------------
   TWaitForm* PrepareWaitForm(const QString& aText);
-  TWaitForm* PrepareFreeingWaitForm();
 
   // ---- start-up ---------------------------------------------------------------
   void InitializeTrees();
@@ -233,7 +232,6 @@ public:
   void lbl_DevelopInfoClick(QObject* aSender);
 
 protected:
-  bool event(QEvent* aEvent) override;
   void closeEvent(QCloseEvent* aEvent) override;
   void dragEnterEvent(QDragEnterEvent* aEvent) override;
   void dropEvent(QDropEvent* aEvent) override;
@@ -274,7 +272,7 @@ private:
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();
-  void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool aFileList);
+  void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect);
   void ReportTreeError(std::exception_ptr aError);
   // Saves (or asks) and closes the report; false when the user keeps it open.
   bool FormClose();

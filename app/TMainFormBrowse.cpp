@@ -75,7 +75,7 @@ void TMainForm::SetUpTrees() {
   folders.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FolderTreeChecking(aNode, aState); });
   folders.SetOnFocusChanged([this](TTreeNode* aNode) { tv_FolderTreeFocusChanged(aNode); });
   folders.SetOnAfterItemPaint(
-      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, false); });
+      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
   folders.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
   tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) { ClickPending = true; });
 
@@ -125,7 +125,7 @@ void TMainForm::SetUpTrees() {
   files.SetOnFocusChanging([this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
   files.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FilesTreeChecking(aNode, aState); });
   files.SetOnAfterItemPaint(
-      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect, true); });
+      [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
   files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });

@@ -9,7 +9,7 @@
 #include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
 
-void TMainForm::PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect, bool) {
+void TMainForm::PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect) {
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
   if (!entry) return;
   // The marks sit over the icon, which follows the check box.

@@ -212,6 +212,3 @@ TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
   return fSharedWaitForm;
 }
 
-TWaitForm* TMainForm::PrepareFreeingWaitForm() {
-  return PrepareWaitForm(QStringLiteral("Deallocating of outdated resources. Please wait."));
-}

@@ -109,36 +109,6 @@ bool TDirectoryList::GetHasComment(TCommentReader& aReader) {
 }
 
 namespace {
-// Whether aName is aPrefix + aField + aPostfix, compared exactly.
-bool NameIs(QStringView aName, QStringView aPrefix, QStringView aField, QStringView aPostfix) {
-  return aName.size() == aPrefix.size() + aField.size() + aPostfix.size() && aName.startsWith(aPrefix) &&
-         aName.endsWith(aPostfix) && aName.sliced(aPrefix.size(), aField.size()) == aField;
-}
-
-QString BoolText(bool aValue) { return aValue ? QStringLiteral("true") : QStringLiteral("false"); }
-
-// Whole kilobytes, rounded up (towards zero for a negative size).
-qint64 KilobytesRoundedUp(qint64 aSize) { return aSize / 1024 + (aSize % 1024 > 0 ? 1 : 0); }
-}  // namespace
-
-QString TDirectoryList::GetValueByFieldName(const QString& aName, const QString& aPrefix,
-                                            const QString& aPostfix) const {
-  auto is = [&](QStringView aField) { return NameIs(aName, aPrefix, aField, aPostfix); };
-  if (is(u"name")) return Name();
-  if (is(u"id")) return QString::number(id);
-  if (is(u"id_parent")) return QString::number(id_parent);
-  if (is(u"size")) return QString::number(KilobytesRoundedUp(size));
-  if (is(u"isFolder")) return BoolText(isFolder);
-  if (is(u"isDeleted")) return BoolText(isDeleted);
-  if (is(u"f_attr")) return QString::number(f_attr);
-  if (is(u"f_create")) return DateTimeValueToText(f_create);
-  if (is(u"f_update")) return DateTimeValueToText(f_update);
-  if (is(u"f_access")) return DateTimeValueToText(f_access);
-  if (is(u"im_ind")) return QString::number(f_im_ind);
-  return {};
-}
-
-namespace {
 // A boolean column: true exactly when the low 32 bits of its value are 1
 //; NULL reads as 0.
 bool FlagColumn(const TSQLiteStatement& aRow, int aColumn) {

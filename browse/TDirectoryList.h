@@ -95,12 +95,6 @@ public:
   bool HasCommentCached() const { return fHasComment == 1; }
   void SetHasComment(bool aValue) { fHasComment = aValue ? 1 : 0; }
 
-  // One value as text by field name: aName is compared, exactly,
-  // with aPrefix + field + aPostfix; unknown names give empty text. Dates use
-  // the default QLocale (short date, long time without zone).
-  QString GetValueByFieldName(const QString& aName, const QString& aPrefix = QString(),
-                              const QString& aPostfix = QString()) const;
-
   // The row's values, public: loaders, views and
   // the information tab read them directly.
   qint64 id;

@@ -9,12 +9,8 @@
 namespace WorkMessages {
 
 constexpr int WM_USER = 1024;
-constexpr int WM_WAIT_SHOW = WM_USER + 1;          // 1025: show the wait window modally
-constexpr int WM_WORK_FINISHED = WM_USER + 2;      // 1026: a worker ended (posted once, always)
-constexpr int WM_WAIT_REFRESH = WM_USER + 3;       // 1027: the wait window's status text changed
-constexpr int WM_WAIT_REQUEST = WM_USER + 9;       // 1033: prepare the shared wait window (unused)
-constexpr int WM_WAIT_SHOW_MODAL = WM_USER + 10;   // 1034: show the shared wait window (unused)
-constexpr int WM_FILL_EDIT_MENUS = WM_USER + 999;  // 2023: hook the edit menus (unused)
+constexpr int WM_WORK_FINISHED = WM_USER + 2;  // 1026: a worker ended (posted once, always)
+constexpr int WM_WAIT_REFRESH = WM_USER + 3;   // 1027: the wait window's status text changed
 
 inline QEvent::Type eventType(int message) { return static_cast<QEvent::Type>(message); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "browse/BrowseSql.h"
+#include "browse/DateTimeValue.h"
 #include "browse/EntryPresentation.h"
 #include "browse/Statistics.h"
 #include "browse/TDirectoryList.h"
@@ -50,7 +51,7 @@ void loadTopLevel(TReportSession& aReport) {
       ReadStoredCheck(aReport, entry->id);
       for (int column = 0; column < EntryPresentation::colType; ++column)
         EntryPresentation::FilesCellText(*entry, column);
-      entry->GetValueByFieldName(QStringLiteral("f_create"));
+      DateTimeValueToText(entry->f_create);
       if (entry->isFolder) GetChildrenSize(db, entry->id);
       loaded.push_back(std::move(entry));
     } catch (const ESQLiteError&) {

@@ -21,6 +21,19 @@ void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
 
 bool ReadComment(TSQLiteConnection& aDB, QString& aText, qint64 aId) { return TCommentReader(aDB).Read(aText, aId); }
 
+QString CommentToStore(const QString& aTyped) {
+  QString text = aTyped;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QChar('\n'), QStringLiteral("\r\n"));
+  return text;
+}
+
+QString CommentToEdit(const QString& aStored) {
+  QString text = aStored;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
 bool CommentHasText(const QString& aText) {
   for (const QChar c : aText)
     if (c.unicode() > 0x20) return true;

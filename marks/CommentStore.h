@@ -22,3 +22,8 @@ bool ReadComment(TSQLiteConnection& aDB, QString& aText, qint64 aId);
 // Whether a comment counts as written: something is left once leading and
 // trailing blanks and control characters (every code up to U+0020) are removed.
 bool CommentHasText(const QString& aText);
+
+// Comments are kept with CR LF line ends, whatever ends the typed text's
+// lines; a text box works with LF.
+QString CommentToStore(const QString& aTyped);
+QString CommentToEdit(const QString& aStored);

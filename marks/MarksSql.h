@@ -34,7 +34,6 @@ inline constexpr const char* query_Update =
 inline constexpr const char* query_Insert =
     "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (?, ?, ?, ?);";
 inline constexpr const char* query_GetParID = "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);";
-inline constexpr const char* qu_GetChildren = "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);";
 
 // ---- whole folders at once (the loaders and the cascade) --------------------
 // Not in the store's original statement set: they answer, per folder, what
@@ -52,8 +51,8 @@ inline constexpr const char* FolderChildTicks =
     "SELECT c.fileID, c.id, c.checked, c.checkForFolder FROM struct_drive_table s "
     "JOIN check_and_comment_map c ON c.fileID = s.ID_FILE WHERE s.ID_PARENT = ?;";
 // The rows below a row that have rows below them in turn: the only ones the
-// downward cascade has to visit, since CascadeUpdate and qu_GetChildren find
-// nothing below the others.
+// downward cascade has to visit, since CascadeUpdate finds nothing below the
+// others.
 inline constexpr const char* ChildrenWithRows =
     "SELECT c.fileID FROM check_and_comment_map c WHERE (c.id_parent = ?) AND EXISTS (SELECT 1 FROM "
     "check_and_comment_map d WHERE d.id_parent = c.fileID);";

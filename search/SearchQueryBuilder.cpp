@@ -202,12 +202,10 @@ TSearchStatement BuildSearchQuery(const TSearchCriteria& aCriteria, const std::v
   return result;
 }
 
-QByteArray SubfoldersQuery(qint64 aFolderId) { return withId(SearchSql::SubfoldersOf, aFolderId); }
-
 void CollectSubfolderIds(TSQLiteConnection& aDB, std::vector<qint64>& aIds, qint64 aFolderId) {
   // The links come from one statement, level by level; the walk over them is
-  // depth first, each folder's subfolders in the order SubfoldersOf lists
-  // them, with a stack of IDs instead of recursion: a chain of folders as
+  // depth first, each folder's subfolders in the order the links statement
+  // lists them, with a stack of IDs instead of recursion: a chain of folders as
   // deep as a damaged report may hold costs time and memory in proportion to
   // its folders.
   std::unordered_map<qint64, std::vector<qint64>> subfolders;

@@ -57,7 +57,4 @@ TSearchStatement BuildSearchQuery(const TSearchCriteria& aCriteria, const std::v
 // aFolderId itself, is skipped, so the walk always ends. Throws ESQLiteError.
 void CollectSubfolderIds(TSQLiteConnection& aDB, std::vector<qint64>& aIds, qint64 aFolderId);
 
-// The statement that lists the folders directly inside aFolderId.
-QByteArray SubfoldersQuery(qint64 aFolderId);
-
 }  // namespace SearchQueryBuilder

@@ -54,12 +54,9 @@ inline constexpr int TrailingOrLength = 3;  // "or "
 inline constexpr const char* StatementEnd = " );";
 inline constexpr const char* StatementEndWithoutWhere = ";";
 
-// The folders directly inside one folder; "%d" stands for its ID in decimal.
-inline constexpr const char* SubfoldersOf =
-    "SELECT ID_FILE FROM struct_drive_table WHERE (is_folder = 1) and (id_parent = %d) ;";
 // Every folder below folder ?1 with its parent, in one statement: each
-// folder's subfolders come in the order SubfoldersOf gives them (the same
-// index), level by level. UNION keeps each link once, so folders linked in a
+// folder's subfolders come in the order of the index on the parent, level
+// by level. UNION keeps each link once, so folders linked in a
 // cycle end the walk.
 inline constexpr const char* SubfolderLinksBelow =
     "WITH RECURSIVE below(id, parent) AS (SELECT ?1, NULL UNION SELECT s.ID_FILE, s.ID_PARENT FROM "

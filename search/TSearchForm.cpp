@@ -346,11 +346,11 @@ void TSearchForm::BuildButtonRow(QVBoxLayout* aPage) {
   aPage->addLayout(bottom);
 }
 
-// The context menu of the three lists keeps its stored caption.
+// The context menu of the three lists, in the window's language.
 void TSearchForm::BuildListMenu() {
   pm_PopupMenu1 = new QMenu(this);
   pm_PopupMenu1->setObjectName(QStringLiteral("pm_PopupMenu1"));
-  btn_deletePopUpBtn = pm_PopupMenu1->addAction(QStringLiteral("Удалить из списка"));
+  btn_deletePopUpBtn = pm_PopupMenu1->addAction(QStringLiteral("Remove from list"));
   btn_deletePopUpBtn->setObjectName(QStringLiteral("btn_deletePopUpBtn"));
 }
 

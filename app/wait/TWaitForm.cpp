@@ -44,13 +44,6 @@ TWaitForm* TWaitForm::CreateWithLabel(QWidget* aOwner, const QString& aLabelText
   return form;
 }
 
-TWaitForm::~TWaitForm() {
-  while (fBusyTaken > 0) {
-    fFrmIsBusy.unlock();
-    --fBusyTaken;
-  }
-}
-
 void TWaitForm::SetLabelText(const QString& aText) {
   {
     std::unique_lock lock(fMut, std::defer_lock);
@@ -74,7 +67,6 @@ void TWaitForm::RequestRefresh() {
 void TWaitForm::PrepareForWork(const QString& aText) {
   fCanClose = false;
   fWorkFinished = false;
-  if (fFrmIsBusy.try_lock_for(10000ms)) ++fBusyTaken;
   fProgressMaximum = 0;
   fProgressValue = 0;
   SetLabelText(aText);
@@ -138,9 +130,6 @@ int TWaitForm::StateLabelTop() const { return StateLabel->y(); }
 
 bool TWaitForm::event(QEvent* aEvent) {
   switch (int(aEvent->type())) {
-    case WM_WAIT_SHOW:
-      ShowModal();
-      return true;
     case WM_WORK_FINISHED:
       CompletionStep();
       return true;
@@ -159,11 +148,6 @@ void TWaitForm::CompletionStep() {
   fWorkFinished = true;
   if (fEarlyLoop) fEarlyLoop->quit();
   done(QDialog::Accepted);
-  if (lock.owns_lock()) lock.unlock();
-  if (fBusyTaken > 0) {
-    --fBusyTaken;
-    fFrmIsBusy.unlock();
-  }
 }
 
 void TWaitForm::closeEvent(QCloseEvent* aEvent) {

@@ -22,15 +22,14 @@ class TWaitForm : public QDialog, public TWaitStatus {
   Q_OBJECT
 public:
   static TWaitForm* CreateWithLabel(QWidget* aOwner, const QString& aLabelText);
-  ~TWaitForm() override;
 
   // TWaitStatus; any thread.
   void SetLabelText(const QString& aText) override;
   void SetProgress(qint64 aValue, qint64 aMaximum) override;
   QObject* EventTarget() override { return this; }
 
-  // Arms the close guard, takes the busy lock (waiting at most 10 s and going
-  // on either way), sets the text and resets the progress to a busy indicator.
+  // Arms the close guard, sets the text and resets the progress to a busy
+  // indicator.
   void PrepareForWork(const QString& aText);
   // Waits until the completion step has run: quietly for the first
   // kShowDelayMs (user input waits meanwhile), then with the window shown modally.
@@ -58,8 +57,6 @@ private:
   bool fCanClose = false;
   QString stateText;
   std::recursive_timed_mutex fMut;
-  std::recursive_timed_mutex fFrmIsBusy;
-  int fBusyTaken = 0;
   bool fWorkFinished = false;
   QEventLoop* fEarlyLoop = nullptr;  // the wait before the window shows
   std::atomic<qint64> fProgressValue{0};

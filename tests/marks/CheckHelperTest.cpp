@@ -37,7 +37,6 @@ TEST(CheckHelperTexts, AreQuotedExactly) {
   EXPECT_STREQ(query_Insert,
                "INSERT INTO check_and_comment_map (fileID, checked, checkForFolder, id_parent)VALUES (?, ?, ?, ?);");
   EXPECT_STREQ(query_GetParID, "SELECT ID_PARENT FROM struct_drive_table WHERE( ID_FILE = ?);");
-  EXPECT_STREQ(qu_GetChildren, "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);");
 }
 
 TEST(CheckHelperTexts, PlaceholdersAreFilledWithDecimalIntegersOrPositionalMarks) {

@@ -114,7 +114,7 @@ namespace {
 // visited, with one update and one children query each.
 void ReferenceCascade(TSQLiteConnection& aDB, qint64 aIdParent, qint64 aValue) {
   TSQLiteStatement update(aDB, MarksSql::ToPositional(MarksSql::CascadeUpdate));
-  TSQLiteStatement children(aDB, MarksSql::qu_GetChildren);
+  TSQLiteStatement children(aDB, "SELECT fileId FROM check_and_comment_map WHERE (id_parent = ?);");
   std::unordered_set<qint64> visited{aIdParent};
   std::vector<qint64> pending{aIdParent};
   while (!pending.empty()) {

@@ -348,11 +348,4 @@ TEST(SearchQueryBuilder, SizeUnitsArePowersOf1024) {
   EXPECT_EQ(SizeBound("0x10", TSizeUnit::Byte), std::nullopt);
 }
 
-TEST(SearchQueryBuilder, SubfolderStatementNamesTheFolder) {
-  EXPECT_EQ(SubfoldersQuery(42), "SELECT ID_FILE FROM struct_drive_table WHERE (is_folder = 1) and (id_parent = 42) ;");
-  EXPECT_EQ(SubfoldersQuery(-1), "SELECT ID_FILE FROM struct_drive_table WHERE (is_folder = 1) and (id_parent = -1) ;");
-  EXPECT_EQ(SubfoldersQuery(4294963199LL),
-            "SELECT ID_FILE FROM struct_drive_table WHERE (is_folder = 1) and (id_parent = 4294963199) ;");
-}
-
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(SearchFormTest, EnglishCaptionsOnEveryShowing) {
       {fForm.lbl_CurrentFolder->text(), "Selected folder:"},
       {fForm.lbl_SearchLimit->text(), "- search results on page"},
       {fForm.bb_OkBitBtn->text(), "OK"},
-      {fForm.btn_deletePopUpBtn->text(), QStringLiteral("Удалить из списка")},
+      {fForm.btn_deletePopUpBtn->text(), "Remove from list"},
   };
   for (const auto& [shown, expected] : captions) EXPECT_EQ(shown, expected);
   EXPECT_EQ(items(fForm.cb_TypeDate), (QStringList{"Created", "Changed", "Opened"}));
