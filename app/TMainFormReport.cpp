@@ -211,4 +211,3 @@ TWaitForm* TMainForm::PrepareWaitForm(const QString& aText) {
   fSharedWaitForm->PrepareForWork(aText);
   return fSharedWaitForm;
 }
-
