@@ -5,18 +5,16 @@
 #
 # 1. No empty catch block in the sources: a catch that drops an error says
 #    why in a comment (clang-tidy 14, Debian 12's, has no check for it).
-# 2. clang-format (.clang-format: Google, 120 columns): the lines changed
-#    since BASE are formatted. The tree as a whole is not reformatted (a
-#    small change in most files, all of it churn), so what changes is held
-#    to the style and the rest follows as it is touched.
-# 3. clang-tidy (.clang-tidy: function size, unused declarations): the
-#    program's source files changed since BASE, with the compile commands of
-#    BUILD_DIR (default ./build, configured by scripts/build.sh).
+# 2. clang-format (.clang-format: Google, 120 columns): every source file of
+#    the tree is formatted.
+# 3. clang-tidy (.clang-tidy): the program's source files changed since BASE,
+#    with the compile commands of BUILD_DIR (default ./build, configured by
+#    scripts/build.sh).
 #
-# BASE defaults to the merge base with main; on main itself, the commit
-# before the style came in (the one that added .clang-format), so that every
-# line written since is held to it, not only the last commit's. Exits
-# non-zero on any finding.
+# BASE defaults to the merge base with main; on main itself, the commit that
+# formatted the whole tree (its message begins "Format every source file"),
+# so that every file changed since is held to clang-tidy, not only the last
+# commit's. Exits non-zero on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,14 +27,13 @@ if [ -z "$base" ]; then
   git rev-parse -q --verify main >/dev/null || main=origin/main
   base=$(git merge-base HEAD "$main" 2>/dev/null || true)
   if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
-    added=$(git log --diff-filter=A --format=%H -- .clang-format | tail -n 1)
-    base=$(git rev-parse -q --verify "${added:-HEAD}~1" || true)
+    base=$(git log --format=%H --grep='^Format every source file' | tail -n 1)
   fi
 fi
 failed=0
+sources=$(git ls-files '*.cpp' '*.h')
 
 # 1. Empty catch blocks: "catch (...) {" then only blanks up to "}".
-sources=$(git ls-files '*.cpp' '*.h')
 empty=$(for f in $sources; do
   grep -Pzo 'catch \([^)]*\) \{\s*\}' "$f" >/dev/null 2>&1 && echo "$f"
 done || true)
@@ -46,19 +43,21 @@ if [ -n "$empty" ]; then
   failed=1
 fi
 
-if [ -z "$base" ]; then
-  echo "check-style: no earlier commit to compare with; format and tidy checks skipped"
-  exit $failed
-fi
-echo "check-style: changes since $(git rev-parse --short "$base")"
-
-# 2. Formatting of the changed lines.
-format=$(git clang-format --quiet --diff "$base" -- '*.cpp' '*.h' || true)
-if [ -n "$format" ] && [ "$format" != "no modified files to format" ]; then
-  echo "lines not formatted as .clang-format says (git clang-format $base fixes them):"
-  echo "$format"
+# 2. Every source file formatted.
+unformatted=$(for f in $sources; do
+  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"
+done)
+if [ -n "$unformatted" ]; then
+  echo "files not formatted as .clang-format says (clang-format -i FILE fixes them):"
+  echo "$unformatted"
   failed=1
 fi
+
+if [ -z "$base" ]; then
+  echo "check-style: no earlier commit to compare with; clang-tidy skipped"
+  exit $failed
+fi
+echo "check-style: clang-tidy on the program files changed since $(git rev-parse --short "$base")"
 
 # 3. clang-tidy on the changed program sources (the tests, benchmarks and
 # fuzz targets are held to the format only).
