@@ -273,7 +273,7 @@ private:
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();
   void PaintMarks(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect);
-  void ReportTreeError(std::exception_ptr aError);
+  void ReportTreeError(const std::exception_ptr& aError);
   // Saves (or asks) and closes the report; false when the user keeps it open.
   bool FormClose();
   void DropFiles(const QStringList& aPaths);

@@ -42,7 +42,7 @@
 namespace {
 const QString kLoadFolderText = QStringLiteral("Load folder data. Please wiat, it can take some time.");
 
-QString errorText(std::exception_ptr aError) {
+QString errorText(const std::exception_ptr& aError) {
   try {
     std::rethrow_exception(aError);
   } catch (const std::exception& e) {
@@ -53,7 +53,7 @@ QString errorText(std::exception_ptr aError) {
 }
 }  // namespace
 
-void TMainForm::ReportTreeError(std::exception_ptr aError) { fMessages.Error(this, errorText(aError)); }
+void TMainForm::ReportTreeError(const std::exception_ptr& aError) { fMessages.Error(this, errorText(aError)); }
 
 void TMainForm::SetUpTrees() {
   using namespace EntryPresentation;
@@ -76,7 +76,7 @@ void TMainForm::SetUpTrees() {
   folders.SetOnFocusChanged([this](TTreeNode* aNode) { tv_FolderTreeFocusChanged(aNode); });
   folders.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
-  folders.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
+  folders.SetOnError([this](const std::exception_ptr& aError) { ReportTreeError(aError); });
   tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) { ClickPending = true; });
 
   // ---- file list
@@ -126,7 +126,7 @@ void TMainForm::SetUpTrees() {
   files.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FilesTreeChecking(aNode, aState); });
   files.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
-  files.SetOnError([this](std::exception_ptr aError) { ReportTreeError(aError); });
+  files.SetOnError([this](const std::exception_ptr& aError) { ReportTreeError(aError); });
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
   tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode*) {

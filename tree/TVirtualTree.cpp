@@ -613,7 +613,7 @@ void TVirtualTree::AfterItemPaint(QPainter& aPainter, TTreeNode* aNode, const QR
   if (fOnAfterItemPaint) fOnAfterItemPaint(aPainter, aNode, aItemRect);
 }
 
-void TVirtualTree::ReportError(std::exception_ptr aError) const {
+void TVirtualTree::ReportError(const std::exception_ptr& aError) const {
   if (fOnError) {
     const TErrorEvent event = fOnError;
     event(aError);

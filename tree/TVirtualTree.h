@@ -219,7 +219,7 @@ public:
   bool HasAfterItemPaint() const { return bool(fOnAfterItemPaint); }
   void AfterItemPaint(QPainter& aPainter, TTreeNode* aNode, const QRect& aItemRect) const;
   // Hands an error caught at a Qt entry point to the error event.
-  void ReportError(std::exception_ptr aError) const;
+  void ReportError(const std::exception_ptr& aError) const;
 
   // ---- For the model and the view.
 

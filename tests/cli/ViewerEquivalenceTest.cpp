@@ -10,7 +10,6 @@
 #include "cli/TRecordWriter.h"
 #include "common/TWorkerThread.h"
 #include "marks/CheckStore.h"
-#include "marks/CheckingThread.h"
 #include "marks/CommentStore.h"
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
@@ -141,9 +140,8 @@ TEST(ViewerEquivalence, ATickSequenceCommentsAndTheExportMatchTheViewers) {
         case TAction::SelectAllPages: {
           const std::vector<qint64> ids = matches(reportDB, *action.search);
           ASSERT_FALSE(ids.empty());
-          CheckingThread worker(nullptr, report, ids, action.state);
-          worker.RunBehind();
-          const std::vector<TStoredTick>& stored = worker.Stored();
+          std::vector<TStoredTick> stored;
+          PropagateChecks(report, action.state, ids, stored);
           ASSERT_EQ(stored.size(), ids.size());
           QString expected = QStringLiteral("id\tpath\n");
           for (size_t k = 0; k < ids.size(); ++k)
