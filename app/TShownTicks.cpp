@@ -21,6 +21,8 @@ bool liesInTicked(const TTickChange& aChange, const TTreeNode* aNode) {
 }  // namespace
 
 void TShownTicks::Follow(const TTickChange& aChange, TTickService& aTicks, TTreeNode* aListed, TTreeNode* aSelectAll) {
+  // The rows changed are announced together, one range per parent.
+  TVirtualTree::TUpdateGuard foldersUpdating(fFolders), filesUpdating(fFiles);
   FollowInFolderTree(aChange);
   if (aSelectAll)
     ReloadSearchPage(aTicks, aSelectAll);
@@ -29,6 +31,7 @@ void TShownTicks::Follow(const TTickChange& aChange, TTickService& aTicks, TTree
 }
 
 void TShownTicks::Reload(TTickService& aTicks, TTreeNode* aListed, TTreeNode* aSelectAll) {
+  TVirtualTree::TUpdateGuard foldersUpdating(fFolders), filesUpdating(fFiles);
   ReloadFolderTree(aTicks);
   if (aSelectAll)
     ReloadSearchPage(aTicks, aSelectAll);

@@ -13,11 +13,9 @@ TTickChange TTickService::Tick(qint64 aId, TCheckState aNewState) {
   TTickChange change;
   change.state = aNewState;
   TPathList path;
-  TReportSession::TTransaction step(fReport);
   PropagateCheck(fReport, aNewState, path, aId);
   change.ticked.insert(aId);
   ReadFolders(path, change);
-  step.Commit();
   return change;
 }
 

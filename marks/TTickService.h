@@ -38,8 +38,10 @@ public:
   explicit TTickService(TReportSession& aReport) : fReport(aReport) {}
 
   // Ticks aId as a click on its box does (checked or unchecked), with what is
-  // below it, and answers what changed; all or nothing, inside the session's
-  // running transaction.
+  // below it, and answers what changed. Levels written before an error stay
+  // written, as PropagateCheck leaves them (a savepoint around a tick of a
+  // big folder costs a fifth of its time); after an error the views read the
+  // store again.
   TTickChange Tick(qint64 aId, TCheckState aNewState);
   // Ticks every item of aIds, all or nothing (PropagateChecks).
   TTickChange TickMany(const std::vector<qint64>& aIds, TCheckState aNewState);
