@@ -8,7 +8,7 @@
 #       when KESTREL_SLOW=1).
 # tsan: builds with ThreadSanitizer into ./build-tsan and runs the tests of
 #       the background-work protocol and of the workers (wait window, unpack,
-#       load, folder and file-list loaders, tick-all, search pages, export,
+#       load, folder and file-list loaders, ticks, search pages, export,
 #       the count of the ticked files).
 # Any report from a sanitizer fails the run. JOBS sets the build jobs (2).
 set -euo pipefail
@@ -40,7 +40,7 @@ configure_and_build() {  # dir flags link-flags [targets...]
 # comments, search pages, the export, and the damaged reports' round; and the
 # count of the ticked files that runs beside the window.
 tsan_programs=(app_tests app_results_tests reliability_tests marks_tests)
-tsan_tests='^(TWaitFixture|TOpenFixture|TExportUiFixture|TBrowseFixture|TAddingThread|TSearchFixture|TCommentsFixture|THistoryFixture|TUserTextTest|TEnvironmentTest|TFullDiskTest|Table/TDamagedReportTest|TSummaryFixture|TCounterFixture)[.]'
+tsan_tests='^(TWaitFixture|TOpenFixture|TExportUiFixture|TBrowseFixture|TTicksFixture|TAddingThread|TSearchFixture|TCommentsFixture|THistoryFixture|TUserTextTest|TEnvironmentTest|TFullDiskTest|Table/TDamagedReportTest|TSummaryFixture|TCounterFixture)[.]'
 
 run_asan() {
   local dir="$root/build-asan"
