@@ -28,6 +28,7 @@ namespace {
 using S = TCheckState;
 constexpr S kUn = S::csUncheckedNormal;
 constexpr S kCh = S::csCheckedNormal;
+constexpr S kMix = S::csMixedNormal;
 
 // One user's session on one random report.
 class TSession {
@@ -117,13 +118,25 @@ public:
     }
     TTreeNode* root = fForm->FilesTree().Root();
     std::vector<TTreeNode*> rows(root->Children().begin(), root->Children().end());
-    if (fForm->SearchPages().Shown() && !rows.empty())
-      rows.assign(rows[0]->Children().begin(), rows[0]->Children().end());
-    for (TTreeNode* row : rows)
-      if (row->CheckState() != aTicks.at(row->Entry()->id)) {
+    const TTreeNode* selectAll = fForm->SearchPages().Shown() && !rows.empty() ? rows[0] : nullptr;
+    if (selectAll) rows.assign(selectAll->Children().begin(), selectAll->Children().end());
+    size_t checked = 0, mixed = 0;
+    for (TTreeNode* row : rows) {
+      const S expected = aTicks.at(row->Entry()->id);
+      if (row->CheckState() != expected) {
         out << "the file list shows " << row->Entry()->id << " " << TickName(row->CheckState());
         return out.str();
       }
+      checked += expected == kCh ? 1 : 0;
+      mixed += expected == kMix ? 1 : 0;
+    }
+    // "Select all" sums up its page: checked when every result is, unchecked
+    // when none is ticked or mixed, else mixed.
+    const S page = !rows.empty() && checked == rows.size() ? kCh : checked == 0 && mixed == 0 ? kUn : kMix;
+    if (selectAll && selectAll->CheckState() != page) {
+      out << "\"Select all\" shows " << TickName(selectAll->CheckState()) << ", not " << TickName(page);
+      return out.str();
+    }
     return std::nullopt;
   }
 
@@ -153,7 +166,7 @@ private:
 };
 
 TEST(TickRuleInTheWindow, HoldsAfterEveryStepOfRandomSessions) {
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
     TTestDir dir;
     TSession session(seed, dir.Path("disk.orcarep"));
     std::map<qint64, S> ticks = EffectiveTicks(session.DB(), session.Drive());
