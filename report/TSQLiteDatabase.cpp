@@ -104,6 +104,25 @@ QString TSQLiteStatement::ColumnText(int aCol) const {
 
 // ---- connection -----------------------------------------------------------
 
+namespace {
+// A report comes from outside: its schema may carry triggers that undo or
+// widen what the program writes, views in the place of its tables, and
+// expressions that call functions. The program needs none of them, so they
+// are switched off on every connection, and so is every way for SQL to
+// corrupt the file on purpose or to load code.
+bool Harden(sqlite3* aDB) {
+  constexpr int kSettings[][2] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},   {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+      {SQLITE_DBCONFIG_ENABLE_VIEW, 0}, {SQLITE_DBCONFIG_ENABLE_FKEY, 0},    {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+  };
+  for (const auto& [option, value] : kSettings) {
+    int now = -1;
+    if (sqlite3_db_config(aDB, option, value, &now) != SQLITE_OK || now != value) return false;
+  }
+  return true;
+}
+}  // namespace
+
 TSQLiteConnection::~TSQLiteConnection() { Close(); }
 
 void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
@@ -124,6 +143,11 @@ void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
     throw ESQLiteError(message, rc);
   }
   sqlite3_extended_result_codes(db, 1);
+  if (!Harden(db)) {
+    const std::string message = messageOf(db, SQLITE_ERROR);
+    sqlite3_close(db);
+    throw ESQLiteError(message);
+  }
   // Another program holding the file briefly is waited for, not reported at once.
   sqlite3_busy_timeout(db, 2000);
   fDB = db;

@@ -79,7 +79,12 @@ public:
   TSQLiteConnection(const TSQLiteConnection&) = delete;
   TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
 
-  // Opens with a page size of 4096 bytes for a new file and a cache of 10000 pages.
+  // Opens with a page size of 4096 bytes for a new file and a cache of 10000
+  // pages, with the database's own code switched off (a report is outside
+  // input): its triggers never fire, its views cannot be read, its schema
+  // may call only harmless functions, foreign-key actions and extension
+  // loading are off, and SQL cannot corrupt the file on purpose (defensive).
+  // Throws when the engine refuses one of these settings.
   void Open(const QString& aPath, TOpenMode aMode = TOpenMode::ReadWriteCreate);
   void Close();
   bool IsOpen() const { return fDB != nullptr; }
