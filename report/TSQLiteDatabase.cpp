@@ -52,6 +52,26 @@ void TSQLiteStatement::BindInt64(int aPos, qint64 aValue) { Check(sqlite3_bind_i
 
 void TSQLiteStatement::BindText(int aPos, const QString& aValue) { BindUtf8(aPos, aValue.toUtf8()); }
 
+void TSQLiteStatement::BindGivenText(int aPos, const QString& aValue) {
+  for (qsizetype i = 0; i < aValue.size(); ++i) {
+    const char16_t code = aValue[i].unicode();
+    if (QChar::isHighSurrogate(code) && i + 1 < aValue.size() && aValue[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (!QChar::isSurrogate(code)) continue;
+    const QString what = code >= 0xDC80 && code <= 0xDCFF
+                             ? QStringLiteral("the byte 0x%1, which is no UTF-8").arg(code - 0xDC00, 2, 16)
+                             : QStringLiteral("a lone surrogate U+%1").arg(int(code), 4, 16);
+    throw ESQLiteError(QStringLiteral("The text holds %1 (character %2): only UTF-8 text can be stored.")
+                           .arg(what)
+                           .arg(i + 1)
+                           .toStdString(),
+                       SQLITE_MISMATCH);
+  }
+  BindText(aPos, aValue);
+}
+
 void TSQLiteStatement::BindUtf8(int aPos, const QByteArray& aValue) {
   // An empty text binds an empty string, never NULL.
   Check(sqlite3_bind_text(fStmt, aPos, aValue.constData() ? aValue.constData() : "", int(aValue.size()),

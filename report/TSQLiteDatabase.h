@@ -39,6 +39,11 @@ public:
 
   void BindInt64(int aPos, qint64 aValue);
   void BindText(int aPos, const QString& aValue);  // bound as UTF-8
+  // Binds as UTF-8 a text that must be stored as it was given (a comment).
+  // Bytes that are not UTF-8 (kept in a text as U+DC80 to U+DCFF, see
+  // NativePath) and other lone surrogates have no UTF-8 form: such a text is
+  // refused with the reason (SQLITE_MISMATCH), never stored with "?" for them.
+  void BindGivenText(int aPos, const QString& aValue);
   void BindUtf8(int aPos, const QByteArray& aValue);
   void BindNull(int aPos);
 
