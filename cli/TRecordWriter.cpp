@@ -11,6 +11,12 @@ TRecordWriter::TRecordWriter(std::ostream& aOut, TOutputFormat aFormat, const QS
   fOut << header.join(QLatin1Char('\t')).toStdString() << '\n';
 }
 
+namespace {
+// What a terminal may take for a command (ESC starts one; U+009B is one):
+// the C0 controls, DEL and the C1 controls.
+bool isControl(char16_t aCode) { return aCode < 0x20 || (aCode >= 0x7F && aCode <= 0x9F); }
+}  // namespace
+
 QString TRecordWriter::TsvField(const QString& aText) {
   QString field;
   field.reserve(aText.size());
@@ -29,7 +35,11 @@ QString TRecordWriter::TsvField(const QString& aText) {
         field += QLatin1String("\\r");
         break;
       default:
-        field += c;
+        if (isControl(c.unicode()))
+          for (const char byte : QString(c).toUtf8())
+            field += QStringLiteral("\\%1").arg(uchar(byte), 3, 8, QLatin1Char('0'));
+        else
+          field += c;
     }
   }
   return field;
@@ -63,7 +73,7 @@ QString TRecordWriter::JsonString(const QString& aText) {
         literal += QLatin1String("\\t");
         break;
       default:
-        if (code < 0x20)
+        if (isControl(code))
           literal += QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0'));
         else
           literal += c;

@@ -18,7 +18,10 @@ using TFieldValue = std::variant<qint64, bool, QString>;
 // Prints records with a fixed list of columns to a stream, as text in UTF-8.
 // In TSV the header is printed at once, even when no record follows; a flag
 // prints as "yes" or "no"; a backslash, tab, line feed and carriage return
-// inside a text print as \\, \t, \n and \r, so every record stays one line.
+// inside a text print as \\, \t, \n and \r, so every record stays one line,
+// and every other control character (ESC, DEL, the C1 controls) as the
+// octal values of its UTF-8 bytes (\033), as "ls -b" does: a file name
+// never sends the terminal a command.
 class TRecordWriter {
 public:
   TRecordWriter(std::ostream& aOut, TOutputFormat aFormat, const QStringList& aColumns);

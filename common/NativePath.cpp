@@ -111,8 +111,10 @@ QString Absolute(const QString& aPath) {
   return QDir::cleanPath(path);
 }
 
-QString Canonical(const QString& aPath) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(ToBytes(aPath).constData(), nullptr), &std::free);
+QString Canonical(const QString& aPath, int* aError) {
+  const QByteArray path = ToBytes(aPath);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.constData(), nullptr), &std::free);
+  if (aError) *aError = real ? 0 : errno;
   return real ? FromBytes(QByteArrayView(real.get())) : QString();
 }
 
@@ -138,7 +140,37 @@ unsigned Mode(const QString& aPath) {
 
 bool IsWritable(const QString& aPath) { return ::access(ToBytes(aPath).constData(), W_OK) == 0; }
 
-bool SetMode(const QString& aPath, unsigned aMode) { return ::chmod(ToBytes(aPath).constData(), aMode) == 0; }
+TOwnershipCalls& OwnershipCalls() {
+  static TOwnershipCalls calls{
+      [](const char* aPath, unsigned aMode) { return ::chmod(aPath, mode_t(aMode)); },
+      [](const char* aPath, unsigned aUid, unsigned aGid) { return ::chown(aPath, uid_t(aUid), gid_t(aGid)); }};
+  return calls;
+}
+
+namespace {
+// The errors of a file system that keeps no owners or modes.
+bool keepsNone(int aError) { return aError == ENOSYS || aError == ENOTSUP || aError == EOPNOTSUPP; }
+}  // namespace
+
+bool SetMode(const QString& aPath, unsigned aMode) {
+  const QByteArray path = ToBytes(aPath);
+  struct stat status;
+  if (::stat(path.constData(), &status) != 0) return false;
+  if ((status.st_mode & 07777) == aMode) return true;
+  if (OwnershipCalls().chmod(path.constData(), aMode) == 0) return true;
+  // Changing the mode of one's own file is refused only where none is kept.
+  return keepsNone(errno) || errno == EPERM;
+}
+
+bool SetOwner(const QString& aPath, unsigned aUid, unsigned aGid) {
+  const QByteArray path = ToBytes(aPath);
+  struct stat status;
+  if (::stat(path.constData(), &status) != 0) return false;
+  if (status.st_uid == aUid && status.st_gid == aGid) return true;
+  if (OwnershipCalls().chown(path.constData(), aUid, aGid) == 0) return true;
+  // EPERM here is a real change that this process may not make.
+  return keepsNone(errno);
+}
 
 int Open(const QString& aPath, int aFlags, unsigned aMode) {
   return ::open(ToBytes(aPath).constData(), aFlags | O_CLOEXEC, aMode);

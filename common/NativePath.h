@@ -27,8 +27,9 @@ QStringList Arguments(int argc, char** argv);
 // aPath made absolute against the working folder, "." and ".." resolved in
 // the text (links are not followed).
 QString Absolute(const QString& aPath);
-// Every link followed to the end; empty when the file does not exist.
-QString Canonical(const QString& aPath);
+// Every link followed to the end; empty when there is no such file, with
+// the system's error number (ENOENT, ELOOP, ENAMETOOLONG, ...) in aError.
+QString Canonical(const QString& aPath, int* aError = nullptr);
 // The absolute folder that holds aPath, and the last part of its name.
 QString FolderOf(const QString& aPath);
 QString FileName(const QString& aPath);
@@ -36,11 +37,27 @@ QString FileName(const QString& aPath);
 bool Exists(const QString& aPath);
 // Removes the name; false when it could not.
 bool Remove(const QString& aPath);
-// The file's mode bits (0 when it cannot be read), whether this process may
-// write it, and giving it aMode.
+// The file's mode bits (0 when it cannot be read) and whether this process
+// may write it.
 unsigned Mode(const QString& aPath);
 bool IsWritable(const QString& aPath);
+
+// Gives aPath the mode aMode, or the owner aUid and group aGid, where it has
+// them not already. A file system that keeps no modes or owners (FAT: every
+// file shows the owner and mode the volume was mounted with, and the calls
+// fail with ENOSYS, ENOTSUP or, for a mode, EPERM) counts as done. False,
+// with errno set, when a real change was refused or failed.
 bool SetMode(const QString& aPath, unsigned aMode);
+bool SetOwner(const QString& aPath, unsigned aUid, unsigned aGid);
+
+// The system calls behind SetMode and SetOwner. Tests put stand-ins here that
+// fail as a file system without owners and modes does; nothing else changes
+// them.
+struct TOwnershipCalls {
+  int (*chmod)(const char* aPath, unsigned aMode);
+  int (*chown)(const char* aPath, unsigned aUid, unsigned aGid);
+};
+TOwnershipCalls& OwnershipCalls();
 
 // Opens aPath with open(2) flags; -1 with errno set when it cannot.
 int Open(const QString& aPath, int aFlags, unsigned aMode = 0600);

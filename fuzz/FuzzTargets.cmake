@@ -12,6 +12,7 @@ function(kestrel_fuzz_targets command)
   cmake_language(CALL ${command} open_report FuzzOpenReport.cpp kestrel_browse kestrel_marks kestrel_search_core
                  kestrel_report)
   cmake_language(CALL ${command} export FuzzExport.cpp kestrel_reportwriter kestrel_report)
+  cmake_language(CALL ${command} hostile_schema FuzzHostileSchema.cpp kestrel_cli kestrel_reportwriter)
   # The tick rule's brute-force reading is the tests' (tests/marks/TickRuleCheck).
   cmake_language(CALL ${command} tick_sequence FuzzTickSequence.cpp kestrel_tickcheck kestrel_reportwriter kestrel_marks)
 endfunction()

@@ -157,13 +157,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           const qint64 id = drive.items[size_t(input.InRange(0, qint64(drive.items.size()) - 1))];
           const QString text = input.Text(24);
           done += "\n  comment " + std::to_string(id);
-          SaveComment(report, text, id);
+          // A text with a lone surrogate (a byte that is no UTF-8) has no
+          // UTF-8 form: the store refuses it; any other it keeps as UTF-8.
+          QString earlier;
+          ReadComment(db, earlier, id);
+          bool refused = false;
+          try {
+            SaveComment(report, text, id);
+          } catch (const ESQLiteError& e) {
+            if ((e.Code() & 0xff) != SQLITE_MISMATCH) throw;
+            refused = true;
+          }
           QString back;
           ReadComment(db, back, id);
-          // What the store keeps: the text as UTF-8 (a lone surrogate cannot
-          // be written and becomes U+FFFD).
-          const QString stored = QString::fromUtf8(text.toUtf8());
-          if (back != stored) {
+          const QString stored = refused ? earlier : QString::fromUtf8(text.toUtf8());
+          if (refused == text.isValidUtf16()) {
+            problem = refused ? "a comment of valid UTF-16 was refused" : "a comment with a lone surrogate was stored";
+          } else if (back != stored) {
             problem = "the comment reads back as";
             for (const QChar c : back) *problem += " " + std::to_string(c.unicode());
             *problem += ", not";

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -315,6 +316,61 @@ void searchQuerySeeds() {
 }
 }  // namespace
 
+// The layout FuzzHostileSchema reads: the tick table the report brings (0:
+// the program's own), the schema objects (table, kind, the kind's choices),
+// then the actions (item, kind, the kind's values).
+void hostileSchemaSeeds() {
+  auto tick = [](TFuzzSeed& aSeed, int aItem, bool aChecked) {
+    aSeed.InRange(aItem, 1, 6).InRange(0, 0, 3).Bool(aChecked);
+  };
+  auto comment = [](TFuzzSeed& aSeed, int aItem, const QByteArray& aText) {
+    aSeed.InRange(aItem, 1, 6).InRange(2, 0, 3).Bytes(aText, 12);
+  };
+  auto exportNow = [](TFuzzSeed& aSeed) { aSeed.InRange(1, 1, 6).InRange(3, 0, 3); };
+  {
+    // Triggers that undo every tick, wipe the drive and refuse every write.
+    TFuzzSeed seed;
+    seed.InRange(0, 0, 3).InRange(3, 0, 10);
+    seed.InRange(0, 0, 2).InRange(0, 0, 5).InRange(1, 0, 1).InRange(0, 0, 2).InRange(0, 0, 6);
+    seed.InRange(0, 0, 2).InRange(0, 0, 5).InRange(0, 0, 1).InRange(1, 0, 2).InRange(1, 0, 6);
+    seed.InRange(1, 0, 2).InRange(0, 0, 5).InRange(0, 0, 1).InRange(2, 0, 2).InRange(6, 0, 6);
+    seed.InRange(4, 1, 8);
+    tick(seed, 1, true);
+    tick(seed, 4, false);
+    comment(seed, 5, "keep");
+    exportNow(seed);
+    put("hostile_schema", "undoing_triggers", seed.Data());
+  }
+  {
+    // Views with triggers, expression and partial indexes, generated columns,
+    // a table that copies others on every tick.
+    TFuzzSeed seed;
+    seed.InRange(0, 0, 3).InRange(5, 0, 10);
+    seed.InRange(0, 0, 2).InRange(1, 0, 5).InRange(1, 0, 6);
+    seed.InRange(0, 0, 2).InRange(2, 0, 5).InRange(0, 0, 4).InRange(1, 0, 1);
+    seed.InRange(1, 0, 2).InRange(3, 0, 5).InRange(0, 0, 1).InRange(2, 0, 3);
+    seed.InRange(2, 0, 2).InRange(4, 0, 5).InRange(3, 1, 9);
+    seed.InRange(1, 0, 2).InRange(5, 0, 5);
+    seed.InRange(3, 1, 8);
+    tick(seed, 3, true);
+    comment(seed, 2, "first");
+    exportNow(seed);
+    put("hostile_schema", "views_indexes_generated", seed.Data());
+  }
+  for (int own = 1; own <= 3; ++own) {
+    // The report's own tick table: generated columns, a check, a unique index.
+    TFuzzSeed seed;
+    seed.InRange(own, 0, 3).InRange(1, 0, 10);
+    seed.InRange(0, 0, 2).InRange(0, 0, 5).InRange(1, 0, 1).InRange(1, 0, 2).InRange(2, 0, 6);
+    seed.InRange(4, 1, 8);
+    tick(seed, 1, true);
+    tick(seed, 2, false);
+    comment(seed, 4, "note");
+    exportNow(seed);
+    put("hostile_schema", ("own_tick_table_" + std::to_string(own)).c_str(), seed.Data());
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: kestrel-fuzz-seeds OUTDIR\n");
@@ -330,6 +386,7 @@ int main(int argc, char** argv) {
     searchQuerySeeds();
     exportSeeds();
     tickSequenceSeeds();
+    hostileSchemaSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s\n", e.what());
     return 1;

@@ -6,6 +6,10 @@
 
 void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
   TSQLiteConnection& db = aReport.DB();
+  // A text that cannot be stored as given is refused before anything is written.
+  TSQLiteStatement write(db, MarksSql::CommentWrite);
+  write.BindGivenText(1, aText);
+  write.BindInt64(2, aId);
   bool hasRow = false;
   {
     TSQLiteStatement probe(db, MarksSql::FillInts(MarksSql::CommentRowProbe, {aId}));
@@ -13,9 +17,6 @@ void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
   }
   // The item gets a row in the tick it shows now, which changes no tick.
   if (!hasRow) EnsureCheckRow(aReport, aId);
-  TSQLiteStatement write(db, MarksSql::CommentWrite);
-  write.BindText(1, aText);
-  write.BindInt64(2, aId);
   write.Step();
 }
 

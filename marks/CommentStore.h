@@ -12,7 +12,8 @@
 // Stores aText as aId's comment (an empty text is stored as an empty string,
 // not NULL). An item without a row first gets one in the tick it shows, and
 // so do the ancestors it inherits that tick through (EnsureCheckRow); no tick
-// changes.
+// changes. A text with bytes that are not UTF-8 is refused with the reason
+// before anything is written (TSQLiteStatement::BindGivenText).
 void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId);
 
 // The comment stored for aId; see TCommentReader::Read. Prepares its statement

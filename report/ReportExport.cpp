@@ -68,11 +68,15 @@ void CloseExportBase(TSQLiteConnection& aExport) {
 void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
   const QString folder = NativePath::FolderOf(aExportPath);
   const QString name = NativePath::FileName(aExportPath);
-  // What a killed export left beside it goes.
-  ReportFiles::RemoveStaleLeftovers(folder, {NativePath::PatternFor(name) + QLatin1String(".??????")});
+  // What a killed export left beside it goes (named after the export by
+  // earlier versions).
+  const QString tempPrefix = QString::fromLatin1(ReportFiles::kExportTempPrefix) + QLatin1Char('.');
+  ReportFiles::RemoveStaleLeftovers(
+      folder, {tempPrefix + QLatin1String("??????"), NativePath::PatternFor(name) + QLatin1String(".??????")});
+  const ReportFiles::TLockedTempFile tempFile(folder, tempPrefix);
+  const QString& tempPath = tempFile.Path();
+  if (tempPath.isEmpty()) throw std::runtime_error(tempFile.Error().toStdString());
   QString error;
-  const QString tempPath = NativePath::CreateTempFile(folder, name + QLatin1Char('.'), error);
-  if (tempPath.isEmpty()) throw std::runtime_error(error.toStdString());
   // A temporary file is its owner's alone; a new export gets the mode any new
   // file gets (an existing one keeps its own when it is replaced).
   if (!NativePath::SetMode(tempPath, ReportFiles::NewFileMode())) {
@@ -80,7 +84,6 @@ void ExportMarks(const QString& aExportPath, TSQLiteConnection& aSource) {
     NativePath::Remove(tempPath);
     throw std::runtime_error(error.toStdString());
   }
-  const ReportFiles::TFileLock inUse(tempPath);
   try {
     TSQLiteConnection exportDB;
     CreateExportBase(exportDB, tempPath, SourcePath(aSource));

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "common/NativePath.h"
 
@@ -25,10 +24,22 @@ bool syncPath(const QString& aPath, int aFlags) {
 }
 }  // namespace
 
-QString CreateUnpackTempFile(const QString& aReportPath, QString& aError) {
-  // Beside the report: a rename works only within one file system.
-  return NativePath::CreateTempFile(NativePath::FolderOf(aReportPath), QString::fromLatin1(kUnpackTempPrefix) + '.',
-                                    aError);
+QString UnpackTempPrefix() { return QString::fromLatin1(kUnpackTempPrefix) + QLatin1Char('.'); }
+
+TLockedTempFile::TLockedTempFile(const QString& aFolder, const QString& aPrefix) {
+  // A cleaner that came between the creation and the lock holds the lock or
+  // has removed the name: a later try gets a name of its own.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const QString path = NativePath::CreateTempFile(aFolder, aPrefix, fError);
+    if (path.isEmpty()) return;
+    auto lock = std::make_unique<TFileLock>(path);
+    if (lock->Locked() && lock->StillTheSame(path)) {
+      fPath = path;
+      fLock = std::move(lock);
+      return;
+    }
+  }
+  fError = QStringLiteral("No temporary file could be kept in the folder: another program removes them.");
 }
 
 bool ReplaceFileAtomically(const QString& aTempPath, const QString& aTargetPath, QString& aError) {
@@ -78,17 +89,11 @@ bool TFileLock::StillTheSame(const QString& aPath) const {
          now.st_mtim.tv_sec == fStatus.st_mtim.tv_sec && now.st_mtim.tv_nsec == fStatus.st_mtim.tv_nsec;
 }
 
-namespace {
-// When this process started, near enough: before any file it writes.
-const std::time_t kProcessStart = std::time(nullptr);
-}  // namespace
-
 void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns) {
   for (const QString& file : NativePath::FilesMatching(aFolder, aPatterns)) {
     struct stat status;
     if (::lstat(NativePath::ToBytes(file).constData(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     if (file.endsWith(QLatin1String("-journal"))) continue;
-    if (status.st_mtime >= kProcessStart) continue;
     {
       const TFileLock lock(file);
       if (!lock.Locked() || !NativePath::Remove(file)) continue;

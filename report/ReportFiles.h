@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Putting a new file (an unpacked report, an export) in the place of an old
 // one without ever risking the old one.
@@ -11,11 +12,11 @@ namespace ReportFiles {
 
 // Name prefix of the file an unpack writes before it replaces the report.
 inline constexpr const char* kUnpackTempPrefix = "tempOrcaBaseFile";
-
-// Creates a new, empty, uniquely named temporary file beside aReportPath and
-// returns its path; on failure returns empty text and sets aError to the
-// system's reason.
-QString CreateUnpackTempFile(const QString& aReportPath, QString& aError);
+// Name prefix of the file an export writes before it replaces the export
+// file. Short and fixed, whatever the export's name: the temporary file and
+// its journal ("-journal" more) fit the system's 255 bytes for every export
+// name that fits itself.
+inline constexpr const char* kExportTempPrefix = "tempKestrelExport";
 
 // Makes aTempPath durable and renames it over aTargetPath in one atomic step,
 // keeping the target's permissions when it is a file that exists. A symbolic
@@ -49,9 +50,35 @@ private:
   struct stat fStatus {};
 };
 
+// A new, empty, uniquely named file aFolder/aPrefix followed by six random
+// characters, readable and writable by its owner only, and locked
+// (TFileLock) for as long as the object lives. It is locked before anyone
+// can take it for a leftover: a file that RemoveStaleLeftovers took between
+// its creation and its lock is given up and another one made.
+class TLockedTempFile {
+public:
+  TLockedTempFile(const QString& aFolder, const QString& aPrefix);
+  TLockedTempFile(const TLockedTempFile&) = delete;
+  TLockedTempFile& operator=(const TLockedTempFile&) = delete;
+
+  // Empty when no file could be made; Error() says why.
+  const QString& Path() const { return fPath; }
+  const QString& Error() const { return fError; }
+
+private:
+  QString fPath;
+  QString fError;
+  std::unique_ptr<TFileLock> fLock;
+};
+
+// The temporary file of an unpack: beside aReportPath (a rename works only
+// within one file system), named kUnpackTempPrefix and a dot.
+QString UnpackTempPrefix();
+
 // Removes this program's own leftovers in aFolder: files whose names match
-// one of the shell patterns aPatterns, last written before this
-// process started, and locked by nobody (TFileLock); a "-journal" beside
+// one of the shell patterns aPatterns and that nobody holds locked
+// (TFileLock), whatever their age: those who write such a file lock it from
+// its creation on, and a killed process holds no lock. A "-journal" beside
 // such a file goes with it. What cannot be removed stays.
 void RemoveStaleLeftovers(const QString& aFolder, const QStringList& aPatterns);
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 constexpr qint64 kPiece = 64 * 1024;
@@ -15,20 +16,44 @@ struct TInflater {
     if (initialised) inflateEnd(&zs);
   }
 };
-}  // namespace
 
-namespace {
 // The first bytes of every SQLite database.
 const char kDatabaseHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr qint64 kHeaderSize = 16;
-// A stream that grows past this size to more than kMaxRatio times what it
-// has read is no report: deflate packs a report's pages a few times, a
-// stream of nothing but repeats (a "bomb") about a thousand times.
-constexpr qint64 kRatioFreeSize = 64 * 1024 * 1024;
-constexpr qint64 kMaxRatio = 200;
+
+std::string sizeText(qint64 aBytes) {
+  return aBytes >= qint64(1) << 30 ? std::to_string(aBytes >> 30) + " GiB" : std::to_string(aBytes >> 20) + " MiB";
+}
+
+// Refuses the next piece where it would pass a limit. The disk's room is
+// asked once per kRoomStep written, and must keep the margin free after the
+// next kRoomStep as well.
+class TWriteBudget {
+public:
+  explicit TWriteBudget(const TUnpackLimits& aLimits) : fLimits(aLimits) {}
+
+  void Allow(qint64 aWrittenAfter) {
+    if (aWrittenAfter > fLimits.hardCap)
+      throw EUnpackError("The report file unpacks to more than " + sizeText(fLimits.hardCap) +
+                         ", the most this program unpacks");
+    if (!fLimits.freeRoom || aWrittenAfter < fNextRoomCheck) return;
+    const qint64 room = fLimits.freeRoom();
+    if (room - kRoomStep < fLimits.keepFree)
+      throw EUnpackNoRoom("The disk is too full to unpack the report: it would keep less than " +
+                          sizeText(fLimits.keepFree) + " free (" + sizeText(aWrittenAfter) +
+                          " unpacked so far). Free space on the disk and open it again");
+    fNextRoomCheck = aWrittenAfter + kRoomStep;
+  }
+
+private:
+  static constexpr qint64 kRoomStep = 1 << 20;
+  const TUnpackLimits& fLimits;
+  qint64 fNextRoomCheck = 0;
+};
 }  // namespace
 
-void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qint64)>& aProgress) {
+void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qint64)>& aProgress,
+                   const TUnpackLimits& aLimits) {
   TInflater inflater;
   if (inflateInit2(&inflater.zs, 15) != Z_OK) throw EUnpackError("The decompressor could not be started");
   inflater.initialised = true;
@@ -36,6 +61,7 @@ void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qin
 
   auto in = std::make_unique<char[]>(kPiece);
   auto out = std::make_unique<char[]>(kPiece);
+  TWriteBudget budget(aLimits);
   qint64 totalRead = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
@@ -57,8 +83,7 @@ void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qin
       if (before < kHeaderSize && have > 0 &&
           std::memcmp(out.get(), kDatabaseHeader + before, size_t(qMin(have, kHeaderSize - before))) != 0)
         throw EUnpackError("The report file holds no report");
-      if (qint64(zs.total_out) > kRatioFreeSize && qint64(zs.total_out) > kMaxRatio * qint64(zs.total_in))
-        throw EUnpackError("The report file unpacks to far more than a report could hold");
+      budget.Allow(qint64(zs.total_out));
       if (have > 0 && aOut.write(out.get(), have) != have)
         throw EUnpackError("The unpacked report could not be written");
       // Z_BUF_ERROR only says no progress was possible with this input: read more.

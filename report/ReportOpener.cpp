@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "report/ReportProbe.h"
 #include "report/ReportSchema.h"
 #include "report/TSQLiteDatabase.h"
+#include "report/UnpackSignalCleanup.h"
 
 namespace ReportOpener {
 namespace {
@@ -56,6 +58,18 @@ void openFile(QFile& aFile, const QString& aPath, int aFlags, QIODevice::OpenMod
 }
 }  // namespace
 
+TUnpackLimits LimitsFor(int aFd) {
+  TUnpackLimits limits;
+  struct statvfs disk;
+  if (::fstatvfs(aFd, &disk) != 0) return limits;  // the cap alone; a full disk still fails the write
+  limits.keepFree = qMin(kKeepFree, qint64(disk.f_blocks) * qint64(disk.f_frsize) / 16);
+  limits.freeRoom = [aFd] {
+    struct statvfs now;
+    return ::fstatvfs(aFd, &now) == 0 ? qint64(now.f_bavail) * qint64(now.f_frsize) : qint64(0);
+  };
+  return limits;
+}
+
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress) {
   QFile source;
   openFile(source, aSource, O_RDONLY, QIODevice::ReadOnly);
@@ -64,21 +78,42 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
   const qint64 total = source.size();
   try {
     TWholeWriter writer(dest);
-    InflateReport(source, writer, [&](qint64 aRead) {
-      if (aProgress) aProgress(aRead, total);
-    });
+    InflateReport(
+        source, writer,
+        [&](qint64 aRead) {
+          if (aProgress) aProgress(aRead, total);
+        },
+        LimitsFor(dest.handle()));
     if (!dest.flush()) throw EUnpackError(dest.errorString().toStdString());
     dest.close();
     if (dest.error() != QFileDevice::NoError) throw EUnpackError(dest.errorString().toStdString());
+  } catch (const EUnpackNoRoom& e) {
+    throw EUnpackWriteError(e.what());
   } catch (const EUnpackError&) {
     if (dest.error() == QFileDevice::NoError) throw;
     throw EUnpackWriteError("The unpacked report could not be written: " + dest.errorString().toStdString());
   }
 }
 
+QString UnreachableReason(int aError) {
+  switch (aError) {
+    case ENOENT:
+    case ENOTDIR:
+      return QStringLiteral("The file does not exist.");
+    case ELOOP:
+      return QStringLiteral("Its path runs into a loop of symbolic links (or a chain of more than 40 of them).");
+    case ENAMETOOLONG:
+      return QStringLiteral("Its path is too long: more than 4096 bytes, or a name of more than 255.");
+    default:
+      return QStringLiteral("It cannot be reached: ") + QString::fromLocal8Bit(std::strerror(aError)) +
+             QLatin1Char('.');
+  }
+}
+
 QString RealReportPath(const QString& aPath) {
-  const QString real = NativePath::Canonical(aPath);  // every link followed, to the end
-  if (real.isEmpty()) throw EReportOpenError(QStringLiteral("The file does not exist."));
+  int error = 0;
+  const QString real = NativePath::Canonical(aPath, &error);  // every link followed, to the end
+  if (real.isEmpty()) throw EReportOpenError(UnreachableReason(error));
   struct stat status;
   if (::stat(NativePath::ToBytes(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
     throw EReportOpenError(QStringLiteral("It is no regular file."));
@@ -107,17 +142,19 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   // Another opener may have unpacked it since it was looked at: nothing to do.
   if (ReportProbe::HasDatabaseHeader(path) && ReportProbe::IsUnpackedReport(path)) return;
   // What a killed unpack left beside it goes.
-  ReportFiles::RemoveStaleLeftovers(NativePath::FolderOf(path),
-                                    {QString::fromLatin1(ReportFiles::kUnpackTempPrefix) + QLatin1String(".*")});
-  QString error;
-  const QString temp = ReportFiles::CreateUnpackTempFile(path, error);
-  if (temp.isEmpty()) throw EReportOpenError(error);
-  const ReportFiles::TFileLock tempInUse(temp);
+  const QString folder = NativePath::FolderOf(path);
+  ReportFiles::RemoveStaleLeftovers(folder, {ReportFiles::UnpackTempPrefix() + QLatin1String("*")});
+  // Beside the report: a rename works only within one file system.
+  const ReportFiles::TLockedTempFile tempFile(folder, ReportFiles::UnpackTempPrefix());
+  const QString& temp = tempFile.Path();
+  if (temp.isEmpty()) throw EReportOpenError(tempFile.Error());
+  const UnpackSignalCleanup::TArmed removedWhenStopped(temp);
   // The unpacked report stays its owner's (and group's); where this process
-  // may not give it to them, nothing is changed.
+  // may not give it to them, nothing is changed. A file system without
+  // owners (FAT) has nothing to give.
   struct stat owner;
   if (::stat(NativePath::ToBytes(path).constData(), &owner) != 0 ||
-      ::chown(NativePath::ToBytes(temp).constData(), owner.st_uid, owner.st_gid) != 0) {
+      !NativePath::SetOwner(temp, owner.st_uid, owner.st_gid)) {
     NativePath::Remove(temp);
     throw EReportOpenError(QString::fromLatin1(OtherOwnerText));
   }
@@ -146,6 +183,7 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
     throw EReportOpenError(QString::fromLatin1(ChangedWhileUnpackingText));
   }
   // Removes the temporary file itself when it fails.
+  QString error;
   if (!ReportFiles::ReplaceFileAtomically(temp, path, error)) throw EReportOpenError(error);
 }
 

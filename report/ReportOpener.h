@@ -60,8 +60,18 @@ public:
 // aProgress: input bytes read so far and the size of the packed file.
 using TInflateProgress = std::function<void(qint64 aRead, qint64 aTotal)>;
 
-// Inflates the packed report aSource into aDest (emptied first), in pieces.
-// Throws EUnpackError with the reason; EUnpackWriteError when writing aDest failed.
+// What an unpack leaves free on the disk it writes to: 64 MiB, or a
+// sixteenth of a smaller file system.
+inline constexpr qint64 kKeepFree = qint64(64) << 20;
+
+// The limits of an unpack into the open file aFd: TUnpackLimits' hard cap,
+// and room on its disk that keeps kKeepFree free.
+TUnpackLimits LimitsFor(int aFd);
+
+// Inflates the packed report aSource into aDest (emptied first), in pieces,
+// within LimitsFor(aDest). Throws EUnpackError with the reason;
+// EUnpackWriteError when writing aDest failed or would leave the disk too
+// full.
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress = {});
 
 // How UnpackInPlace inflates (source, destination); throws on failure. A
@@ -73,6 +83,9 @@ using TInflateStep = std::function<void(const QString& aSource, const QString& a
 // it is no regular file (a folder, a pipe, a device), which nothing may
 // read or wait on.
 QString RealReportPath(const QString& aPath);
+// Why a path names no file the program can reach, from the system's error
+// number of following it (ENOENT, ELOOP, ENAMETOOLONG, EACCES, ...).
+QString UnreachableReason(int aError);
 
 // Unpacks the packed report at aPath in place: the file it stands for
 // (RealReportPath) is inflated into a new temporary file beside it (aInflate,

@@ -49,7 +49,18 @@ bool HasDatabaseHeader(const QString& aPath) {
 qint64 ReadReportVersion(const QString& aPath) {
   TSQLiteConnection db(aPath, TSQLiteConnection::TOpenMode::ReadOnly);
   TSQLiteStatement query = db.Prepare(ReportSchema::ReportVersionQuery);
-  return query.Step() ? query.ColumnInt64(0) : 0;
+  if (!query.Step()) return 0;
+  if (query.ColumnType(0) == SQLITE_INTEGER) return query.ColumnInt64(0);
+  // Compared as a number, not by the engine's reading of a text as an
+  // integer, which takes "1.5" and "1abc" for 1.
+  bool whole = false;
+  const QString text = query.ColumnText(0).trimmed();
+  const qint64 version = text.toLongLong(&whole);
+  if (whole) return version;
+  bool number = false;
+  const double value = text.toDouble(&number);
+  const bool integral = number && value == double(qint64(value)) && qAbs(value) < 9.0e15;
+  return integral ? qint64(value) : 0;
 }
 
 }  // namespace ReportProbe

@@ -18,8 +18,10 @@ bool IsUnpackedReport(const QString& aPath);
 // zlib stream) never does.
 bool HasDatabaseHeader(const QString& aPath);
 
-// The report version ("version" item of information as an integer, 0 when the
-// item is missing). Throws ESQLiteError when the file cannot be read as a report.
+// The report version: the "version" item of information as a whole number
+// ("1", " 1", "1.0" or the integer 1 give 1), 0 when the item is missing or
+// is no whole number ("1.5", "1abc", "one"), which matches no version.
+// Throws ESQLiteError when the file cannot be read as a report.
 qint64 ReadReportVersion(const QString& aPath);
 
 }  // namespace ReportProbe

@@ -52,6 +52,26 @@ void TSQLiteStatement::BindInt64(int aPos, qint64 aValue) { Check(sqlite3_bind_i
 
 void TSQLiteStatement::BindText(int aPos, const QString& aValue) { BindUtf8(aPos, aValue.toUtf8()); }
 
+void TSQLiteStatement::BindGivenText(int aPos, const QString& aValue) {
+  for (qsizetype i = 0; i < aValue.size(); ++i) {
+    const char16_t code = aValue[i].unicode();
+    if (QChar::isHighSurrogate(code) && i + 1 < aValue.size() && aValue[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (!QChar::isSurrogate(code)) continue;
+    const QString what = code >= 0xDC80 && code <= 0xDCFF
+                             ? QStringLiteral("the byte 0x%1, which is no UTF-8").arg(code - 0xDC00, 2, 16)
+                             : QStringLiteral("a lone surrogate U+%1").arg(int(code), 4, 16);
+    throw ESQLiteError(QStringLiteral("The text holds %1 (character %2): only UTF-8 text can be stored.")
+                           .arg(what)
+                           .arg(i + 1)
+                           .toStdString(),
+                       SQLITE_MISMATCH);
+  }
+  BindText(aPos, aValue);
+}
+
 void TSQLiteStatement::BindUtf8(int aPos, const QByteArray& aValue) {
   // An empty text binds an empty string, never NULL.
   Check(sqlite3_bind_text(fStmt, aPos, aValue.constData() ? aValue.constData() : "", int(aValue.size()),
@@ -104,6 +124,25 @@ QString TSQLiteStatement::ColumnText(int aCol) const {
 
 // ---- connection -----------------------------------------------------------
 
+namespace {
+// A report comes from outside: its schema may carry triggers that undo or
+// widen what the program writes, views in the place of its tables, and
+// expressions that call functions. The program needs none of them, so they
+// are switched off on every connection, and so is every way for SQL to
+// corrupt the file on purpose or to load code.
+bool Harden(sqlite3* aDB) {
+  constexpr int kSettings[][2] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},   {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+      {SQLITE_DBCONFIG_ENABLE_VIEW, 0}, {SQLITE_DBCONFIG_ENABLE_FKEY, 0},    {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+  };
+  for (const auto& [option, value] : kSettings) {
+    int now = -1;
+    if (sqlite3_db_config(aDB, option, value, &now) != SQLITE_OK || now != value) return false;
+  }
+  return true;
+}
+}  // namespace
+
 TSQLiteConnection::~TSQLiteConnection() { Close(); }
 
 void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
@@ -124,6 +163,11 @@ void TSQLiteConnection::Open(const QString& aPath, TOpenMode aMode) {
     throw ESQLiteError(message, rc);
   }
   sqlite3_extended_result_codes(db, 1);
+  if (!Harden(db)) {
+    const std::string message = messageOf(db, SQLITE_ERROR);
+    sqlite3_close(db);
+    throw ESQLiteError(message);
+  }
   // Another program holding the file briefly is waited for, not reported at once.
   sqlite3_busy_timeout(db, 2000);
   fDB = db;

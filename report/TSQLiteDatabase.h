@@ -39,6 +39,11 @@ public:
 
   void BindInt64(int aPos, qint64 aValue);
   void BindText(int aPos, const QString& aValue);  // bound as UTF-8
+  // Binds as UTF-8 a text that must be stored as it was given (a comment).
+  // Bytes that are not UTF-8 (kept in a text as U+DC80 to U+DCFF, see
+  // NativePath) and other lone surrogates have no UTF-8 form: such a text is
+  // refused with the reason (SQLITE_MISMATCH), never stored with "?" for them.
+  void BindGivenText(int aPos, const QString& aValue);
   void BindUtf8(int aPos, const QByteArray& aValue);
   void BindNull(int aPos);
 
@@ -79,7 +84,12 @@ public:
   TSQLiteConnection(const TSQLiteConnection&) = delete;
   TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
 
-  // Opens with a page size of 4096 bytes for a new file and a cache of 10000 pages.
+  // Opens with a page size of 4096 bytes for a new file and a cache of 10000
+  // pages, with the database's own code switched off (a report is outside
+  // input): its triggers never fire, its views cannot be read, its schema
+  // may call only harmless functions, foreign-key actions and extension
+  // loading are off, and SQL cannot corrupt the file on purpose (defensive).
+  // Throws when the engine refuses one of these settings.
   void Open(const QString& aPath, TOpenMode aMode = TOpenMode::ReadWriteCreate);
   void Close();
   bool IsOpen() const { return fDB != nullptr; }

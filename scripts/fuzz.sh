@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # Targets: inflate read_date_text word_deletion search_query quick_search
-# open_report export tick_sequence (all by default).
+# open_report export tick_sequence hostile_schema (all by default).
 #
 # Workers: as many as nproc gives; KESTREL_FUZZ_WORKERS=N sets fewer (or
 # more), e.g. 1 to leave the other cores free. With more than one, libFuzzer
@@ -36,7 +36,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-all_targets=(inflate read_date_text word_deletion search_query quick_search open_report export tick_sequence)
+all_targets=(inflate read_date_text word_deletion search_query quick_search open_report export tick_sequence hostile_schema)
 if [ ${#targets[@]} -eq 0 ]; then
   targets=("${all_targets[@]}")
 fi

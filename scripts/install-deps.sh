@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev libgtest-dev
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   xvfb xauth strace
+  fusefat dosfstools
   desktop-file-utils appstream groff-base
   "$@"
 )

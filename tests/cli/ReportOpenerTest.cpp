@@ -142,9 +142,10 @@ TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
   }
 }
 
-// A database followed by gigabytes of zeros unpacks no further than a report
-// could reach.
-TEST(ReportOpener, ABombStopsEarly) {
+// A database header followed by 300 MiB of zeros: no ratio stops it, the
+// limits do, each with its own reason, before much more than the limit is
+// written.
+TEST(ReportOpener, AnUnpackStopsAtTheCapOrAtTheDisksMargin) {
   QByteArray bomb("SQLite format 3\0", 16);
   QByteArray packed;
   {
@@ -164,8 +165,6 @@ TEST(ReportOpener, ABombStopsEarly) {
     }
     deflateEnd(&zs);
   }
-  QBuffer in(&packed);
-  in.open(QIODevice::ReadOnly);
   struct TCounter : QIODevice {
     qint64 written = 0;
     qint64 readData(char*, qint64) override { return -1; }
@@ -173,10 +172,63 @@ TEST(ReportOpener, ABombStopsEarly) {
       written += aSize;
       return aSize;
     }
-  } out;
-  out.open(QIODevice::WriteOnly);
-  EXPECT_THROW(InflateReport(in, out), EUnpackError);
-  EXPECT_LT(out.written, qint64(100) * 1024 * 1024);
+  };
+  constexpr qint64 MiB = 1 << 20;
+  struct TCase {
+    const char* name;
+    qint64 hardCap;
+    qint64 diskFree;  // before the unpack; -1: no disk
+    qint64 keepFree;
+    const char* reason;
+    qint64 stopsBelow;
+  };
+  const TCase cases[] = {
+      {"the hard cap", 40 * MiB, -1, 0, "The report file unpacks to more than 40 MiB, the most this program unpacks",
+       40 * MiB + 1},
+      {"the disk's margin", TUnpackLimits::kHardCap, 100 * MiB, 64 * MiB,
+       "The disk is too full to unpack the report: it would keep less than 64 MiB free", 37 * MiB},
+      {"the margin of a disk full from the start", TUnpackLimits::kHardCap, 10 * MiB, 64 * MiB,
+       "The disk is too full to unpack the report: it would keep less than 64 MiB free (0 MiB unpacked so far)", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QBuffer in(&packed);
+    in.open(QIODevice::ReadOnly);
+    TCounter out;
+    out.open(QIODevice::WriteOnly);
+    TUnpackLimits limits;
+    limits.hardCap = c.hardCap;
+    limits.keepFree = c.keepFree;
+    if (c.diskFree >= 0) limits.freeRoom = [&] { return c.diskFree - out.written; };
+    try {
+      InflateReport(in, out, {}, limits);
+      ADD_FAILURE() << "unpacked";
+    } catch (const EUnpackError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String(c.reason))) << e.what();
+    }
+    EXPECT_LT(out.written, c.stopsBelow);
+  }
+}
+
+// A genuine report that packs better than any ratio a bomb check could set:
+// 100 MiB of zeroed free pages. It unpacks, opens and is whole.
+TEST(ReportOpener, AReportOfMostlyEmptyPagesIsNoBomb) {
+  TTestDir dir;
+  const QString plain = dir.Path("plain.db");
+  WriteSampleReport(plain);
+  ExecOn(plain,
+         "PRAGMA secure_delete = ON; CREATE TABLE filler (b BLOB); INSERT INTO filler VALUES (zeroblob(100 * 1024 * "
+         "1024)); DROP TABLE filler;");
+  const QString path = dir.Path("r.orcarep");
+  PackReportFile(plain, path, 9);
+  ASSERT_GT(QFileInfo(plain).size() / QFileInfo(path).size(), 200) << "the report does not pack well enough";
+  QFile::remove(plain);
+
+  const TProgramRun run = RunReportProgram({"ls", path, "Photos"});
+  EXPECT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.Records().size(), 3u);
+  EXPECT_EQ(ReadRows(path, "PRAGMA integrity_check;"), TTableRows{{QStringLiteral("type 3 ok")}});
+  EXPECT_EQ(filesIn(dir), QStringList{"r.orcarep"});
 }
 
 TEST(ReportOpener, AFailingInflateStepLeavesNoTemporaryFile) {

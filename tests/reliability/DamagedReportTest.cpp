@@ -258,7 +258,9 @@ struct TDamagedReportTest : ::testing::TestWithParam<std::tuple<size_t, bool>> {
   TTestDir dir;
   TMessages messages{TMessages::TMode::Unattended};
   QStringList LeftOvers() const {
-    return QDir(dir.Root()).entryList({"tempOrcaBaseFile*", "*_Export.roa.*", "*-journal"}, QDir::Files | QDir::Hidden);
+    return QDir(dir.Root())
+        .entryList({"tempOrcaBaseFile*", "tempKestrelExport*", "*_Export.roa.*", "*-journal"},
+                   QDir::Files | QDir::Hidden);
   }
 };
 

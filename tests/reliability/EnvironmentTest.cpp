@@ -78,7 +78,8 @@ void exportNow(TMainForm& aForm) {
 }
 
 QStringList leftOvers(const QString& aFolder) {
-  return QDir(aFolder).entryList({"tempOrcaBaseFile*", "*_Export.roa.*", "*-journal"}, QDir::Files | QDir::Hidden);
+  return QDir(aFolder).entryList({"tempOrcaBaseFile*", "tempKestrelExport*", "*_Export.roa.*", "*-journal"},
+                                 QDir::Files | QDir::Hidden);
 }
 
 struct TEnvironmentTest : ::testing::Test {

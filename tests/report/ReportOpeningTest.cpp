@@ -173,8 +173,9 @@ TEST(ReportFiles, ReplacesTheReportAtomicallyAndKeepsItOnFailure) {
   QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
   const QFile::Permissions permissions = QFile::permissions(report);
   QString error;
-  const QString temp = ReportFiles::CreateUnpackTempFile(report, error);
-  ASSERT_FALSE(temp.isEmpty()) << error.toStdString();
+  const ReportFiles::TLockedTempFile tempFile(dir.Root(), ReportFiles::UnpackTempPrefix());
+  const QString temp = tempFile.Path();
+  ASSERT_FALSE(temp.isEmpty()) << tempFile.Error().toStdString();
   EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("tempOrcaBaseFile"));
   EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(report).absolutePath());
   WriteAll(temp, "unpacked");
