@@ -141,13 +141,6 @@ const char* TReportCommand::HelpText() {
          "on standard error; a command that failed has stored nothing).\n";
 }
 
-QString TReportCommand::CommentBoxText(const QString& aText) {
-  QString text = aText;
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  return text;
-}
-
 TReportCommand::TReportCommand(const TCommandLine& aLine, std::ostream& aOut, std::ostream& aErr)
     : fLine(aLine), fOut(aOut), fErr(aErr) {}
 
@@ -267,7 +260,7 @@ void TReportCommand::Tick(TOpenReport& aReport) {
 void TReportCommand::Comment(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   const qint64 id = TItemLocator(db).Locate(fLine.item, false);
-  SaveComment(aReport, CommentBoxText(fLine.text), id);
+  SaveComment(aReport, CommentToStore(fLine.text), id);
   aReport.Save();
 }
 

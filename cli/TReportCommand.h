@@ -32,10 +32,6 @@ public:
   static const char* UsageText();
   static const char* HelpText();
 
-  // The text a comment is stored with: every line feed, alone or after a
-  // carriage return, becomes CR LF, as the viewer stores its comment box.
-  static QString CommentBoxText(const QString& aText);
-
 private:
   void Info(TOpenReport& aReport);
   void List(TOpenReport& aReport);

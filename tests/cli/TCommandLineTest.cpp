@@ -4,6 +4,7 @@
 
 #include "cli/TCommandLine.h"
 #include "cli/TReportCommand.h"
+#include "marks/CommentStore.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ TEST(TReportCommandMain, UsageErrorsAndHelp) {
   EXPECT_TRUE(helpErr.str().empty());
 }
 
+// The command line stores a comment as the viewer stores its comment box.
 TEST(TReportCommand, CommentLinesAreSeparatedByCrLf) {
   const struct {
     const char* typed;
@@ -169,5 +171,5 @@ TEST(TReportCommand, CommentLinesAreSeparatedByCrLf) {
       {"a\rb\n\nc", "a\rb\r\n\r\nc"},  // a carriage return alone stays
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(TReportCommand::CommentBoxText(c.typed), c.stored) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(CommentToStore(c.typed), c.stored) << c.typed;
 }
