@@ -7,7 +7,7 @@
 #include <string>
 
 namespace {
-constexpr qint64 kPiece = 64 * 1024;
+constexpr qint64 kPiece = qint64{64} * 1024;
 
 struct TInflater {
   z_stream zs{};

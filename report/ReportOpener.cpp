@@ -112,7 +112,7 @@ QString UnreachableReason(int aError) {
 
 QString RealReportPath(const QString& aPath) {
   int error = 0;
-  const QString real = NativePath::Canonical(aPath, &error);  // every link followed, to the end
+  QString real = NativePath::Canonical(aPath, &error);  // every link followed, to the end
   if (real.isEmpty()) throw EReportOpenError(UnreachableReason(error));
   struct stat status;
   if (::stat(NativePath::ToBytes(real).constData(), &status) != 0 || !S_ISREG(status.st_mode))
