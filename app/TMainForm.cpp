@@ -152,6 +152,7 @@ void TMainForm::BuildMainToolBar() {
   tb_ExportFileName = addButton(tbar_MainToolBar, "tb_ExportFileName", QIcon(), 32);
   tb_ExportFileName->setToolButtonStyle(Qt::ToolButtonTextOnly);
   tb_ExportFileNameAction = tbar_MainToolBar->actions().constLast();
+  tb_ExportFileNameAction->setObjectName("tb_ExportFileNameAction");
   tb_ExportFileNameAction->setVisible(false);
   connect(tb_OpenBase, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_OpenBaseClick(); }); });
   connect(tb_SaveButton, &QToolButton::clicked, this,

@@ -67,7 +67,23 @@ public:
   // Where the window's messages go.
   TMessages& Messages() const { return fMessages; }
 
-  // ---- the open report and the window's state, for checks ---------------------
+  // ---- opening and closing a report (TMainFormReport.cpp) -----------------
+  // Opens aPath as the open command does, without asking for a file.
+  void OpenReport(const QString& aPath);
+  // The first step of an open: the file is checked and, when packed,
+  // unpacked in place. False (and the user told why) when it cannot be opened.
+  bool PrepareReportFile(const QString& aPath);
+  // Unpacks aPath in place behind the wait window; the unpacked report's
+  // path, or empty (and the user told why).
+  QString UnpackReport(const QString& aPath);
+  // Closes the open report; callers run SaveBeforeClosing first. Throws when
+  // the final commit fails, before anything is closed.
+  void FinishWork();
+  // Loads and focuses the folder at a path of names from the top level
+  // ("a/b"), as a user opening each folder would; false when a name is missing.
+  bool FocusFolderPath(const QString& aPath);
+
+  // ---- what the window shows, for checks ----------------------------------
   bool IsReportOpen() const { return fReport != nullptr; }
   // The open report's session, or none.
   TReportSession* Report() const { return fReport.get(); }
@@ -84,13 +100,37 @@ public:
   TTickedSummaryPanel& TickedSummary() const { return *fTickedSummary; }
   // Results per page of the searches to come (the extended search window sets its own).
   void SetSearchPageLimit(int aLimit) { fSearchPages.SetPageLimit(aLimit); }
+  const TVirtualTree& FolderTree() const { return fFolderNodes; }
+  const TVirtualTree& FilesTree() const { return fFileNodes; }
+  TDirectoryList* RootEntry() const { return fRootEntry.get(); }
+  static constexpr qint64 GetSearchID() { return ::GetSearchID(); }
 
-  // ---- opening and closing a report (TMainFormReport.cpp) -----------------
+protected:
+  void closeEvent(QCloseEvent* aEvent) override;
+  void dragEnterEvent(QDragEnterEvent* aEvent) override;
+  void dropEvent(QDropEvent* aEvent) override;
+
+private slots:
+  // The handlers of the controls, each connected where its control is made.
   void tb_OpenBaseClick();
-  // Opens aPath as the open command does, without asking for a file.
-  void OpenReport(const QString& aPath);
-  bool PrepareReportFile(const QString& aPath);
-  QString UnpackReport(const QString& aPath);
+  void tb_SaveButtonClick();
+  void tb_ExportBaseClick();
+  void tb_ExportFileNameClick();
+  void tb_FastSearchClick();
+  void tb_FullSearchClick();
+  void mi_MoreResultsClick();
+  void btn_MoreResultsClick();
+  void tb_PrevClick();
+  void tb_NextClick();
+  void tb_UpClick();
+  void tv_FilesTreeDblClick();
+  void tv_FilesTreeHeaderClick(int aColumn);
+  void mem_CommentsEnter();
+  void mem_CommentsExit();
+  void lbl_DevelopInfoClick(QObject* aSender);
+
+private:
+  // ---- opening a report (TMainFormReport.cpp) ------------------------------
   void PrepareBaseToWork();
   void InitializeBase();
   void FinishLoad();
@@ -100,53 +140,33 @@ public:
   // its work (the user may retry or save later); on yes the work is rolled
   // back here, so nothing is ever dropped without an answer.
   bool SaveBeforeClosing();
-  // Closes the open report; callers run SaveBeforeClosing first. Throws when
-  // the final commit fails, before anything is closed.
-  void FinishWork();
 
   // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
-  TVirtualTree& FolderTree() { return fFolderNodes; }
-  TVirtualTree& FilesTree() { return fFileNodes; }
-  TDirectoryList* RootEntry() const { return fRootEntry.get(); }
   void CreateRoot();
   void LoadFolderChildren(TTreeNode* aNode);
   void ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed);
   void tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode);
-  void tv_FilesTreeDblClick();
   void GoToEntryFolder();
   void FillStatistic(TDirectoryList* aEntry);
   // Selects aNode in the folder tree and makes it the focused node.
   void FocusFolderNode(TTreeNode* aNode);
-  // Loads and focuses the folder at a path of names from the top level
-  // ("a/b"), as a user opening each folder would; false when a name is missing.
-  bool FocusFolderPath(const QString& aPath);
-
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
   // ---- comments (TMainFormComments.cpp) -------------------------------------
-  void mem_CommentsEnter();
-  void mem_CommentsExit();
   // The comment step of a focus change: the entry's comment, or the placeholder.
   void ShowComment(TDirectoryList* aEntry);
-
-  // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
-  // The history's handlers, carried out by THistoryController.
-  void HistoryNew();
-  void HistoryFree();
-  void tv_FolderTreeFocusChanged(TTreeNode* aNode);
-  void tb_PrevClick();
-  void tb_NextClick();
-  void tb_UpClick();
-  // Shows the deleted mark on the status bar when the current entry is deleted.
-  void DrawDeletedMark();
-
   // Stores what the comment box holds now while the user is editing in it
   // (TCommentBox::StorePending).
   void StorePendingComment();
 
-  // ---- presentation (TMainFormPresentation.cpp) -------------------------------
-  void tv_FilesTreeHeaderClick(int aColumn);
+  // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
+  // The history's steps, carried out by THistoryController.
+  void HistoryNew();
+  void HistoryFree();
+  void tv_FolderTreeFocusChanged(TTreeNode* aNode);
+  // Shows the deleted mark on the status bar when the current entry is deleted.
+  void DrawDeletedMark();
 
   // ---- ticks (TMainFormTicks.cpp) ---------------------------------------------
   // A click on a box (or Space) asks for aNewState: the tick service stores
@@ -154,18 +174,6 @@ public:
   // "Select all" every result of the page is ticked at once.
   void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState aNewState);
   void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState aNewState);
-
-  // ---- searching (TMainFormSearch.cpp) ---------------------------------------
-  void tb_FastSearchClick();
-  void tb_FullSearchClick();
-  void mi_MoreResultsClick();
-  void btn_MoreResultsClick();
-  static constexpr qint64 GetSearchID() { return ::GetSearchID(); }
-
-  // ---- saving and export (TMainFormResults.cpp) ----------------------------
-  void tb_SaveButtonClick();
-  void tb_ExportBaseClick();
-  void tb_ExportFileNameClick();
 
   // ---- the wait window ------------------------------------------------------
   TWaitForm* PrepareWaitForm(const QString& aText);
@@ -229,14 +237,6 @@ public:
   QAction* mi_MoreResults = nullptr;
   QAction* mi_GoToFolder = nullptr;
 
-  void lbl_DevelopInfoClick(QObject* aSender);
-
-protected:
-  void closeEvent(QCloseEvent* aEvent) override;
-  void dragEnterEvent(QDragEnterEvent* aEvent) override;
-  void dropEvent(QDropEvent* aEvent) override;
-
-private:
   // The controls, step by step in the order they are made.
   void BuildLayout();
   void BuildMainToolBar();

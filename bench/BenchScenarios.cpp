@@ -181,7 +181,7 @@ int Focus(const QString& aReport, const QString& aFolder) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, aFolder);
   TTimedAction action;
-  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
+  action.Run([&] { FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr()); });
   const qint64 expected = ChildCount(form->Report()->DB(), folder->id);
   if (qint64(form->FilesTree().Root()->ChildCount()) != expected) return Wrong("the file list is not filled");
   action.PrintResults();
@@ -193,11 +193,11 @@ int QuickSearch(const QString& aReport, const QString& aText) {
   auto form = OpenForm(aReport);
   TTimedAction action;
   action.Run([&] {
-    form->edit_Search->setText(aText);
-    form->tb_FastSearchClick();
+    Part<QLineEdit>(*form, "edit_Search")->setText(aText);
+    ClickButton(*form, "tb_FastSearch");
   });
   const qint64 expected = Matches(form->Report()->DB(), *QuickSearch::BuildQuickSearch(aText));
-  if (form->lbl_FoundedCount->text().toLongLong() != expected) return Wrong("the match count differs");
+  if (Part<QLabel>(*form, "lbl_FoundedCount")->text().toLongLong() != expected) return Wrong("the match count differs");
   TTreeNode* root = form->FilesTree().Root()->FirstChild();
   if (!root || qint64(root->ChildCount()) != qMin<qint64>(expected, form->SearchPages().PageLimit()))
     return Wrong("the first page is not shown");
@@ -218,13 +218,13 @@ int ExtendedSearch(const QString& aReport) {
     action.Begin();
     window.bb_OkBitBtn->click();
   });
-  form->tb_FullSearchClick();
+  ClickButton(*form, "tb_FullSearch");
   action.End();
   const TSearchStatement expected = BenchSearch::ExtendedStatement();
   if (window.query != expected.query || window.parameters != expected.parameters)
     return Wrong("the window built another statement than the baseline counts");
   const qint64 matches = Matches(form->Report()->DB(), expected);
-  if (form->lbl_FoundedCount->text().toLongLong() != matches) return Wrong("the match count differs");
+  if (Part<QLabel>(*form, "lbl_FoundedCount")->text().toLongLong() != matches) return Wrong("the match count differs");
   action.PrintResults();
   Print("matches", matches);
   return 0;
@@ -233,13 +233,13 @@ int ExtendedSearch(const QString& aReport) {
 int Tick(const QString& aReport, bool aFocused) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
-  form->FocusFolderNode(folder->NodeInFoldTr());
-  if (!aFocused) form->FocusFolderNode(form->RootEntry()->NodeInFoldTr());
+  FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr());
+  if (!aFocused) FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), form->RootEntry()->NodeInFoldTr());
   Settle();
   TTreeNode* node = folder->NodeInFoldTr();
   const TCheckState before = node->CheckState();
   TTimedAction action;
-  action.Run([&] { ClickCheckBox(form->tv_FolderTree, node); });
+  action.Run([&] { ClickCheckBox(Part<TTreeView>(*form, "tv_FolderTree"), node); });
   const TCheckState after = TVirtualTree::ClickResult(before);
   if (node->CheckState() != after) return Wrong("the folder's box did not change");
   const qint64 rows = ChildCount(form->Report()->DB(), folder->id);
@@ -258,7 +258,7 @@ int Tick(const QString& aReport, bool aFocused) {
 int SelectAll(const QString& aReport) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
-  form->FocusFolderNode(folder->NodeInFoldTr());
+  FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr());
   TSearchForm window(form.get());
   window.SetMessageBox([&form](QMessageBox::Icon, const QString& aText) { form->Messages().Log() << aText; });
   form->SetSearchForm(&window);
@@ -268,13 +268,13 @@ int SelectAll(const QString& aReport) {
     window.cb_Folder->setCurrentIndex(int(TFolderScope::SelectedFolder));
     window.bb_OkBitBtn->click();
   });
-  form->tb_FullSearchClick();
+  ClickButton(*form, "tb_FullSearch");
   Settle();
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   if (!selectAll || qint64(selectAll->ChildCount()) != form->SearchPages().PageLimit())
     return Wrong("no full first page");
   TTimedAction action;
-  action.Run([&] { ClickCheckBox(form->tv_FilesTree, selectAll); });
+  action.Run([&] { ClickCheckBox(Part<TListView>(*form, "tv_FilesTree"), selectAll); });
   const qint64 written =
       CountRows(form->Report()->DB(), QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE id_parent = ") +
                                           QByteArray::number(folder->id) + " AND checked = 1");
@@ -428,7 +428,7 @@ int TickSummary(const QString& aReport) {
   TTimedAction action;
   action.Run([&] {
     clock.start();
-    ClickCheckBox(form->tv_FolderTree, node);
+    ClickCheckBox(Part<TTreeView>(*form, "tv_FolderTree"), node);
     tickSeconds = double(clock.nsecsElapsed()) / 1e9;
     if (!WaitForSummary(*form)) throw std::runtime_error("the summary could not be counted");
   });
@@ -479,7 +479,7 @@ int Export(const QString& aReport) {
   const QString exportPath = ReportExport::ExportPathFor(aReport);
   QFile::remove(exportPath);
   TTimedAction action;
-  action.Run([&] { form->tb_ExportBaseClick(); });
+  action.Run([&] { ClickButton(*form, "tb_ExportBase"); });
   const qint64 rows = CountRows(form->Report()->DB(), "SELECT COUNT(*) FROM check_and_comment_map;");
   TSQLiteConnection exported(exportPath, TSQLiteConnection::TOpenMode::ReadOnly);
   if (CountRows(exported, "SELECT COUNT(*) FROM check_and_comment_map;") != rows) return Wrong("rows are missing");
@@ -491,7 +491,7 @@ int Export(const QString& aReport) {
 int Sort(const QString& aReport) {
   auto form = OpenForm(aReport);
   TDirectoryList* folder = TopLevelEntry(*form, QStringLiteral("big"));
-  form->FocusFolderNode(folder->NodeInFoldTr());
+  FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr());
   Settle();
   TTreeNode* list = form->FilesTree().Root();
   double slowest = 0;
@@ -500,7 +500,7 @@ int Sort(const QString& aReport) {
   for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
     for (const bool ascending : {true, false}) {
       TTimedAction action;
-      action.Run([&] { form->tv_FilesTreeHeaderClick(column); });
+      action.Run([&] { ClickHeader(Part<TListView>(*form, "tv_FilesTree"), column); });
       slowest = qMax(slowest, action.Seconds());
       std::printf("sort_col%d_%s_s=%.6f\n", column, ascending ? "asc" : "desc", action.Seconds());
       for (quint32 i = 1; i < list->ChildCount(); ++i) {
@@ -527,11 +527,11 @@ int Memory(const QString& aReport) {
   // First the folder is loaded (entries, subfolder nodes and the files as
   // counts in the folder tree), then focused (nodes in the file list; its
   // view keeps nothing per row).
-  form->LoadFolderChildren(folder->NodeInFoldTr());
+  ExpandRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr());
   Settle();
   const qint64 heapLoaded = entryHeap();
   TTimedAction action;
-  action.Run([&] { form->FocusFolderNode(folder->NodeInFoldTr()); });
+  action.Run([&] { FocusRow(Part<TTreeView>(*form, "tv_FolderTree"), folder->NodeInFoldTr()); });
   const qint64 rss1 = RssKb(), heap1 = entryHeap(), sqlite1 = SqliteInUse();
   const qint64 entries = qint64(form->FilesTree().Root()->ChildCount());
   if (entries != ChildCount(form->Report()->DB(), folder->id)) return Wrong("the file list is not filled");

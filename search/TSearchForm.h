@@ -72,25 +72,6 @@ public:
   qint64 id_parent = -1;            // ID_FILE of the selected folder, -1 for none
   TSQLiteConnection* DB = nullptr;  // the open report; not owned
 
-  // ---- handlers ----------------------------------------------------------------
-  void FormCreate();
-  void FormShow();
-  void InitCaptions();
-  void btn_AddNameClick();
-  void btn_DelNameClick();
-  void edit_AddNameChange();
-  void btn_AddTimeClick();
-  // Removes the selected entry of lb_Dates and gives its column back to cb_TypeDate.
-  void RemoveSelectedDateRange();
-  void btn_deletePopUpBtnClick();
-  void dtp_StartChange();
-  void edit_MinSizeChange();
-  void edit_SearchLimitExit();
-  // Builds query and parameters from the controls; false (with the error
-  // shown, query and parameters unchanged) when the folders below the
-  // selected one cannot be read.
-  bool bb_OkBitBtnClick();
-
   // ---- controls -------------------------------------------------------------------
   QGroupBox* gb_Name = nullptr;
   QCheckBox* chb_UseName = nullptr;
@@ -143,6 +124,25 @@ protected:
   bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
+  // ---- handlers, each connected where its control is made ---------------------
+  void FormCreate();
+  void FormShow();
+  void InitCaptions();
+  void btn_AddNameClick();
+  void btn_DelNameClick();
+  void edit_AddNameChange();
+  void btn_AddTimeClick();
+  // Removes the selected entry of lb_Dates and gives its column back to cb_TypeDate.
+  void RemoveSelectedDateRange();
+  void btn_deletePopUpBtnClick();
+  void dtp_StartChange();
+  void edit_MinSizeChange();
+  void edit_SearchLimitExit();
+  // Builds query and parameters from the controls; false (with the error
+  // shown, query and parameters unchanged) when the folders below the
+  // selected one cannot be read.
+  bool bb_OkBitBtnClick();
+
   // The controls, box by box from the top.
   void BuildLayout();
   void BuildNameBox(QVBoxLayout* aPage);

@@ -72,16 +72,15 @@ TEST_F(TBrowseFixture, OpeningLoadsOnlyTheTopLevelUnderTheStoredRoot) {
 
 TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  FocusTreeRow(Top(1));
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
   EXPECT_EQ(form->CurrentEntry(), Top(1));
   TTreeNode* first = form->FilesTree().Root()->Child(0);
 
-  bool allowed = true;
-  form->ShowFolderContents(Top(1)->NodeInFoldTr(), Top(1)->NodeInFoldTr(), allowed);
+  ASSERT_TRUE(ClickRow(FolderView(), Top(1)->NodeInFoldTr()));
   EXPECT_EQ(form->FilesTree().Root()->Child(0), first) << "the same folder again is not refilled";
 
-  form->FocusFolderNode(Top(2)->NodeInFoldTr());
+  FocusTreeRow(Top(2));
   EXPECT_EQ(FileNames(), QStringList({"song.mp3"}));
   EXPECT_EQ(Top(2)->NodeInFoldTr()->VisibleChildCount(), 0u);
   EXPECT_FALSE(Top(2)->NodeInFoldTr()->HasChildrenFlag());
@@ -89,9 +88,9 @@ TEST_F(TBrowseFixture, FocusingAFolderLoadsItAndListsFoldersFirst) {
 
 TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  FocusTreeRow(Top(1));
   TTreeNode* const firstRow = form->FilesTree().Root()->Child(0);
-  form->FilesTree().ClickCheck(FileNode("a.txt"));
+  ASSERT_TRUE(ClickCheckBox(FileView(), FileNode("a.txt")));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
   EXPECT_EQ(form->FilesTree().Root()->Child(0), firstRow) << "a tick in the list does not refill it";
   EXPECT_EQ(RowOf(12), "1,1");
@@ -99,18 +98,18 @@ TEST_F(TBrowseFixture, TickInTheFileListMirrorsInTheFolderTreeAndIsStored) {
   EXPECT_EQ(RowOf(-1), "2,0");
 
   // The folder's state comes from its files and its subfolder together.
-  form->FilesTree().ClickCheck(FileNode("B.txt"));
+  ASSERT_TRUE(ClickCheckBox(FileView(), FileNode("B.txt")));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
-  form->FilesTree().ClickCheck(FileNode("Sub"));
+  ASSERT_TRUE(ClickCheckBox(FileView(), FileNode("Sub")));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csCheckedNormal);
-  form->FilesTree().ClickCheck(FileNode("a.txt"));
+  ASSERT_TRUE(ClickCheckBox(FileView(), FileNode("a.txt")));
   EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
 }
 
 TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, Top(1)->NodeInFoldTr()));
+  FocusTreeRow(Top(1));
+  ASSERT_TRUE(ClickCheckBox(FolderView(), Top(1)->NodeInFoldTr()));
   EXPECT_EQ(RowOf(1), "1,1");
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
@@ -118,35 +117,35 @@ TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Changes made by loading a folder are not the user's: nothing is stored for them.
-  form->FocusFolderNode(Child(Top(1), 11)->NodeInFoldTr());
+  FocusTreeRow(Child(Top(1), 11));
   EXPECT_EQ(RowOf(11), "none");
 }
 
 TEST_F(TBrowseFixture, DoubleClickOpensFoldersOnly) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  form->FilesTree().SetFocusedNode(FileNode("a.txt"));
-  form->tv_FilesTreeDblClick();
+  FocusTreeRow(Top(1));
+  ASSERT_TRUE(FocusRow(FileView(), FileNode("a.txt")));
+  ASSERT_TRUE(DoubleClickRow(FileView(), form->FilesTree().FocusedNode()));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Top(1)->NodeInFoldTr());
-  form->FilesTree().SetFocusedNode(FileNode("Sub"));
-  form->tv_FilesTreeDblClick();
+  ASSERT_TRUE(FocusRow(FileView(), FileNode("Sub")));
+  ASSERT_TRUE(DoubleClickRow(FileView(), form->FilesTree().FocusedNode()));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
 }
 
 TEST_F(TBrowseFixture, HeaderClicksCycleAscendingDescendingNone) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  form->tv_FilesTreeHeaderClick(1);  // size
+  FocusTreeRow(Top(1));
+  ASSERT_TRUE(ClickHeader(FileView(), 1));  // size
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
-  form->tv_FilesTreeHeaderClick(1);
+  ASSERT_TRUE(ClickHeader(FileView(), 1));
   EXPECT_EQ(FileNames(), QStringList({"B.txt", "a.txt", "Sub"}));
-  form->tv_FilesTreeHeaderClick(1);
+  ASSERT_TRUE(ClickHeader(FileView(), 1));
   EXPECT_EQ(form->FilesTree().SortColumn(), -1);
   EXPECT_EQ(FileNames(), QStringList({"B.txt", "a.txt", "Sub"})) << "the last order stays";
-  form->tv_FilesTreeHeaderClick(0);  // name, kept across refills
-  form->FocusFolderNode(Top(2)->NodeInFoldTr());
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  ASSERT_TRUE(ClickHeader(FileView(), 0));  // name, kept across refills
+  FocusTreeRow(Top(2));
+  FocusTreeRow(Top(1));
   EXPECT_EQ(FileNames(), QStringList({"a.txt", "B.txt", "Sub"}));
 }
 
@@ -181,7 +180,7 @@ TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
   }
   WriteReport(path, rows);
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
+  FocusTreeRow(Top(1));
   for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
     for (const bool ascending : {true, false}) {
       std::vector<TDirectoryList*> expected;
@@ -192,29 +191,28 @@ TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
       });
       QStringList expectedNames;
       for (TDirectoryList* entry : expected) expectedNames << entry->Name();
-      form->tv_FilesTreeHeaderClick(column);
+      ASSERT_TRUE(ClickHeader(FileView(), column));
       EXPECT_EQ(FileNames(), expectedNames) << "column " << column << (ascending ? " ascending" : " descending");
     }
-    form->tv_FilesTreeHeaderClick(column);  // the third click: no sort column, the order stays
+    ASSERT_TRUE(ClickHeader(FileView(), column));  // the third click: no sort column, the order stays
   }
-  form->tv_FilesTreeHeaderClick(EntryPresentation::colType);
+  ASSERT_TRUE(ClickHeader(FileView(), EntryPresentation::colType));
   EXPECT_EQ(FileNames().last(), "Sub") << "folders after the files";
 }
 
 TEST_F(TBrowseFixture, GoToFolderOpensTheResultsFolder) {
   Open();
-  form->edit_Search->setText("deep.txt");
-  form->tb_FastSearchClick();
+  SearchField()->setText("deep.txt");
+  Click("tb_FastSearch");
   TTreeNode* root = form->FilesTree().Root()->Child(0);
   ASSERT_EQ(root->ChildCount(), 1u);
-  const QModelIndex index = form->tv_FilesTree->Model().IndexOf(root->Child(0));
+  const QModelIndex index = FileView()->Model().IndexOf(root->Child(0));
   ASSERT_TRUE(index.isValid());
   // Right click on the row, then the menu's command.
-  QTest::mouseClick(form->tv_FilesTree->viewport(), Qt::RightButton, {},
-                    form->tv_FilesTree->visualRect(index).center());
+  QTest::mouseClick(FileView()->viewport(), Qt::RightButton, {}, FileView()->visualRect(index).center());
   ASSERT_EQ(form->FilesPopupRow(), QPersistentModelIndex(index));
-  form->pm_FilesTreePopupMenu->hide();
-  form->mi_GoToFolder->trigger();
+  Control<QMenu>("pm_FilesTreePopupMenu")->hide();
+  Control<QAction>("mi_GoToFolder")->trigger();
   EXPECT_EQ(FileNames(), QStringList({"deep.txt"}));
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
 }
@@ -265,7 +263,7 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   Open();
   form->resize(1200, 800);
   QCoreApplication::processEvents();
-  TTreeView* folders = form->tv_FolderTree;
+  TTreeView* folders = FolderView();
   const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr());
   ASSERT_TRUE(docs.isValid());
   QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(docs).center());
@@ -273,14 +271,14 @@ TEST_F(TBrowseFixture, MouseClicksOnRowsAndBoxesWorkThroughTheViews) {
   EXPECT_EQ(FileNames(), QStringList({"Sub", "a.txt", "B.txt"}));
 
   // A click on a file's check box stores the tick.
-  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, FileNode("a.txt")));
+  ASSERT_TRUE(ClickCheckBox(FileView(), FileNode("a.txt")));
   EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csCheckedNormal);
   EXPECT_EQ(RowOf(12), "1,1");
 }
 
 TEST_F(TBrowseFixture, ExpandingInTheViewLoadsTheFolder) {
   Open();
-  TTreeView* folders = form->tv_FolderTree;
+  TTreeView* folders = FolderView();
   const QModelIndex docs = folders->Model().IndexOf(Top(1)->NodeInFoldTr());
   ASSERT_TRUE(docs.isValid());
   folders->expand(docs);
@@ -315,8 +313,8 @@ void FocusInShownWindow(TMainForm& aForm, QWidget* aWidget) {
 
 TEST_F(TBrowseFixture, CtrlCAndDragCarryTheSelectedRowsWhole) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  TListView* list = form->tv_FilesTree;
+  FocusTreeRow(Top(1));
+  TListView* list = FileView();
   FocusInShownWindow(*form, list);
   const auto rowCenter = [&](const QString& aName) {
     return list->visualRect(list->Model().IndexOf(FileNode(aName))).center();
@@ -350,7 +348,7 @@ TEST_F(TBrowseFixture, CtrlCAndDragCarryTheSelectedRowsWhole) {
   EXPECT_EQ(dragged->text(), copied->text());
 
   // The folder tree copies its rows the same way.
-  TTreeView* folders = form->tv_FolderTree;
+  TTreeView* folders = FolderView();
   folders->setFocus();
   QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
                     folders->visualRect(folders->Model().IndexOf(Top(2)->NodeInFoldTr())).center());
@@ -362,8 +360,8 @@ TEST_F(TBrowseFixture, CtrlCAndDragCarryTheSelectedRowsWhole) {
 
 TEST_F(TBrowseFixture, EnterOpensAFolderRowAndNothingElse) {
   Open();
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  TListView* list = form->tv_FilesTree;
+  FocusTreeRow(Top(1));
+  TListView* list = FileView();
   FocusInShownWindow(*form, list);
   QTest::keyClick(list, Qt::Key_End);
   ASSERT_EQ(form->FilesTree().FocusedNode(), FileNode("B.txt"));
@@ -381,11 +379,11 @@ TEST_F(TBrowseFixture, EnterOpensAFolderRowAndNothingElse) {
 
 TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
   Open();
-  form->edit_Search->setText("deep.txt");
-  form->tb_FastSearchClick();
+  SearchField()->setText("deep.txt");
+  Click("tb_FastSearch");
   TTreeNode* searchRoot = form->FilesTree().Root()->Child(0);
   ASSERT_EQ(searchRoot->ChildCount(), 1u);
-  TListView* list = form->tv_FilesTree;
+  TListView* list = FileView();
   FocusInShownWindow(*form, list);
   // A right click on the "Select all" row, the menu closed again with Escape.
   const QModelIndex rootRow = list->Model().IndexOf(searchRoot);
@@ -394,7 +392,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
   // The context menu event the window system sends after a right click.
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, rootPoint, list->viewport()->mapToGlobal(rootPoint));
   QApplication::sendEvent(list->viewport(), &rightClick);
-  QMenu* menu = form->pm_FilesTreePopupMenu;
+  QMenu* menu = Control<QMenu>("pm_FilesTreePopupMenu");
   EXPECT_EQ(form->FilesPopupRow(), QPersistentModelIndex(rootRow));
   EXPECT_TRUE(menu->isVisible());
   QTest::keyClick(menu, Qt::Key_Escape);
@@ -404,7 +402,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
                                        std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
     SCOPED_TRACE(int(key));
     list->setFocus();
-    form->FilesTree().SetFocusedNode(searchRoot);
+    ASSERT_TRUE(FocusRow(FileView(), searchRoot));
     QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(form->FilesTree().FocusedNode(), searchRoot->Child(0));
     QTest::keyPress(list, key, modifiers);
@@ -418,7 +416,7 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
     }
     // "Go to folder..." chosen from the keyboard.
     QTest::keyClick(menu, Qt::Key_Down);
-    ASSERT_EQ(menu->activeAction(), form->mi_GoToFolder);
+    ASSERT_EQ(menu->activeAction(), Control<QAction>("mi_GoToFolder"));
     QTest::keyClick(menu, Qt::Key_Return);
   }
   EXPECT_EQ(form->FolderTree().FocusedNode(), Child(Top(1), 11)->NodeInFoldTr());
@@ -427,12 +425,12 @@ TEST_F(TBrowseFixture, KeyboardMenuActsOnTheCurrentRowNotTheLastRightClick) {
 
 TEST_F(TBrowseFixture, TabGoesFromTheFolderTreeToTheFileListThenTheCommentBox) {
   Open();
-  FocusInShownWindow(*form, form->tv_FolderTree);
-  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->tv_FolderTree));
-  QTest::keyClick(form->tv_FolderTree, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->tv_FilesTree));
+  FocusInShownWindow(*form, FolderView());
+  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(FolderView()));
+  QTest::keyClick(FolderView(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(FileView()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->mem_Comments));
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(CommentBox()));
 }
 
 TEST_F(TBrowseFixture, RootShowsItsCommentAndTheSizeLabelStartsAtZero) {
@@ -444,23 +442,27 @@ TEST_F(TBrowseFixture, RootShowsItsCommentAndTheSizeLabelStartsAtZero) {
         "VALUES (-1, 0, 0, -1, 'the whole drive');");
   }
   TOpenedMainForm empty(messages);
-  EXPECT_EQ(empty.lbl_sizeLabel->text(), "0") << "before any report";
+  EXPECT_EQ(Part<QLabel>(empty, "lbl_sizeLabel")->text(), "0") << "before any report";
   Open();
   EXPECT_TRUE(form->RootEntry()->HasCommentCached()) << "the root's mark is painted from the start";
-  EXPECT_EQ(form->lbl_sizeLabel->text(), "0");
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  EXPECT_NE(form->lbl_sizeLabel->text(), "0");
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "0");
+  FocusTreeRow(Top(1));
+  EXPECT_NE(Control<QLabel>("lbl_sizeLabel")->text(), "0");
 }
 
 TEST_F(TBrowseFixture, FilesShowTheirTypesIconFromTheInstalledTheme) {
   Open();
-  form->FocusFolderNode(Top(2)->NodeInFoldTr());
-  TVirtualTree& files = form->FilesTree();
-  EXPECT_EQ(files.GetImage(FileNode("song.mp3"), 0).name(), "audio-x-generic");
-  form->FocusFolderNode(Top(1)->NodeInFoldTr());
-  EXPECT_EQ(files.GetImage(FileNode("a.txt"), 0).name(), "text-x-generic");
-  EXPECT_EQ(files.GetImage(FileNode("Sub"), 0).name(), "folder");
-  EXPECT_TRUE(files.GetImage(FileNode("a.txt"), 1).isNull()) << "only the name column has a picture";
+  FocusTreeRow(Top(2));
+  // The picture the file list's model gives a row's cell.
+  auto icon = [&](const QString& aName, int aColumn) {
+    const QModelIndex index = FileView()->Model().IndexOf(FileNode(aName), aColumn);
+    return FileView()->model()->data(index, Qt::DecorationRole).value<QIcon>();
+  };
+  EXPECT_EQ(icon("song.mp3", 0).name(), "audio-x-generic");
+  FocusTreeRow(Top(1));
+  EXPECT_EQ(icon("a.txt", 0).name(), "text-x-generic");
+  EXPECT_EQ(icon("Sub", 0).name(), "folder");
+  EXPECT_TRUE(icon("a.txt", 1).isNull()) << "only the name column has a picture";
 }
 
 TEST_F(TBrowseFixture, EveryToolButtonHasAnAccessibleName) {
@@ -486,7 +488,7 @@ TEST_F(TBrowseFixture, AChangeOfTheSystemFontReachesTheWindow) {
   changed.setPointSize(before.pointSize() + 7);
   QApplication::setFont(changed);
   EXPECT_EQ(form->font().pointSize(), changed.pointSize());
-  EXPECT_EQ(form->tv_FilesTree->font().pointSize(), changed.pointSize()) << "the controls follow the window";
+  EXPECT_EQ(FileView()->font().pointSize(), changed.pointSize()) << "the controls follow the window";
   QApplication::setFont(before);
   EXPECT_EQ(form->font().pointSize(), before.pointSize());
 }

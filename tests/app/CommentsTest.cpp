@@ -69,7 +69,7 @@ struct TCommentsFixture : TMainWindowFixture {
 
   void Focus(TDirectoryList* aEntry) {
     ASSERT_TRUE(aEntry && aEntry->NodeInFoldTr());
-    form->FocusFolderNode(aEntry->NodeInFoldTr());
+    FocusTreeRow(aEntry);
     ASSERT_EQ(form->FolderTree().FocusedNode(), aEntry->NodeInFoldTr());
   }
   void Focus(const QString& aTopName) { Focus(Top(aTopName)); }
@@ -82,19 +82,19 @@ struct TCommentsFixture : TMainWindowFixture {
   }
   void Enter() {
     Activate();
-    form->mem_Comments->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(form->mem_Comments->hasFocus());
+    CommentBox()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(CommentBox()->hasFocus());
   }
   void Leave() {
     Activate();
-    form->tv_FolderTree->setFocus(Qt::MouseFocusReason);
-    ASSERT_FALSE(form->mem_Comments->hasFocus());
+    FolderView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(CommentBox()->hasFocus());
   }
-  void Type(const QString& aText) { QTest::keyClicks(form->mem_Comments, aText); }
+  void Type(const QString& aText) { QTest::keyClicks(CommentBox(), aText); }
 
-  QString BoxText() { return form->mem_Comments->toPlainText(); }
-  QColor BoxColor() { return form->mem_Comments->palette().color(QPalette::Active, QPalette::Text); }
-  QColor WindowTextColor() { return QApplication::palette(form->mem_Comments).color(QPalette::Active, QPalette::Text); }
+  QString BoxText() { return CommentBox()->toPlainText(); }
+  QColor BoxColor() { return CommentBox()->palette().color(QPalette::Active, QPalette::Text); }
+  QColor WindowTextColor() { return QApplication::palette(CommentBox()).color(QPalette::Active, QPalette::Text); }
   bool ShowsPlaceholder() { return BoxText() == kPlaceholder && BoxColor() == QColor(128, 128, 128); }
 };
 
@@ -142,7 +142,7 @@ TEST_F(TCommentsFixture, LeavingWithoutTypingGivesTheItemARowInItsInheritedState
     Open();
     if (c.seed) form->Report()->DB().Exec(c.seed);
     Focus("A");
-    form->LoadFolderChildren(Top("A")->NodeInFoldTr());
+    ASSERT_TRUE(ExpandRow(FolderView(), Top("A")->NodeInFoldTr()));
     TDirectoryList* inner = Child(Top("A"), "Inner");
     Focus(inner);
     ASSERT_FALSE(Row(11).has_value());
@@ -175,7 +175,7 @@ TEST_F(TCommentsFixture, OnlyThePlaceholderIsEmptiedOnEnteringNotACommentThatBeg
   Focus("B");
   Enter();
   Type(kPlaceholder);
-  QTest::keyClick(form->mem_Comments, Qt::Key_Return);
+  QTest::keyClick(CommentBox(), Qt::Key_Return);
   Type("second line");
   Leave();
   EXPECT_EQ(Row(2), (TRow{kPlaceholder + "\r\nsecond line", 0})) << "lines end with CR LF";
@@ -197,15 +197,15 @@ TEST_F(TCommentsFixture, SecondCommentOverwritesTheFirst) {
   Leave();
   Enter();
   EXPECT_EQ(BoxText(), "first");
-  QTest::keyClick(form->mem_Comments, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(CommentBox(), Qt::Key_A, Qt::ControlModifier);
   Type("second");
   Leave();
   EXPECT_EQ(Row(1), (TRow{QString("second"), 0}));
 
   // Emptied: stored empty, no longer marked, placeholder back.
   Enter();
-  QTest::keyClick(form->mem_Comments, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(form->mem_Comments, Qt::Key_Delete);
+  QTest::keyClick(CommentBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(CommentBox(), Qt::Key_Delete);
   Leave();
   EXPECT_EQ(Row(1), (TRow{QString(""), 0}));
   EXPECT_FALSE(Top("A")->HasCommentCached());
@@ -216,8 +216,8 @@ TEST_F(TCommentsFixture, ClosingTheWindowKeepsCommentsAndTicksEvenWhileTheBoxIsO
   Focus("A");
   TTreeNode* file = FileNode("a.txt");
   ASSERT_NE(file, nullptr);
-  form->FilesTree().ClickCheck(file);
-  form->FilesTree().SetFocusedNode(file);
+  ASSERT_TRUE(ClickCheckBox(FileView(), file));
+  ASSERT_TRUE(FocusRow(FileView(), file));
   Enter();
   Type("check this");
   // The window closes with the focus still in the box.
@@ -233,8 +233,8 @@ TEST_F(TCommentsFixture, SaveStoresWhatIsTypedAndCommitsClosingCommitsTheRest) {
   Focus("A");
   Enter();
   Type("saved");
-  QTest::mouseClick(form->tb_SaveButton, Qt::LeftButton);  // the box keeps the focus
-  EXPECT_TRUE(form->mem_Comments->hasFocus());
+  QTest::mouseClick(Control<QToolButton>("tb_SaveButton"), Qt::LeftButton);  // the box keeps the focus
+  EXPECT_TRUE(CommentBox()->hasFocus());
   {
     TSQLiteConnection reader(path, TSQLiteConnection::TOpenMode::ReadOnly);
     EXPECT_EQ(ReadRow(reader, 1), (TRow{QString("saved"), 0}));
@@ -253,7 +253,7 @@ TEST_F(TCommentsFixture, MovingOnByKeyboardStoresTheTextForTheItemItWasTypedFor)
   Enter();
   Type("for B");
   // Back, typed in the box (which keeps the focus).
-  QTest::keyClick(form->mem_Comments, Qt::Key_Left, Qt::AltModifier);
+  QTest::keyClick(CommentBox(), Qt::Key_Left, Qt::AltModifier);
   ASSERT_EQ(form->FolderTree().FocusedNode(), Top("A")->NodeInFoldTr());
   EXPECT_EQ(Row(2), (TRow{QString("for B"), 0}));
   EXPECT_EQ(BoxText(), "") << "A has no comment; the user is still in the box";
@@ -276,8 +276,8 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
        {"A"},
        [](TCommentsFixture& f) {
          f.Activate();
-         f.form->tv_FolderTree->setFocus(Qt::OtherFocusReason);
-         QTest::keyClick(f.form->tv_FolderTree, Qt::Key_Down);
+         f.FolderView()->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(f.FolderView(), Qt::Key_Down);
        }},
       // The window active again, as the user has it: the tick's wait window may
       // have shown for a moment on a slow machine.
@@ -300,13 +300,13 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
     for (const QString& folder : way.before) ASSERT_TRUE(form->FocusFolderPath(folder));
     TTreeNode* before = form->FolderTree().FocusedNode();
     Activate();
-    form->edit_Search->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(form->edit_Search, "a.txt");
-    QTest::keyClick(form->edit_Search, Qt::Key_Return);
+    SearchField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(SearchField(), "a.txt");
+    QTest::keyClick(SearchField(), Qt::Key_Return);
     ASSERT_TRUE(form->SearchPages().Shown());
     // Ticking the result leaves the results in the list when the folder focus
     // moves without a click in the folder tree.
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, form->FilesTree().Root()->FirstChild()->Child(0)));
+    ASSERT_TRUE(ClickCheckBox(FileView(), form->FilesTree().Root()->FirstChild()->Child(0)));
 
     way.move(*this);
     TTreeNode* shown = form->FolderTree().FocusedNode();
@@ -329,12 +329,12 @@ TEST_F(TCommentsFixture, TextTypedForAFolderShownBesideSearchResultsIsStoredForI
 // "Select all" is no item: a comment is never stored for it.
 TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
   Focus("A");
-  form->edit_Search->setText("a.txt");
-  form->tb_FastSearchClick();
+  SearchField()->setText("a.txt");
+  Click("tb_FastSearch");
   ASSERT_TRUE(form->SearchPages().Shown());
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   ASSERT_NE(selectAll, nullptr);
-  form->FilesTree().SetFocusedNode(selectAll);
+  ASSERT_TRUE(FocusRow(FileView(), selectAll));
   Enter();
   Type("all of them");
   Leave();

@@ -25,10 +25,10 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
   TOpenedMainForm form(messages, path);
   ASSERT_TRUE(form.IsReportOpen());
   form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked, comment) VALUES (2, 1, 'mine');");
-  form.tb_ExportBaseClick();
+  EXPECT_TRUE(ClickButton(form, "tb_ExportBase"));
   EXPECT_EQ(messages.Log(), QStringList{"Report created. File: " + exported + "\rOpen containing folder?"});
-  EXPECT_TRUE(form.tb_ExportFileNameAction->isVisible());
-  EXPECT_EQ(form.tb_ExportFileName->text(), exported);
+  EXPECT_TRUE(Part<QAction>(form, "tb_ExportFileNameAction")->isVisible());
+  EXPECT_EQ(Part<QToolButton>(form, "tb_ExportFileName")->text(), exported);
   TSQLiteConnection db(exported, TSQLiteConnection::TOpenMode::ReadOnly);
   TSQLiteStatement rows = db.Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 2;");
   ASSERT_TRUE(rows.Step()) << "the tick made before the export is in it";
@@ -39,12 +39,12 @@ TEST_F(TExportUiFixture, ExportCommitsFirstAndOffersTheFolder) {
 TEST_F(TExportUiFixture, FailedExportSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(QDir().mkpath(exported + "/keep"));  // something that cannot be replaced by a file
   TOpenedMainForm form(messages, path);
-  form.tb_ExportBaseClick();
+  EXPECT_TRUE(ClickButton(form, "tb_ExportBase"));
   ASSERT_EQ(messages.Log().size(), 1);
   EXPECT_TRUE(messages.Log().first().startsWith("The export file could not be written: "))
       << messages.Log().first().toStdString();
   EXPECT_TRUE(QDir(exported + "/keep").exists());
-  EXPECT_FALSE(form.tb_ExportFileNameAction->isVisible());
+  EXPECT_FALSE(Part<QAction>(form, "tb_ExportFileNameAction")->isVisible());
   EXPECT_TRUE(QDir(dir.Root()).entryList({"*.roa.*"}, QDir::Files | QDir::Hidden).isEmpty())
       << QDir(dir.Root()).entryList({"*.roa.*"}, QDir::Files | QDir::Hidden).join(" ").toStdString();
 }

@@ -60,13 +60,14 @@ struct THistoryFixture : TMainWindowFixture {
   void Focus(const QString& aName) {
     TTreeNode* node = FolderNode(aName);
     ASSERT_NE(node, nullptr) << aName.toStdString();
-    form->FocusFolderNode(node);
+    ASSERT_TRUE(FocusRow(FolderView(), node));
     ASSERT_EQ(Focused(), node);
   }
   void Click(QToolButton* aButton) { QTest::mouseClick(aButton, Qt::LeftButton); }
   // Which of Back and Forward are enabled, as "PN", "P-", "-N" or "--".
   QString Buttons() {
-    return QString(form->tb_Prev->isEnabled() ? "P" : "-") + QString(form->tb_Next->isEnabled() ? "N" : "-");
+    return QString(Control<QToolButton>("tb_Prev")->isEnabled() ? "P" : "-") +
+           QString(Control<QToolButton>("tb_Next")->isEnabled() ? "N" : "-");
   }
   // Presses keys in the window, made the active one first: the shortcuts of
   // a window work only while it is active, and each wait window takes that
@@ -92,10 +93,10 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
   Focus("C");
   EXPECT_EQ(Buttons(), "P-");
 
-  Click(form->tb_Prev);
+  Click(Control<QToolButton>("tb_Prev"));
   EXPECT_EQ(FocusedName(), "B");
   EXPECT_EQ(Buttons(), "PN");
-  Click(form->tb_Prev);
+  Click(Control<QToolButton>("tb_Prev"));
   EXPECT_EQ(FocusedName(), "A");
   EXPECT_EQ(Buttons(), "-N");
   EXPECT_NE(FileNode("small.txt"), nullptr) << "the file list follows the move";
@@ -104,12 +105,12 @@ TEST_F(THistoryFixture, BackTwiceThenANewFolderDropsTheForwardPart) {
   EXPECT_EQ(Buttons(), "P-");
   EXPECT_EQ(form->History().Count(), 2u) << "B and C were dropped";
 
-  Click(form->tb_Prev);
+  Click(Control<QToolButton>("tb_Prev"));
   EXPECT_EQ(FocusedName(), "A");
-  Click(form->tb_Next);
+  Click(Control<QToolButton>("tb_Next"));
   EXPECT_EQ(FocusedName(), "D");
   EXPECT_EQ(Buttons(), "P-");
-  Click(form->tb_Next);  // disabled: nothing happens
+  Click(Control<QToolButton>("tb_Next"));  // disabled: nothing happens
   EXPECT_EQ(FocusedName(), "D");
 }
 
@@ -117,8 +118,8 @@ TEST_F(THistoryFixture, BackThenForwardReturnsWithoutAddingItems) {
   Focus("A");
   Focus("B");
   const std::size_t before = form->History().Count();
-  Click(form->tb_Prev);
-  Click(form->tb_Next);
+  Click(Control<QToolButton>("tb_Prev"));
+  Click(Control<QToolButton>("tb_Next"));
   EXPECT_EQ(FocusedName(), "B");
   EXPECT_EQ(form->History().Count(), before);
   EXPECT_EQ(form->History().Position(), before - 1);
@@ -130,31 +131,31 @@ TEST_F(THistoryFixture, BackThenForwardReturnsWithoutAddingItems) {
 
 TEST_F(THistoryFixture, UpFocusesTheParentAndIsRecorded) {
   Focus("A");
-  form->LoadFolderChildren(FolderNode("A"));
+  ASSERT_TRUE(ExpandRow(FolderView(), FolderNode("A")));
   TTreeNode* a1 = Child(Child(form->RootEntry(), "A"), "A1")->NodeInFoldTr();
   ASSERT_NE(a1, nullptr);
-  form->FocusFolderNode(a1);
+  ASSERT_TRUE(FocusRow(FolderView(), a1));
   const std::size_t before = form->History().Count();
 
-  Click(form->tb_Up);
+  Click(Control<QToolButton>("tb_Up"));
   EXPECT_EQ(FocusedName(), "A");
   EXPECT_EQ(form->History().Count(), before + 1);
   EXPECT_EQ(Buttons(), "P-");
-  Click(form->tb_Prev);
+  Click(Control<QToolButton>("tb_Prev"));
   EXPECT_EQ(Focused(), a1);
 
   // A top-level folder goes up to the root of the drive.
   Focus("B");
-  Click(form->tb_Up);
+  Click(Control<QToolButton>("tb_Up"));
   EXPECT_EQ(Focused(), RootNode());
 }
 
 TEST_F(THistoryFixture, UpOnTheRootOrWithoutFocusDoesNothing) {
-  Click(form->tb_Up);
+  Click(Control<QToolButton>("tb_Up"));
   EXPECT_EQ(Focused(), nullptr);
-  form->FocusFolderNode(RootNode());
+  ASSERT_TRUE(FocusRow(FolderView(), RootNode()));
   const std::size_t before = form->History().Count();
-  Click(form->tb_Up);
+  Click(Control<QToolButton>("tb_Up"));
   EXPECT_EQ(Focused(), RootNode());
   EXPECT_EQ(form->History().Count(), before);
   EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
@@ -163,7 +164,7 @@ TEST_F(THistoryFixture, UpOnTheRootOrWithoutFocusDoesNothing) {
 TEST_F(THistoryFixture, ClosingTheReportForgetsTheHistory) {
   Focus("A");
   Focus("B");
-  Click(form->tb_Prev);
+  Click(Control<QToolButton>("tb_Prev"));
   ASSERT_EQ(Buttons(), "-N");
   form->FinishWork();
   EXPECT_EQ(Buttons(), "--");
@@ -193,34 +194,34 @@ TEST_F(THistoryFixture, SizeLabelFollowsTheDisplayRule) {
   for (const TCase& c : cases) {
     TTreeNode* node = FileNode(c.name);
     ASSERT_NE(node, nullptr) << c.name;
-    form->FilesTree().SetFocusedNode(node);
-    EXPECT_EQ(form->lbl_sizeLabel->text(), c.text) << c.name;
+    ASSERT_TRUE(FocusRow(FileView(), node));
+    EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), c.text) << c.name;
   }
 
   // The regional decimal separator.
   const QLocale previous;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  form->FilesTree().SetFocusedNode(FileNode("small.txt"));
-  const QString german = form->lbl_sizeLabel->text();
+  ASSERT_TRUE(FocusRow(FileView(), FileNode("small.txt")));
+  const QString german = Control<QLabel>("lbl_sizeLabel")->text();
   QLocale::setDefault(previous);
   EXPECT_EQ(german, "1,00 KB");
 }
 
 TEST_F(THistoryFixture, FolderShowsItsStoredChildrenSize) {
   Focus("Sized");
-  EXPECT_EQ(form->lbl_sizeLabel->text(), "5.00 MB (5120 KB)") << "not its own size of 7 bytes";
-  form->FocusFolderNode(RootNode());
-  EXPECT_EQ(form->lbl_sizeLabel->text(), "0.00 KB") << "the root has no row";
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "5.00 MB (5120 KB)") << "not its own size of 7 bytes";
+  ASSERT_TRUE(FocusRow(FolderView(), RootNode()));
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "0.00 KB") << "the root has no row";
 }
 
 TEST_F(THistoryFixture, DeletedMarkShowsForDeletedEntriesOnly) {
-  const auto marked = [this] { return !form->sb_Panel0->pixmap().isNull(); };
+  const auto marked = [this] { return !Control<QLabel>("sb_Panel0")->pixmap().isNull(); };
   EXPECT_FALSE(marked());
   Focus("A");
   EXPECT_FALSE(marked());
-  form->FilesTree().SetFocusedNode(FileNode("gone.txt"));
+  ASSERT_TRUE(FocusRow(FileView(), FileNode("gone.txt")));
   EXPECT_TRUE(marked());
-  form->FilesTree().SetFocusedNode(FileNode("small.txt"));
+  ASSERT_TRUE(FocusRow(FileView(), FileNode("small.txt")));
   EXPECT_FALSE(marked());
   Focus("Lost");
   EXPECT_TRUE(marked()) << "a deleted folder";
@@ -250,18 +251,18 @@ TEST_F(THistoryFixture, ShortcutsMoveThroughTheHistory) {
 }
 
 TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
-  QSignalSpy fullSearch(form->tb_FullSearch, &QToolButton::clicked);
-  QSignalSpy save(form->tb_SaveButton, &QToolButton::clicked);
-  QSignalSpy exportBase(form->tb_ExportBase, &QToolButton::clicked);
+  QSignalSpy fullSearch(Control<QToolButton>("tb_FullSearch"), &QToolButton::clicked);
+  QSignalSpy save(Control<QToolButton>("tb_SaveButton"), &QToolButton::clicked);
+  QSignalSpy exportBase(Control<QToolButton>("tb_ExportBase"), &QToolButton::clicked);
 
   Focus("A");
-  form->edit_Search->setText("name");
-  form->tv_FolderTree->setFocus();
+  SearchField()->setText("name");
+  FolderView()->setFocus();
   Press(Qt::Key_F, Qt::ControlModifier);
-  EXPECT_TRUE(form->edit_Search->hasFocus());
-  EXPECT_EQ(form->edit_Search->selectedText(), "name") << "ready to be typed over";
+  EXPECT_TRUE(SearchField()->hasFocus());
+  EXPECT_EQ(SearchField()->selectedText(), "name") << "ready to be typed over";
 
-  form->tv_FolderTree->setFocus();
+  FolderView()->setFocus();
   Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(fullSearch.count(), 1);
 
@@ -279,15 +280,15 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
   EXPECT_TRUE(form->Report()->DB().InTransaction());
 
   // Export clicks its button; without a report the command does nothing.
-  form->tb_ExportBase->setEnabled(false);
+  Control<QToolButton>("tb_ExportBase")->setEnabled(false);
   Press(Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(exportBase.count(), 0) << "a disabled button's shortcut does nothing";
-  form->tb_ExportBase->setEnabled(true);
+  Control<QToolButton>("tb_ExportBase")->setEnabled(true);
   form->FinishWork();
   Press(Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(exportBase.count(), 1);
   // Also while typing in a text box, where some desktops bind Ctrl+E to the end of the line.
-  for (QWidget* box : {static_cast<QWidget*>(form->mem_Comments), static_cast<QWidget*>(form->edit_Search)}) {
+  for (QWidget* box : {static_cast<QWidget*>(CommentBox()), static_cast<QWidget*>(SearchField())}) {
     box->setFocus();
     Press(Qt::Key_E, Qt::ControlModifier);
   }
@@ -297,12 +298,12 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
   ASSERT_NE(openKeys, nullptr);
   EXPECT_EQ(openKeys->key(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
-  EXPECT_EQ(form->tb_Prev->toolTip(), "Previous");
-  EXPECT_EQ(form->tb_Next->toolTip(), "Next");
-  EXPECT_EQ(form->tb_Up->toolTip(), "Up");
-  EXPECT_EQ(form->tb_SaveButton->toolTip(), "Save changes");
-  EXPECT_EQ(form->tb_OpenBase->toolTip(), "Open report file");
-  EXPECT_EQ(form->tb_ExportBase->toolTip(), "Prepare results to send back");
+  EXPECT_EQ(Control<QToolButton>("tb_Prev")->toolTip(), "Previous");
+  EXPECT_EQ(Control<QToolButton>("tb_Next")->toolTip(), "Next");
+  EXPECT_EQ(Control<QToolButton>("tb_Up")->toolTip(), "Up");
+  EXPECT_EQ(Control<QToolButton>("tb_SaveButton")->toolTip(), "Save changes");
+  EXPECT_EQ(Control<QToolButton>("tb_OpenBase")->toolTip(), "Open report file");
+  EXPECT_EQ(Control<QToolButton>("tb_ExportBase")->toolTip(), "Prepare results to send back");
 }
 
 }  // namespace

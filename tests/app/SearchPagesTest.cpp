@@ -35,10 +35,10 @@ struct TSearchFixture : TMainWindowFixture {
     TMainWindowFixture::Open();
   }
   TTreeNode* SearchRoot() { return form->FilesTree().Root()->FirstChild(); }
-  QString Shown() { return form->lbl_ShownCount->text(); }
+  QString Shown() { return Control<QLabel>("lbl_ShownCount")->text(); }
   void Quick(const QString& aText) {
-    form->edit_Search->setText(aText);
-    form->tb_FastSearchClick();
+    SearchField()->setText(aText);
+    Click("tb_FastSearch");
   }
   QStringList ResultNames() {
     QStringList names;
@@ -52,17 +52,17 @@ struct TSearchFixture : TMainWindowFixture {
 TEST_F(TSearchFixture, PagesShowTheirRangesUntilTheStatementIsExhausted) {
   Open(2500);
   Quick("photo*");
-  EXPECT_EQ(form->lbl_FoundedCount->text(), "2500");
+  EXPECT_EQ(Control<QLabel>("lbl_FoundedCount")->text(), "2500");
   EXPECT_EQ(SearchRoot()->Entry()->Name(), "Select all");
   EXPECT_EQ(SearchRoot()->Entry()->id, 4294963199LL);
   EXPECT_TRUE(SearchRoot()->IsExpanded());
   EXPECT_EQ(Shown(), "1 - 1000");
-  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
-  form->btn_MoreResultsClick();
+  EXPECT_TRUE(Control<QAction>("mi_MoreResults")->isEnabled());
+  Click("btn_MoreResults");
   EXPECT_EQ(Shown(), "1001 - 2000");
-  form->btn_MoreResultsClick();
+  Click("btn_MoreResults");
   EXPECT_EQ(Shown(), "2001 - 2500");
-  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
   EXPECT_FALSE(form->SearchPages().HasRequest()) << "an exhausted statement is released";
 }
 
@@ -76,12 +76,12 @@ TEST_F(TSearchFixture, APageTheEngineStopsSaysWhyAndStaysOffered) {
   messages.Log().clear();
   sqlite3_progress_handler(
       form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
-  QTest::mouseClick(form->btn_MoreResults, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>("btn_MoreResults"), Qt::LeftButton);
   sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(messages.Log().size(), 1);
   EXPECT_TRUE(messages.Log()[0].contains("interrupted")) << messages.Log()[0].toStdString();
-  EXPECT_TRUE(form->btn_MoreResults->isEnabled());
-  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("btn_MoreResults")->isEnabled());
+  EXPECT_TRUE(Control<QAction>("mi_MoreResults")->isEnabled());
   EXPECT_TRUE(form->SearchPages().HasRequest());
   messages.Log().clear();
 }
@@ -89,12 +89,12 @@ TEST_F(TSearchFixture, APageTheEngineStopsSaysWhyAndStaysOffered) {
 TEST_F(TSearchFixture, ExactlyTwoFullPagesEndWithAnEmptyThird) {
   Open(2000);
   Quick("photo*");
-  form->btn_MoreResultsClick();
+  Click("btn_MoreResults");
   EXPECT_EQ(Shown(), "1001 - 2000");
-  EXPECT_TRUE(form->mi_MoreResults->isEnabled());
-  form->btn_MoreResultsClick();
+  EXPECT_TRUE(Control<QAction>("mi_MoreResults")->isEnabled());
+  Click("btn_MoreResults");
   EXPECT_EQ(Shown(), "0 - 0");
-  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
 }
 
 TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
@@ -102,7 +102,7 @@ TEST_F(TSearchFixture, PageSizeZeroAndNoMatchShowTheRootAlone) {
   form->SetSearchPageLimit(0);
   Quick("photo*");
   EXPECT_EQ(Shown(), "0 - 0");
-  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
   form->SetSearchPageLimit(1000);
   Quick("nothing like this");
   EXPECT_EQ(SearchRoot()->ChildCount(), 0u);
@@ -135,7 +135,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   Quick("photo*");
   ASSERT_EQ(SearchRoot()->ChildCount(), 5u);
   EXPECT_EQ(SearchRoot()->CheckState(), S::csUncheckedNormal);
-  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()));
+  ASSERT_TRUE(ClickCheckBox(FileView(), SearchRoot()));
   TSQLiteStatement rows =
       form->Report()->DB().Prepare("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND fileID >= 1000;");
   ASSERT_TRUE(rows.Step());
@@ -147,7 +147,7 @@ TEST_F(TSearchFixture, SelectAllTicksEveryResultOfThePage) {
   // A new search shows the stored states: all ticked, the root too.
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csCheckedNormal);
-  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, SearchRoot()->Child(0)));
+  ASSERT_TRUE(ClickCheckBox(FileView(), SearchRoot()->Child(0)));
   Quick("photo*");
   EXPECT_EQ(SearchRoot()->CheckState(), S::csMixedNormal);
 }
@@ -157,10 +157,10 @@ TEST_F(TSearchFixture, ChoosingAFolderLeavesTheSearchView) {
   Quick("photo*");
   EXPECT_TRUE(form->SearchPages().Shown());
   TDirectoryList* pics = form->RootEntry()->GetChildren().front().get();
-  ASSERT_TRUE(ClickRow(form->tv_FolderTree, pics->NodeInFoldTr()));
+  ASSERT_TRUE(ClickRow(FolderView(), pics->NodeInFoldTr()));
   EXPECT_EQ(form->FolderTree().FocusedNode(), pics->NodeInFoldTr());
   EXPECT_FALSE(form->SearchPages().Shown());
-  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
+  EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 3u);
 }
 
@@ -182,7 +182,7 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
   // Cancel: the file list keeps what it shows.
   const quint32 before = form->FilesTree().Root()->ChildCount();
   QTimer::singleShot(0, &window, [&window] { window.bb_CancelBitBtn->click(); });
-  form->tb_FullSearchClick();
+  Click("tb_FullSearch");
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), before);
   EXPECT_FALSE(form->SearchPages().Shown());
 
@@ -193,12 +193,12 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
     window.edit_SearchLimit->setText("10");
     window.bb_OkBitBtn->click();
   });
-  form->tb_FullSearchClick();
+  Click("tb_FullSearch");
   EXPECT_TRUE(form->SearchPages().Shown());
-  EXPECT_EQ(form->lbl_FoundedCount->text(), "11");
+  EXPECT_EQ(Control<QLabel>("lbl_FoundedCount")->text(), "11");
   EXPECT_EQ(form->SearchPages().PageLimit(), 10);
   EXPECT_EQ(Shown(), "1 - 10");
-  form->btn_MoreResultsClick();
+  Click("btn_MoreResults");
   EXPECT_EQ(Shown(), "11 - 11");
 
   // No match: the window's message, then the root alone.
@@ -209,7 +209,7 @@ TEST_F(TSearchFixture, ExtendedSearchRunsThroughTheWindowAndCancelChangesNothing
     window.bb_OkBitBtn->click();
   });
   messages.Log().clear();
-  form->tb_FullSearchClick();
+  Click("tb_FullSearch");
   EXPECT_EQ(messages.Log(), QStringList{"Files with current parameters were not found"});
   EXPECT_EQ(Shown(), "0 - 0");
 }
@@ -227,9 +227,9 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
     window.edit_SearchLimit->setText("10");
     window.bb_OkBitBtn->click();
   });
-  messages.Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  Click("tb_FullSearch");
   ASSERT_EQ(Shown(), "1 - 10");
-  ASSERT_TRUE(form->btn_MoreResults->isEnabled());
+  ASSERT_TRUE(Control<QPushButton>("btn_MoreResults")->isEnabled());
 
   // The engine stops the search as it runs (interrupted, as by a damaged
   // page or a lock).
@@ -241,14 +241,14 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
   });
   sqlite3_progress_handler(
       form->Report()->DB().Handle(), 1, [](void*) { return 1; }, nullptr);
-  messages.Handle(form.get(), [&] { form->tb_FullSearchClick(); });
+  Click("tb_FullSearch");
   sqlite3_progress_handler(form->Report()->DB().Handle(), 0, nullptr, nullptr);
   ASSERT_EQ(messages.Log().size(), 1);
   EXPECT_TRUE(messages.Log()[0].contains("interrupted")) << messages.Log()[0].toStdString();
-  EXPECT_FALSE(form->gb_MoreResults->isVisibleTo(form.get()));
-  EXPECT_FALSE(form->btn_MoreResults->isEnabled());
-  EXPECT_FALSE(form->mi_MoreResults->isEnabled());
-  EXPECT_TRUE(form->lbl_FoundedCount->text().isEmpty());
-  EXPECT_TRUE(form->lbl_ShownCount->text().isEmpty());
+  EXPECT_FALSE(Control<QGroupBox>("gb_MoreResults")->isVisibleTo(form.get()));
+  EXPECT_FALSE(Control<QPushButton>("btn_MoreResults")->isEnabled());
+  EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
+  EXPECT_TRUE(Control<QLabel>("lbl_FoundedCount")->text().isEmpty());
+  EXPECT_TRUE(Control<QLabel>("lbl_ShownCount")->text().isEmpty());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 0u);
 }

@@ -61,7 +61,7 @@ public:
       aTicked = {node->Entry()->id};
       aNewState = node->CheckState() == kCh ? kUn : kCh;
       Log("click the box of folder " + std::to_string(aTicked[0]) + " in the folder tree");
-      ASSERT_TRUE(ClickCheckBox(fForm->tv_FolderTree, node));
+      ASSERT_TRUE(ClickCheckBox(Part<TTreeView>(*fForm, "tv_FolderTree"), node));
     } else if (dice < 80) {
       TTreeNode* root = fForm->FilesTree().Root();
       if (!root || root->ChildCount() == 0) return;
@@ -78,21 +78,21 @@ public:
         aTicked = {node->Entry()->id};
         Log("click the box of " + std::to_string(aTicked[0]) + " in the file list");
       }
-      ASSERT_TRUE(ClickCheckBox(fForm->tv_FilesTree, node));
+      ASSERT_TRUE(ClickCheckBox(Part<TListView>(*fForm, "tv_FilesTree"), node));
     } else if (dice < 88) {
       const QString pattern = QStringLiteral("*n%1*").arg(std::uniform_int_distribution<int>(1, 9)(fRandom));
       Log("quick search " + pattern.toStdString());
       QApplication::setActiveWindow(fForm.get());
-      fForm->edit_Search->setFocus(Qt::OtherFocusReason);
-      fForm->edit_Search->clear();
-      QTest::keyClicks(fForm->edit_Search, pattern);
-      QTest::keyClick(fForm->edit_Search, Qt::Key_Return);
+      Part<QLineEdit>(*fForm, "edit_Search")->setFocus(Qt::OtherFocusReason);
+      Part<QLineEdit>(*fForm, "edit_Search")->clear();
+      QTest::keyClicks(Part<QLineEdit>(*fForm, "edit_Search"), pattern);
+      QTest::keyClick(Part<QLineEdit>(*fForm, "edit_Search"), Qt::Key_Return);
     } else if (dice < 94) {
       Log("comment the focused folder");
       QApplication::setActiveWindow(fForm.get());
-      fForm->mem_Comments->setFocus(Qt::MouseFocusReason);
-      QTest::keyClicks(fForm->mem_Comments, "x");
-      fForm->tv_FolderTree->setFocus(Qt::MouseFocusReason);
+      Part<QPlainTextEdit>(*fForm, "mem_Comments")->setFocus(Qt::MouseFocusReason);
+      QTest::keyClicks(Part<QPlainTextEdit>(*fForm, "mem_Comments"), "x");
+      Part<TTreeView>(*fForm, "tv_FolderTree")->setFocus(Qt::MouseFocusReason);
     } else {
       Log("close and open again");
       ASSERT_TRUE(fForm->close());

@@ -100,7 +100,7 @@ struct TSummaryFixture : TMainWindowFixture {
   void ClickSelectAll() {
     TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
     ASSERT_TRUE(selectAll);
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+    ASSERT_TRUE(ClickCheckBox(FileView(), selectAll));
   }
   void Reopen(const QString& aPath) {
     ASSERT_TRUE(form->close());
@@ -246,7 +246,7 @@ TEST_F(TSummaryFixture, TicksThatCannotBeSavedYetAreNotShownAsCounted) {
     EXPECT_EQ(Here(), QString());
     EXPECT_EQ(ReadEffectiveCheck(*form->Report(), 21), S::csCheckedNormal) << "the tick is kept in the transaction";
   }
-  QTest::mouseClick(form->tb_SaveButton, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>("tb_SaveButton"), Qt::LeftButton);
   ExpectCurrentFigures("saved");
   EXPECT_EQ(Whole(), QString("Ticked: 1 file, 0.68 KB (0 deleted)"));
   EXPECT_EQ(Here(), QString(" \u2014 ticked here: 1 file, 0.68 KB"));

@@ -63,11 +63,11 @@ struct TTicksFixture : TMainWindowFixture {
     ASSERT_TRUE(form->FocusFolderPath(aPath));
     QCoreApplication::processEvents();
     QApplication::setActiveWindow(form.get());
-    form->mem_Comments->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(form->mem_Comments->hasFocus());
-    QTest::keyClicks(form->mem_Comments, aText);
-    form->tv_FolderTree->setFocus(Qt::MouseFocusReason);
-    ASSERT_FALSE(form->mem_Comments->hasFocus());
+    CommentBox()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(CommentBox()->hasFocus());
+    QTest::keyClicks(CommentBox(), aText);
+    FolderView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(CommentBox()->hasFocus());
   }
   QString Comment(qint64 aId) {
     QString text;
@@ -142,7 +142,7 @@ TEST_F(TTicksFixture, SelectAllUntickingInheritedResultsUpdatesTheirFolders) {
   TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
   ASSERT_EQ(selectAll->ChildCount(), 1u);
   ASSERT_EQ(selectAll->CheckState(), kCh) << "the result shows the tick it inherits";
-  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+  ASSERT_TRUE(ClickCheckBox(FileView(), selectAll));
   EXPECT_EQ(selectAll->Child(0)->CheckState(), kUn);
   EXPECT_EQ(Effective(21), kUn);
   EXPECT_EQ(Effective(22), kCh);
@@ -163,7 +163,7 @@ TEST_F(TTicksFixture, SelectAllThatCannotBeStoredSaysWhyAndShowsTheStoredTicks) 
   {
     TSQLiteConnection writer(path);
     writer.Exec("BEGIN IMMEDIATE;");
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+    ASSERT_TRUE(ClickCheckBox(FileView(), selectAll));
     ASSERT_EQ(messages.Log().size(), 1);
     EXPECT_TRUE(messages.Log()[0].contains("database is locked")) << messages.Log()[0].toStdString();
     messages.Log().clear();
@@ -172,7 +172,7 @@ TEST_F(TTicksFixture, SelectAllThatCannotBeStoredSaysWhyAndShowsTheStoredTicks) 
     EXPECT_EQ(Rows(), stored) << "nothing of the page was stored";
     writer.Exec("ROLLBACK;");
   }
-  ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, selectAll));
+  ASSERT_TRUE(ClickCheckBox(FileView(), selectAll));
   EXPECT_EQ(selectAll->CheckState(), kUn);
   for (qint64 id : {101, 102, 103}) EXPECT_EQ(Effective(id), kUn) << id;
   EXPECT_EQ(Shown("F/S"), kUn);

@@ -54,16 +54,16 @@ TEST(TBigFolderTest, AMillionChildrenLoadListSearchTickAndExport) {
   EXPECT_EQ(form.FilesTree().Root()->ChildCount(), quint32(kChildren));
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->Entry()->Name(), "a subfolder") << "folders first";
 
-  form.edit_Search->setText("file 99999*");
-  messages.Handle(&form, [&] { form.tb_FastSearchClick(); });
+  Part<QLineEdit>(form, "edit_Search")->setText("file 99999*");
+  EXPECT_TRUE(ClickButton(form, "tb_FastSearch"));
   step("quick search");
   EXPECT_EQ(form.FilesTree().Root()->FirstChild()->ChildCount(), 10u);  // 99999 and 999990..999998
 
-  ClickCheckBox(form.tv_FolderTree, big->NodeInFoldTr());
+  ClickCheckBox(Part<TTreeView>(form, "tv_FolderTree"), big->NodeInFoldTr());
   step("tick the folder");
   EXPECT_EQ(StoredState(form, 1), 1);
 
-  messages.Handle(&form, [&] { form.tb_ExportBaseClick(); });
+  EXPECT_TRUE(ClickButton(form, "tb_ExportBase"));
   step("export");
   form.close();
   step("close");

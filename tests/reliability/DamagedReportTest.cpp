@@ -19,6 +19,7 @@
 #include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -120,7 +121,7 @@ std::vector<TDamageCase> DamageCases() {
                if (n->Entry() == max) maxNode = n;
              ASSERT_NE(maxNode, nullptr) << ListedNames(f).join(",").toStdString();
              const int neighbour = StoredState(f, kMaxId - 1);
-             f.Messages().Handle(&f, [&] { f.FilesTree().ClickCheck(maxNode); });
+             ASSERT_TRUE(ClickCheckBox(Part<TListView>(f, "tv_FilesTree"), maxNode));
              EXPECT_EQ(StoredState(f, kMaxId), CheckStateToInt(maxNode->CheckState()));
              EXPECT_EQ(StoredState(f, kMaxId - 1), neighbour) << "its neighbour is another item";
            }},
@@ -137,7 +138,7 @@ std::vector<TDamageCase> DamageCases() {
              ASSERT_NE(folder, nullptr);
              ShowFolder(f, folder);
              EXPECT_EQ(ListedNames(f), QStringList({"min.txt", "negative child.txt"}));
-             ClickCheckBox(f.tv_FolderTree, folder->NodeInFoldTr());
+             ClickCheckBox(Part<TTreeView>(f, "tv_FolderTree"), folder->NodeInFoldTr());
              EXPECT_EQ(StoredState(f, -5), CheckStateToInt(folder->NodeInFoldTr()->CheckState()));
              EXPECT_NE(StoredState(f, -5), 2);
            }},

@@ -67,15 +67,13 @@ TTreeNode* topFolder(TMainForm& aForm, qint64 aId) {
 bool tickFolder(TMainForm& aForm, qint64 aId) {
   TTreeNode* node = topFolder(aForm, aId);
   if (!node) return false;
-  ClickCheckBox(aForm.tv_FolderTree, node);
+  ClickCheckBox(Part<TTreeView>(aForm, "tv_FolderTree"), node);
   const int stored = StoredState(aForm, aId);
   const int shown = CheckStateToInt(node->CheckState());
   return stored == shown || (stored == -1 && shown == 0);
 }
 
-void exportNow(TMainForm& aForm) {
-  aForm.Messages().Handle(&aForm, [&] { aForm.tb_ExportBaseClick(); });
-}
+void exportNow(TMainForm& aForm) { EXPECT_TRUE(ClickButton(aForm, "tb_ExportBase")); }
 
 QStringList leftOvers(const QString& aFolder) {
   return QDir(aFolder).entryList({"tempOrcaBaseFile*", "tempKestrelExport*", "*_Export.roa.*", "*-journal"},
@@ -203,7 +201,7 @@ TEST_F(TEnvironmentTest, WritesWhileAnotherProgramWritesFailVisiblyAndLoseNothin
   TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 2));  // Music, before anyone else writes
-  messages.Handle(&form, [&] { form.tb_SaveButtonClick(); });
+  EXPECT_TRUE(ClickButton(form, "tb_SaveButton"));
 
   {
     THolder holder(report, "IMMEDIATE");
@@ -295,7 +293,7 @@ TEST_F(TFullDiskTest, DuringExportThePreviousExportStaysAndTheNextOneWorks) {
   TOpenedMainForm form(messages, report);
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 1));
-  messages.Handle(&form, [&] { form.tb_SaveButtonClick(); });
+  EXPECT_TRUE(ClickButton(form, "tb_SaveButton"));
   ASSERT_TRUE(disk->LeaveFree(0));
 
   exportNow(form);

@@ -22,6 +22,7 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
 #include "tools/TReportWriter.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST(ExportName, APlantedLinkIsReplacedNotFollowed) {
       TMessages messages(TMessages::TMode::Unattended);
       TOpenedMainForm form(messages, report);
       ASSERT_TRUE(form.IsReportOpen());
-      form.tb_ExportBaseClick();
+      EXPECT_TRUE(ClickButton(form, "tb_ExportBase"));
       EXPECT_TRUE(messages.Log().join("|").contains("Report created.")) << messages.Log().join("|").toStdString();
       form.close();
     } else {

@@ -27,6 +27,7 @@
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
 #include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 #include "tree/TTreeNode.h"
 #include "tree/TTreeView.h"
 
@@ -51,7 +52,9 @@ int runScript(const QString& aReport, int aTicks) {
     for (const auto& entry : *top)
       if (entry->Name() == QStringLiteral("ticks")) folder = entry.get();
   if (!folder) return 5;
-  ClickRow(form.tv_FolderTree, folder->NodeInFoldTr());
+  auto* folders = Part<TTreeView>(form, "tv_FolderTree");
+  auto* list = Part<TListView>(form, "tv_FilesTree");
+  ClickRow(folders, folder->NodeInFoldTr());
   std::vector<TTreeNode*> files;
   for (TTreeNode* node : form.FilesTree().Root()->Children())
     if (node->Entry() && !node->Entry()->isFolder) files.push_back(node);
@@ -59,17 +62,17 @@ int runScript(const QString& aReport, int aTicks) {
 
   for (int k = 0; k < aTicks; ++k) {
     TTreeNode* node = files[size_t(k)];
-    form.FilesTree().SetFocusedNode(node);
-    form.mem_CommentsEnter();
-    form.mem_Comments->setPlainText(QStringLiteral("comment on %1").arg(node->Entry()->Name()));
-    form.mem_CommentsExit();
+    if (!FocusRow(list, node)) return 7;
+    if (!ReplaceTextAndLeave(Part<QPlainTextEdit>(form, "mem_Comments"),
+                             QStringLiteral("comment on %1").arg(node->Entry()->Name()), list))
+      return 8;
     // Ticked, also when a run before this one got that far already.
-    if (node->CheckState() != TCheckState::csCheckedNormal) form.FilesTree().ClickCheck(node);
-    form.tb_SaveButtonClick();
+    if (node->CheckState() != TCheckState::csCheckedNormal) ClickCheckBox(list, node);
+    if (!ClickButton(form, "tb_SaveButton")) return 9;
     say("committed " + std::to_string(k + 1));
   }
   say("export");
-  form.tb_ExportBaseClick();
+  if (!ClickButton(form, "tb_ExportBase")) return 10;
   say("exported");
   form.close();
   say("closed");

@@ -15,7 +15,8 @@
 namespace {
 constexpr int kMaxFoldersVisited = 6;
 
-void run(TMainForm& aForm, const std::function<void()>& aStep) { aForm.Messages().Handle(&aForm, aStep); }
+TTreeView* folderView(TMainForm& aForm) { return Part<TTreeView>(aForm, "tv_FolderTree"); }
+TListView* fileView(TMainForm& aForm) { return Part<TListView>(aForm, "tv_FilesTree"); }
 
 QString describe(const TDirectoryList* aEntry) {
   return QStringLiteral("%1 (%2)").arg(aEntry->Name().left(40)).arg(aEntry->id);
@@ -34,8 +35,10 @@ namespace {
 // Clicks aNode's row in the folder tree, the folders above it opened first,
 // as a user does.
 void clickFolderRow(TMainForm& aForm, TTreeNode* aNode) {
-  for (TTreeNode* up = aNode->Parent(); up; up = up->Parent()) aForm.FolderTree().SetExpanded(up, true);
-  ClickRow(aForm.tv_FolderTree, aNode);
+  std::vector<TTreeNode*> above;
+  for (TTreeNode* up = aNode->Parent(); up && !up->IsRoot(); up = up->Parent()) above.insert(above.begin(), up);
+  for (TTreeNode* up : above) ExpandRow(folderView(aForm), up);
+  ClickRow(folderView(aForm), aNode);
 }
 }  // namespace
 
@@ -70,26 +73,26 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
       if (entry && entry->isFolder && entry->NodeInFoldTr() && topFolders.size() < size_t(kMaxFoldersVisited))
         topFolders.push_back(entry->NodeInFoldTr());
   for (TTreeNode* node : topFolders) {
-    run(aForm, [&] { aForm.FocusFolderNode(node); });
+    FocusRow(folderView(aForm), node);
     if (aForm.CurrentEntry() != node->Entry())
       aResult.problems << QStringLiteral("focusing %1 did not make it current").arg(describe(node->Entry()));
     if (!aForm.IsReportOpen()) return;
     if (const TDirectoryChildren* children = node->Entry()->ChildrenIfAny())
       for (const auto& child : *children)
         if (child && child->isFolder && child->NodeInFoldTr()) {
-          run(aForm, [&] { aForm.FolderTree().SetExpanded(child->NodeInFoldTr(), true); });
+          ExpandRow(folderView(aForm), child->NodeInFoldTr());
           break;
         }
   }
 
   // A quick search and a tick on its first result.
-  aForm.edit_Search->setText(aSearch);
-  run(aForm, [&] { aForm.tb_FastSearchClick(); });
+  Part<QLineEdit>(aForm, "edit_Search")->setText(aSearch);
+  ClickButton(aForm, "tb_FastSearch");
   TTreeNode* searchRoot = aForm.FilesTree().Root()->FirstChild();
   if (aForm.SearchPages().Shown() && searchRoot && searchRoot->FirstChild()) {
     TTreeNode* first = searchRoot->FirstChild();
     const qint64 id = first->Entry()->id;
-    ClickCheckBox(aForm.tv_FilesTree, first);
+    ClickCheckBox(fileView(aForm), first);
     const int shown = CheckStateToInt(first->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, id) != shown)
       aResult.problems << QStringLiteral("search result %1 shows %2, stores %3")
@@ -97,7 +100,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
                               .arg(shown)
                               .arg(StoredState(aForm, id));
     // "Select all" ticks the whole page through the tick-all worker.
-    ClickCheckBox(aForm.tv_FilesTree, searchRoot);
+    ClickCheckBox(fileView(aForm), searchRoot);
     for (TTreeNode* node : searchRoot->Children()) {
       const int state = CheckStateToInt(node->CheckState());
       if (aForm.IsReportOpen() && state != CheckStateToInt(searchRoot->CheckState()))
@@ -113,8 +116,8 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   // A tick on the first top-level folder in the folder tree.
   if (!topFolders.empty() && aForm.IsReportOpen()) {
     TTreeNode* node = topFolders.front();
-    run(aForm, [&] { aForm.FocusFolderNode(node); });
-    ClickCheckBox(aForm.tv_FolderTree, node);
+    FocusRow(folderView(aForm), node);
+    ClickCheckBox(folderView(aForm), node);
     aResult.tickedFolderId = node->Entry()->id;
     aResult.tickedFolderState = CheckStateToInt(node->CheckState());
     if (aForm.IsReportOpen() && StoredState(aForm, aResult.tickedFolderId) != aResult.tickedFolderState)
@@ -127,7 +130,7 @@ void RunUserRound(TMainForm& aForm, const QString& aSearch, TScenarioResult& aRe
   // The export.
   const QStringList& messages = aForm.Messages().Log();
   const qsizetype before = messages.size();
-  run(aForm, [&] { aForm.tb_ExportBaseClick(); });
+  if (!ClickButton(aForm, "tb_ExportBase")) aResult.problems << QStringLiteral("the export cannot be clicked");
   for (qsizetype i = before; i < messages.size(); ++i)
     if (messages.at(i).startsWith(QStringLiteral("Report created. File: "))) aResult.exported = true;
   // The export committed everything first: the report on disk holds what was exported.

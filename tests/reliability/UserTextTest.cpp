@@ -22,6 +22,8 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ViewInput.h"
+#include "tree/TListView.h"
 
 namespace {
 
@@ -111,8 +113,8 @@ TEST_F(TUserTextTest, QuickSearchPatternsAreBoundAndMatchAsLikePatterns) {
   };
   for (const auto& c : cases) {
     messages.Log().clear();
-    form.edit_Search->setText(c.typed);
-    messages.Handle(&form, [&] { form.tb_FastSearchClick(); });
+    Part<QLineEdit>(form, "edit_Search")->setText(c.typed);
+    EXPECT_TRUE(ClickButton(form, "tb_FastSearch"));
     EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
     EXPECT_EQ(ResultNames(form), c.names) << c.typed.toStdString();
     EXPECT_EQ(trace.Containing(c.typed), QStringList()) << c.typed.toStdString();
@@ -142,7 +144,7 @@ TEST_F(TUserTextTest, ExtendedSearchNamesAreBound) {
     window.btn_DelName->click();
     window.bb_OkBitBtn->click();
   });
-  messages.Handle(&form, [&] { form.tb_FullSearchClick(); });
+  EXPECT_TRUE(ClickButton(form, "tb_FullSearch"));
   EXPECT_EQ(ResultNames(form), QStringList({"it's.txt", "quote\"d.txt", "semi--colon.txt"}))
       << messages.Log().join(" | ").toStdString();
   for (const QString& typed : {include, exclude, QString("\"d")})
@@ -163,10 +165,9 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
     for (TTreeNode* node : form.FilesTree().Root()->Children())
       if (node->Entry()->id == 18) item = node;
     ASSERT_NE(item, nullptr);
-    form.FilesTree().SetFocusedNode(item);
-    form.mem_CommentsEnter();
-    form.mem_Comments->setPlainText(typed);
-    messages.Handle(&form, [&] { form.mem_CommentsExit(); });
+    ASSERT_TRUE(FocusRow(Part<TListView>(form, "tv_FilesTree"), item));
+    ASSERT_TRUE(
+        ReplaceTextAndLeave(Part<QPlainTextEdit>(form, "mem_Comments"), typed, Part<TListView>(form, "tv_FilesTree")));
     EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
 
     TSQLiteStatement row = form.Report()->DB().Prepare("SELECT comment FROM check_and_comment_map WHERE fileID = 18;");
@@ -176,7 +177,7 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
     EXPECT_EQ(trace.Containing("it's 50%"), QStringList());
     EXPECT_EQ(trace.Containing("after the NUL"), QStringList());
     trace.Stop();
-    messages.Handle(&form, [&] { form.tb_ExportBaseClick(); });
+    EXPECT_TRUE(ClickButton(form, "tb_ExportBase"));
     form.close();
   }
   // Shown again after the report is opened anew.
@@ -184,8 +185,8 @@ TEST_F(TUserTextTest, CommentsWithQuotesWildcardsDashesAndNulRoundTrip) {
   ASSERT_TRUE(again.IsReportOpen());
   ShowFolder(again, LoadedChild(again.RootEntry(), 1));
   for (TTreeNode* node : again.FilesTree().Root()->Children())
-    if (node->Entry()->id == 18) again.FilesTree().SetFocusedNode(node);
-  EXPECT_EQ(again.mem_Comments->toPlainText(), typed);
+    if (node->Entry()->id == 18) FocusRow(Part<TListView>(again, "tv_FilesTree"), node);
+  EXPECT_EQ(Part<QPlainTextEdit>(again, "mem_Comments")->toPlainText(), typed);
   // And exported as it was stored.
   const QString exportPath = ReportExport::ExportPathFor(report);
   TSQLiteConnection exported(exportPath, TSQLiteConnection::TOpenMode::ReadOnly);

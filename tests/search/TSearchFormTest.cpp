@@ -171,9 +171,9 @@ TEST_F(SearchFormTest, AFullStopDoesNotTickTheNameGroupALetterDoes) {
 TEST_F(SearchFormTest, RemovingTheLastNameEntryUnticksTheGroup) {
   showForm();
   fForm.edit_AddName->setText("a");
-  fForm.btn_AddNameClick();
+  QTest::mouseClick(fForm.btn_AddName, Qt::LeftButton);
   fForm.edit_DelName->setText("b");
-  fForm.btn_DelNameClick();
+  QTest::mouseClick(fForm.btn_DelName, Qt::LeftButton);
   ASSERT_TRUE(fForm.chb_UseName->isChecked());
   selectEntry(fForm.lb_AddName, 0);
   pressKey(fForm.lb_AddName, Qt::Key_Delete);
@@ -201,7 +201,7 @@ TEST_F(SearchFormTest, ContextMenuRemovesFromTheListThatAskedForIt) {
   EXPECT_EQ(entries(fForm.lb_AddName), (QStringList{"keep", "also keep"}));
 
   // The menu key in another list: that list is the target, not the one clicked before.
-  fForm.btn_AddTimeClick();
+  QTest::mouseClick(fForm.btn_AddTime, Qt::LeftButton);
   selectEntry(fForm.lb_Dates, 0);
   QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2), fForm.lb_Dates->mapToGlobal(QPoint(2, 2)));
   QCoreApplication::sendEvent(fForm.lb_Dates, &menuKey);
@@ -232,17 +232,17 @@ TEST_F(SearchFormTest, DateRangesTakeTheirColumnOutOfTheDropDownAndGiveItBack) {
   EXPECT_EQ(fForm.cb_TypeDate->currentData().toInt(), int(TDateType::dtUpdate));
 
   // Three ranges use up the drop-down.
-  fForm.btn_AddTimeClick();
-  fForm.btn_AddTimeClick();
+  QTest::mouseClick(fForm.btn_AddTime, Qt::LeftButton);
+  QTest::mouseClick(fForm.btn_AddTime, Qt::LeftButton);
   EXPECT_EQ(fForm.cb_TypeDate->count(), 0);
   EXPECT_FALSE(fForm.btn_AddTime->isEnabled());
   EXPECT_EQ(fForm.lb_Dates->count(), 3);
   selectEntry(fForm.lb_Dates, 2);
-  fForm.RemoveSelectedDateRange();
+  QTest::keyClick(fForm.lb_Dates, Qt::Key_Delete);
   EXPECT_TRUE(fForm.btn_AddTime->isEnabled());
   while (fForm.lb_Dates->count() > 0) {
     selectEntry(fForm.lb_Dates, 0);
-    fForm.RemoveSelectedDateRange();
+    QTest::keyClick(fForm.lb_Dates, Qt::Key_Delete);
   }
   EXPECT_FALSE(fForm.chb_UseDate->isChecked());
   EXPECT_EQ(fForm.cb_TypeDate->count(), 3);
@@ -325,7 +325,7 @@ TEST_F(SearchFormTest, ConfirmingBuildsQueryAndParametersFromTheControls) {
 TEST_F(SearchFormTest, SearchWithoutNamesCarriesNoParametersAndCancelKeepsTheLast) {
   showForm();
   fForm.edit_AddName->setText("a");
-  fForm.btn_AddNameClick();
+  QTest::mouseClick(fForm.btn_AddName, Qt::LeftButton);
   ASSERT_TRUE(confirm());
   EXPECT_EQ(fForm.parameters, (QStringList{"%a%"}));
 
@@ -354,7 +354,7 @@ TEST_F(SearchFormTest, PickersCountOnlyWhenNoRangeIsListed) {
   EXPECT_EQ(fForm.query, kHead + "(F_ACCESS >= \"2023-03-04 00:00:00\") and (F_ACCESS <= \"2023-03-05 23:59:59\") );");
 
   showForm();
-  fForm.btn_AddTimeClick();  // a range for "Opened" with these days
+  QTest::mouseClick(fForm.btn_AddTime, Qt::LeftButton);  // a range for "Opened" with these days
   fForm.dtp_Start->setDate(QDate(2000, 1, 1));
   ASSERT_TRUE(confirm());
   EXPECT_EQ(fForm.query, kHead + "(F_ACCESS >= \"2023-03-04 00:00:00\") and (F_ACCESS <= \"2023-03-05 23:59:59\") );");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -81,14 +82,34 @@ struct TMainWindowFixture : ::testing::Test {
   TDirectoryList* FolderAt(const QString& aPath) {
     TDirectoryList* current = form->RootEntry();
     for (const QString& name : aPath.split('/')) {
-      form->LoadFolderChildren(current->NodeInFoldTr());
+      ExpandRow(FolderView(), current->NodeInFoldTr());
       TDirectoryList* next = nullptr;
-      for (const auto& child : *current->ChildrenIfAny())
-        if (child->Name() == name) next = child.get();
+      if (const TDirectoryChildren* children = current->ChildrenIfAny())
+        for (const auto& child : *children)
+          if (child->Name() == name) next = child.get();
       if (!next) return nullptr;
       current = next;
     }
     return current;
+  }
+
+  // The window's controls, found by their names.
+  TTreeView* FolderView() { return Part<TTreeView>(*form, "tv_FolderTree"); }
+  TListView* FileView() { return Part<TListView>(*form, "tv_FilesTree"); }
+  QLineEdit* SearchField() { return Part<QLineEdit>(*form, "edit_Search"); }
+  QPlainTextEdit* CommentBox() { return Part<QPlainTextEdit>(*form, "mem_Comments"); }
+  template <class T = QWidget>
+  T* Control(const char* aName) {
+    T* control = Part<T>(*form, aName);
+    EXPECT_TRUE(control) << "the window has no " << aName;
+    return control;
+  }
+  // What a user does: a click on a button, a folder focused with the keys
+  // (the tree opens the folders above it, as Go to folder does).
+  void Click(const char* aButton) { ASSERT_TRUE(ClickButton(*form, aButton)) << aButton << " cannot be clicked"; }
+  void FocusTreeRow(TDirectoryList* aFolder) {
+    ASSERT_TRUE(aFolder && aFolder->NodeInFoldTr());
+    ASSERT_TRUE(FocusRow(FolderView(), aFolder->NodeInFoldTr()));
   }
 
   // What a user does: a click on a box in either view, a quick search typed
@@ -96,19 +117,20 @@ struct TMainWindowFixture : ::testing::Test {
   void ClickFolderBox(const QString& aPath) {
     TDirectoryList* folder = FolderAt(aPath);
     ASSERT_TRUE(folder) << aPath.toStdString();
-    ASSERT_TRUE(ClickCheckBox(form->tv_FolderTree, folder->NodeInFoldTr()));
+    ASSERT_TRUE(ClickCheckBox(FolderView(), folder->NodeInFoldTr()));
   }
   void ClickListedBox(const QString& aName) {
     TTreeNode* node = ListedNode(aName);
     ASSERT_TRUE(node) << aName.toStdString();
-    ASSERT_TRUE(ClickCheckBox(form->tv_FilesTree, node));
+    ASSERT_TRUE(ClickCheckBox(FileView(), node));
   }
   void Search(const QString& aText) {
     QApplication::setActiveWindow(form.get());
-    form->edit_Search->setFocus(Qt::OtherFocusReason);
-    form->edit_Search->clear();
-    QTest::keyClicks(form->edit_Search, aText);
-    QTest::keyClick(form->edit_Search, Qt::Key_Return);
+    QLineEdit* field = SearchField();
+    field->setFocus(Qt::OtherFocusReason);
+    field->clear();
+    QTest::keyClicks(field, aText);
+    QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(form->SearchPages().Shown());
   }
 
