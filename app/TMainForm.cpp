@@ -23,7 +23,6 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <limits>
 
 #include "app/TMessages.h"
@@ -98,15 +97,6 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
 }
 
 TMainForm::~TMainForm() {
-  // The window normally closes first, which saves or asks. Ending without
-  // that (the session ends the program) saves here, and says so on failure.
-  if (fReport && fReport->DB().IsOpen() && !sqlite3_get_autocommit(fReport->DB().Handle())) {
-    try {
-      fReport->DB().Commit();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kestrel-viewer: the ticks and comments could not be saved: %s\n", e.what());
-    }
-  }
   // The views go before the trees they show.
   delete tv_FilesTree;
   tv_FilesTree = nullptr;

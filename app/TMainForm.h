@@ -76,8 +76,7 @@ public:
   // Unpacks aPath in place behind the wait window; the unpacked report's
   // path, or empty (and the user told why).
   QString UnpackReport(const QString& aPath);
-  // Closes the open report; callers run SaveBeforeClosing first. Throws when
-  // the final commit fails, before anything is closed.
+  // Closes the open report; callers run SaveBeforeClosing first.
   void FinishWork();
   // Loads and focuses the folder at a path of names from the top level
   // ("a/b"), as a user opening each folder would; false when a name is missing.
@@ -134,11 +133,9 @@ private:
   void PrepareBaseToWork();
   void InitializeBase();
   void FinishLoad();
-  // Stores a comment still being typed and commits the report's work before
-  // the report closes. When that fails, tells the user the engine's reason and
-  // asks whether to close without the work: false keeps the report open with
-  // its work (the user may retry or save later); on yes the work is rolled
-  // back here, so nothing is ever dropped without an answer.
+  // Stores a comment still being typed before the report closes. When that
+  // fails, tells the user why and asks whether to close without it: false
+  // keeps the report open with the comment in its box.
   bool SaveBeforeClosing();
 
   // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
@@ -287,9 +284,9 @@ private:
   // while keys, Back and Up keep the page in the list.
   bool ClickPending = false;
 
-  // Runs aTick on the tick service behind the wait window and saves; then
-  // both views show what it changed, or, when it failed, what the store
-  // holds. Throws the failure.
+  // Runs aTick (one action: all or nothing) on the tick service behind the
+  // wait window; then both views show what it changed, or, when it failed,
+  // what the store holds. Throws the failure.
   void StoreTick(const std::function<TTickChange(TTickService&)>& aTick);
   // The folder-tree node whose contents the file list shows, or nullptr.
   TTreeNode* ListedFolderNode() const;

@@ -51,15 +51,11 @@ void TMainForm::SetUpCommentsAndNavigation() {
     return false;
   });
   // Toolbar buttons do not take the focus: what is typed in the box is stored
-  // before their command runs (a click or the shortcut's click).
-  for (QToolButton* button : {tb_OpenBase, tb_SaveButton, tb_ExportBase, tb_FastSearch, tb_FullSearch})
+  // before a search changes what the window shows (a click or the
+  // shortcut's click). Save, Export and Open store it themselves, as does
+  // closing the window.
+  for (QToolButton* button : {tb_FastSearch, tb_FullSearch})
     connect(button, &QToolButton::pressed, this, [this] { fMessages.Handle(this, [this] { StorePendingComment(); }); });
-  // So do closing the window and dropping a report on it.
-  new TEventHook(this, [this](QEvent* aEvent) {
-    if (aEvent->type() == QEvent::Close || aEvent->type() == QEvent::Drop)
-      fMessages.Handle(this, [this] { StorePendingComment(); });
-    return false;
-  });
 
   // ---- navigation
   connect(tb_Prev, &QToolButton::clicked, this, [this] { fMessages.Handle(this, [this] { tb_PrevClick(); }); });

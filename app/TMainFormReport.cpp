@@ -127,21 +127,14 @@ void TMainForm::PrepareBaseToWork() {
 }
 
 void TMainForm::InitializeBase() {
-  auto report = std::make_unique<TReportSession>();
-  report->Open(fReportPath);
-  try {
-    report->Begin();
-  } catch (const ESQLiteError& e) {
-    fMessages.Error(this, e.Text());
-    return;
-  }
-  fReport = std::move(report);
+  fReport = std::make_unique<TReportSession>(fReportPath);
   try {
     // Ticks stored by an earlier version are brought to today's meaning
-    // before anything shows them; reading a big table takes a moment.
+    // before anything shows them (all of it or none); reading a big table
+    // takes a moment.
     RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [this] { MendStoredChecks(*fReport); });
   } catch (const std::exception& e) {
-    fReport.reset();  // rolls the partly mended rows back
+    fReport.reset();
     fMessages.Error(this, QString::fromUtf8(e.what()));
   }
 }
@@ -159,33 +152,18 @@ void TMainForm::FinishLoad() {
 
 bool TMainForm::SaveBeforeClosing() {
   if (!fReport) return true;
-  // Should the report stay open after all (the next one cannot be opened),
-  // its work goes on in a transaction as before.
-  QString reason;
-  TReportSession::TSaved saved = TReportSession::TSaved::Held;
+  // Every tick and comment is stored as it is made; only a comment still
+  // being typed is left to store.
   try {
     StorePendingComment();
-    saved = fReport->TrySave(reason);
   } catch (const std::exception& e) {
-    reason = QString::fromUtf8(e.what());
-    saved = fReport->GoOnAfterFailure();
+    return fMessages.AskYesNo(this, QStringLiteral("The comment could not be saved:\r") + QString::fromUtf8(e.what()) +
+                                        QStringLiteral("\rClose the report without it?"));
   }
-  if (saved == TReportSession::TSaved::Yes) return true;
-  const QString text = QStringLiteral("The ticks and comments could not be saved:\r") + reason;
-  if (saved == TReportSession::TSaved::Lost) {
-    // The engine has rolled the transaction back itself: nothing is left to keep.
-    fMessages.Error(this, text);
-    return true;
-  }
-  if (!fMessages.AskYesNo(this, text + QStringLiteral("\rClose the report without them?"))) return false;
-  fReport->DB().Exec("ROLLBACK;");
   return true;
 }
 
 void TMainForm::FinishWork() {
-  // Callers save first (SaveBeforeClosing); a commit that fails here all the
-  // same leaves before anything is closed, and its error reaches the user.
-  if (fReport) fReport->DB().Commit();
   ReleaseSearchRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   fCurrentEntry = nullptr;

@@ -14,15 +14,15 @@
 #include "report/TSQLiteDatabase.h"
 
 void TMainForm::tb_SaveButtonClick() {
-  if (!fReport) return;
-  fReport->Save();
-  fTickedSummary->WorkSaved();
+  // Ticks and comments are stored as they are made: what is left is the
+  // comment being typed.
+  if (fReport) StorePendingComment();
 }
 
 void TMainForm::tb_ExportBaseClick() {
   if (!fReport) return;
-  // Saved first (which begins the next transaction), so that the export's
-  // own connection sees every tick and comment.
+  // The comment being typed too, so that the export's own connection sees
+  // every tick and comment.
   tb_SaveButtonClick();
 
   const QString exportPath = ReportExport::ExportPathFor(fReportPath);

@@ -11,7 +11,6 @@
 
 void TMainForm::tv_FolderTreeChecking(TTreeNode* aNode, TCheckState aNewState) {
   if (!fReport || !aNode || !aNode->Entry()) return;
-  tb_SaveButtonClick();
   const qint64 id = aNode->Entry()->id;
   StoreTick([id, aNewState](TTickService& aTicks) { return aTicks.Tick(id, aNewState); });
 }
@@ -39,22 +38,13 @@ void TMainForm::StoreTick(const std::function<TTickChange(TTickService&)>& aTick
   std::exception_ptr error;
   try {
     // A folder with many stored rows takes a while: the wait window covers it.
-    change = RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] {
-      TTickChange answer = aTick(ticks);
-      fTickedSummary->SaveTicksNow();
-      return answer;
-    });
+    change = RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] { return aTick(ticks); });
   } catch (...) {
     error = std::current_exception();
   }
-  try {
-    // Saved, or held for a later save; a save the engine rolled back throws.
-    fTickedSummary->TicksChanged();
-  } catch (...) {
-    if (!error) error = std::current_exception();
-  }
+  fTickedSummary->TicksChanged();
   if (error) {
-    // The tick, or more, did not stay: the views read what the store holds.
+    // Nothing of the tick was stored: the views read what the store holds.
     try {
       fShownTicks.Reload(ticks, ListedFolderNode(), ShownSelectAll());
     } catch (...) {

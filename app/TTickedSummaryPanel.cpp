@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QWidget>
-#include <stdexcept>
 
 #include "browse/EntryPresentation.h"
 #include "marks/TReportSession.h"
@@ -43,7 +42,6 @@ QString TTickedSummaryPanel::HereText(const TTickedSummary& aSummary) {
 
 void TTickedSummaryPanel::ReportOpened(TReportSession& aMain, const QString& aPath) {
   ReportClosed();
-  fMain = &aMain;
   const quint64 session = ++fSession;
   fCounter =
       std::make_unique<TTickedSummaryCounter>(aPath, [this, session](const TTickedSummaryCounter::TAnswer& aAnswer) {
@@ -55,35 +53,19 @@ void TTickedSummaryPanel::ReportOpened(TReportSession& aMain, const QString& aPa
             Qt::QueuedConnection);
       });
   fCounter->AttachWriter(aMain.DB().Handle());
-  // The opening may have brought stored ticks to today's meaning in the transaction.
   TicksChanged();
 }
 
 void TTickedSummaryPanel::ReportClosed() {
   ++fSession;
   fCounter.reset();
-  fMain = nullptr;
   fWhole.reset();
   fWholeError.clear();
   fHere.reset();
   fHereError.clear();
   fHereFolder.reset();
-  fUnsaved.clear();
   ShowWhole();
   ShowHere();
-}
-
-bool TTickedSummaryPanel::SaveWork(QString& aReason) {
-  if (!fMain || !fMain->DB().IsOpen()) return true;
-  switch (fMain->TrySave(aReason)) {
-    case TReportSession::TSaved::Yes:
-      return true;
-    case TReportSession::TSaved::Held:
-      return false;
-    case TReportSession::TSaved::Lost:
-      break;
-  }
-  throw std::runtime_error(("The ticks and comments could not be saved:\r" + aReason).toStdString());
 }
 
 void TTickedSummaryPanel::TicksChanged() {
@@ -92,32 +74,9 @@ void TTickedSummaryPanel::TicksChanged() {
   fWholeError.clear();
   fHere.reset();
   fHereError.clear();
-  fUnsaved.clear();
-  if (!fSavedAhead) SaveTicksNow();
-  const TSaveOutcome outcome = *fSavedAhead;
-  fSavedAhead.reset();
-  if (!outcome.saved) fUnsaved = outcome.reason;
-  // Ticks not yet committed cannot be counted; the next tick or save tries again.
-  if (fUnsaved.isEmpty()) fCounter->Request(true, fHereFolder);
+  fCounter->Request(true, fHereFolder);
   ShowWhole();
   ShowHere();
-  // What is committed is counted all the same.
-  if (outcome.lost) std::rethrow_exception(outcome.lost);
-}
-
-void TTickedSummaryPanel::SaveTicksNow() {
-  if (!fCounter) return;
-  TSaveOutcome outcome;
-  try {
-    outcome.saved = SaveWork(outcome.reason);
-  } catch (...) {
-    outcome.lost = std::current_exception();
-  }
-  fSavedAhead = outcome;
-}
-
-void TTickedSummaryPanel::WorkSaved() {
-  if (fCounter && !fUnsaved.isEmpty()) TicksChanged();
 }
 
 void TTickedSummaryPanel::EntryShown(qint64 aId, bool aIsFolder) {
@@ -127,12 +86,12 @@ void TTickedSummaryPanel::EntryShown(qint64 aId, bool aIsFolder) {
   fHereFolder = folder;
   fHere.reset();
   fHereError.clear();
-  if (fUnsaved.isEmpty()) fCounter->Request(false, fHereFolder);
+  fCounter->Request(false, fHereFolder);
   ShowHere();
 }
 
 bool TTickedSummaryPanel::IsCurrent() const {
-  if (!fCounter || !fUnsaved.isEmpty()) return true;
+  if (!fCounter) return true;
   const bool wholeShown = fWhole || !fWholeError.isEmpty();
   const bool hereShown = !fHereFolder || fHere || !fHereError.isEmpty();
   return wholeShown && hereShown;
@@ -155,8 +114,6 @@ void TTickedSummaryPanel::ShowWhole() {
   QString text;
   if (!fCounter)
     text.clear();
-  else if (!fUnsaved.isEmpty())
-    text = QStringLiteral("Ticked: not counted until the ticks are saved (") + fUnsaved + QStringLiteral(")");
   else if (!fWholeError.isEmpty())
     text = QStringLiteral("Ticked: could not be counted (") + fWholeError + QStringLiteral(")");
   else if (fWhole)
@@ -169,7 +126,7 @@ void TTickedSummaryPanel::ShowWhole() {
 
 void TTickedSummaryPanel::ShowHere() {
   QString text;
-  if (!fCounter || !fHereFolder || !fUnsaved.isEmpty())
+  if (!fCounter || !fHereFolder)
     text.clear();
   else if (!fHereError.isEmpty())
     text = QStringLiteral(" \u2014 ticked here: could not be counted");

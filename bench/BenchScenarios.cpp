@@ -284,18 +284,6 @@ int SelectAll(const QString& aReport) {
   return 0;
 }
 
-namespace {
-// Times aWrite in one immediate transaction, as kestrel-report runs a
-// writing command.
-void TimeInTransaction(TTimedAction& aAction, TSQLiteConnection& aDB, const std::function<void()>& aWrite) {
-  aAction.Run([&] {
-    aDB.BeginImmediate();
-    aWrite();
-    aDB.Commit();
-  });
-}
-}  // namespace
-
 int TickMany(const QString& aReport, qint64 aFolder) {
   TReportSession report;
   report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
@@ -308,7 +296,8 @@ int TickMany(const QString& aReport, qint64 aFolder) {
   }
   std::vector<TStoredTick> stored;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateChecks(report, TCheckState::csCheckedNormal, ids, stored); });
+  // One action: its own transaction, committed.
+  action.Run([&] { PropagateChecks(report, TCheckState::csCheckedNormal, ids, stored); });
   const qint64 written =
       CountRows(db, QByteArray("SELECT COUNT(*) FROM check_and_comment_map WHERE checked = 1 AND id_parent = ") +
                         QByteArray::number(aFolder));
@@ -323,8 +312,8 @@ int TickPage(const QString& aReport, qint64 aFolder, int aRounds) {
   report.DB().Open(aReport, TSQLiteConnection::TOpenMode::ReadWrite);
   TSQLiteConnection& db = report.DB();
   const std::vector<qint64> ids = BenchData::PageOfChildren(db, aFolder, kSearchPage);
-  // In the running transaction, as the window keeps it; each round undone,
-  // so that every round ticks the same untouched page.
+  // Inside one transaction, each round undone, so that every round ticks the
+  // same untouched page (the commit left out, as in the baseline).
   db.Exec("BEGIN DEFERRED TRANSACTION;");
   const qint64 peakBefore = PeakRssKb();
   double seconds = 0;
@@ -356,7 +345,8 @@ int DeepTick(const QString& aReport, qint64 aItem) {
   TSQLiteConnection& db = report.DB();
   TPathList path;
   TTimedAction action;
-  TimeInTransaction(action, db, [&] { PropagateCheck(report, TCheckState::csCheckedNormal, path, aItem); });
+  // One action: its own transaction, committed.
+  action.Run([&] { PropagateCheck(report, TCheckState::csCheckedNormal, path, aItem); });
   const qint64 rows = CountRows(db, "SELECT COUNT(*) FROM check_and_comment_map;");
   if (qint64(path.size()) != rows) return Wrong("not every folder of the chain has its row");
   action.PrintResults(false);

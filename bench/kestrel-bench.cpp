@@ -25,7 +25,7 @@ const char* const kUsage =
     "  tick REPORT [--focused]  tick the folder big in the folder tree\n"
     "  select-all REPORT        \"Select all\" on the first page of a search in big\n"
     "  tick-page REPORT [ID [N]] tick the first page (1 000) of folder ID's children at once through the\n"
-    "                           store, in the running transaction; N rounds, each undone; the mean\n"
+    "                           store, inside one transaction; N rounds, each undone; the mean\n"
     "  tick-many REPORT [ID]    tick every child of folder ID (default 1) at once, through the store\n"
     "  deep-tick REPORT ID      tick item ID through the store (the bottom of a chain)\n"
     "  subfolders REPORT [ID]   search \"bottom\" in folder ID (default 1) and its subfolders\n"

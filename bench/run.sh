@@ -251,7 +251,7 @@ measure "tick the folder of 100 000 files until \"Ticked: ...\" is current (targ
 measure "open it with 100 000 ticks stored: from the usable window until \"Ticked: ...\" is current (target <= 2 s)" "" \
   "$RUNS" p_open_summary b_open_summary
 # A page's writes take about a millisecond, the unit of sqlite3's timer: both
-# sides run them PAGE_ROUNDS times in the running transaction (each undone)
+# sides run them PAGE_ROUNDS times inside one transaction (each undone)
 # and the mean is compared.
 PAGE_ROUNDS=30
 measure "\"Select all\" on a page of 1 000 results in the folder of 100 000 files: the store's writes (mean of $PAGE_ROUNDS)" \

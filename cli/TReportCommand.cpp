@@ -152,7 +152,10 @@ void TReportCommand::Message(const QString& aText) {
 
 void TReportCommand::Run() {
   const QString path = NativePath::Absolute(fLine.report);
+  // The export reads the report on a connection of its own: the mended ticks
+  // must be stored for it, as the viewer stores them when it opens a report.
   const bool writes = fLine.command == TCommand::Tick || fLine.command == TCommand::Comment ||
+                      fLine.command == TCommand::Export ||
                       ((fLine.command == TCommand::Find || fLine.command == TCommand::Search) && fLine.tickMatches);
   TOpenReport report(
       path,
@@ -252,7 +255,6 @@ void TReportCommand::Tick(TOpenReport& aReport) {
   const qint64 id = TItemLocator(db).Locate(fLine.item, false);
   TPathList path;
   PropagateCheck(aReport, fLine.state, path, id);
-  aReport.Save();
   TRecordWriter out(fOut, fLine.format, {"id"});
   for (const qint64 step : path) out.Write({step});
 }
@@ -261,13 +263,11 @@ void TReportCommand::Comment(TOpenReport& aReport) {
   TSQLiteConnection& db = aReport.DB();
   const qint64 id = TItemLocator(db).Locate(fLine.item, false);
   SaveComment(aReport, CommentToStore(fLine.text), id);
-  aReport.Save();
 }
 
 void TReportCommand::Export(TOpenReport& aReport) {
-  // The viewer saves first, so that the export's own connection sees every
-  // tick and comment, and then runs its export worker.
-  aReport.Save();
+  // Every tick and comment is stored already: the export's own connection
+  // sees them all.
   const QString exportPath = ReportExport::ExportPathFor(aReport.Path());
   BuildReportThread worker(nullptr, aReport.Path(), exportPath);
   try {

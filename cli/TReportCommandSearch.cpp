@@ -63,7 +63,6 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
     std::vector<TStoredTick> stored;
     stored.reserve(ids.size());
     PropagateChecks(aReport, fLine.state, ids, stored);
-    aReport.Save();
     TRecordWriter out(fOut, fLine.format, {"id", "path"});
     for (size_t i = 0; i < ids.size(); ++i) {
       QStringList steps;

@@ -194,9 +194,13 @@ TCheckState PropagateCheck(TReportSession& aReport, TCheckState aNewState, TPath
   TCheck_Helper& helper = aReport.Checks();
   // The item's old tick is the one it shows, inherited or its own; from here
   // on it and every ancestor above it has a row.
+  TReportSession::TTransaction tick(aReport);
   TFreshRows fresh;
   const TCheckState oldState = EnsureRows(helper, aId, &fresh);
-  WriteUpwards(helper, aPathList, aId, aNewState, oldState, true, fresh);
+  TPathList path;
+  WriteUpwards(helper, path, aId, aNewState, oldState, true, fresh);
+  tick.Commit();
+  aPathList.insert(aPathList.end(), path.begin(), path.end());
   return oldState;
 }
 
@@ -577,6 +581,8 @@ int MendStoredChecks(TReportSession& aReport) {
   TSQLiteConnection& db = aReport.DB();
   if (!Found(db, MarksSql::AnyMark)) return 0;
   TCheck_Helper& helper = aReport.Checks();
+  // All of the mending or none of it; a report that needs none is not written.
+  TReportSession::TTransaction mending(aReport, TReportSession::TTransaction::TLock::Deferred);
   int written = 0;
   // Odd values are written as they read, so that the rules below see 0, 1 or 2.
   std::vector<std::pair<qint64, qint64>> odd;
@@ -637,5 +643,6 @@ int MendStoredChecks(TReportSession& aReport) {
     WriteUpwards(helper, path, id, fromChildren, stored, false);
     written += int(sqlite3_total_changes64(db.Handle()) - before);
   }
+  mending.Commit();
   return written;
 }

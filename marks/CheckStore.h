@@ -42,8 +42,8 @@ bool ReadCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aC
 // they change, and appends the path to aPathList (the item, its ancestors,
 // then -1 when the walk recomputed the root). Stops at an ancestor already
 // visited (damaged reports with cyclic parent links). Returns the item's
-// tick before. Throws ESQLiteError; levels written before the error stay
-// written.
+// tick before. All or nothing, as one action (TReportSession::TTransaction):
+// throws ESQLiteError with nothing written and aPathList as it was.
 TCheckState PropagateCheck(TReportSession& aReport, TCheckState aNewState, TPathList& aPathList, qint64 aId);
 
 // What ticking one item of many gave: its path list as PropagateCheck gives

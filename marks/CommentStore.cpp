@@ -10,6 +10,7 @@ void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
   TSQLiteStatement write(db, MarksSql::CommentWrite);
   write.BindGivenText(1, aText);
   write.BindInt64(2, aId);
+  TReportSession::TTransaction comment(aReport);
   bool hasRow = false;
   {
     TSQLiteStatement probe(db, MarksSql::FillInts(MarksSql::CommentRowProbe, {aId}));
@@ -18,6 +19,7 @@ void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId) {
   // The item gets a row in the tick it shows now, which changes no tick.
   if (!hasRow) EnsureCheckRow(aReport, aId);
   write.Step();
+  comment.Commit();
 }
 
 bool ReadComment(TSQLiteConnection& aDB, QString& aText, qint64 aId) { return TCommentReader(aDB).Read(aText, aId); }

@@ -13,7 +13,8 @@
 // not NULL). An item without a row first gets one in the tick it shows, and
 // so do the ancestors it inherits that tick through (EnsureCheckRow); no tick
 // changes. A text with bytes that are not UTF-8 is refused with the reason
-// before anything is written (TSQLiteStatement::BindGivenText).
+// before anything is written (TSQLiteStatement::BindGivenText). One action:
+// stored when it returns, nothing of it when it throws.
 void SaveComment(TReportSession& aReport, const QString& aText, qint64 aId);
 
 // The comment stored for aId; see TCommentReader::Read. Prepares its statement

@@ -15,6 +15,6 @@ TOpenReport::TOpenReport(const QString& aPath,
                          const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked, bool aWillWrite)
     : fReady(Readied(aPath, aVersionChecked)) {
   Open(aPath);
-  Begin(aWillWrite ? TLock::Immediate : TLock::Deferred);
+  if (!aWillWrite) fReadOnly = std::make_unique<TTransaction>(*this, TTransaction::TLock::Deferred);
   MendStoredChecks(*this);  // as the viewer does when it opens a report
 }

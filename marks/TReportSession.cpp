@@ -4,10 +4,7 @@
 
 #include <exception>
 
-TReportSession::TReportSession(const QString& aPath, TLock aLock) {
-  Open(aPath);
-  Begin(aLock);
-}
+TReportSession::TReportSession(const QString& aPath) { Open(aPath); }
 
 TReportSession::~TReportSession() {
   // No error can leave a destructor: a rollback that fails leaves the work
@@ -22,35 +19,6 @@ void TReportSession::Open(const QString& aPath) {
   fPath = aPath;
 }
 
-void TReportSession::Begin(TLock aLock) {
-  if (aLock == TLock::Immediate)
-    fDB.BeginImmediate();
-  else
-    fDB.Begin();
-}
-
-void TReportSession::Save() {
-  fDB.Commit();
-  fDB.Begin();
-}
-
-TReportSession::TSaved TReportSession::TrySave(QString& aReason) {
-  try {
-    fDB.Commit();
-  } catch (const std::exception& e) {
-    aReason = QString::fromUtf8(e.what());
-    return GoOnAfterFailure();
-  }
-  fDB.Begin();
-  return TSaved::Yes;
-}
-
-TReportSession::TSaved TReportSession::GoOnAfterFailure() {
-  const bool lost = sqlite3_get_autocommit(fDB.Handle());
-  fDB.Begin();  // goes on inside the transaction that holds the work, or a new one
-  return lost ? TSaved::Lost : TSaved::Held;
-}
-
 TCheck_Helper& TReportSession::Checks() {
   // A connection closed and opened again through DB() has new handles: the
   // statements prepared on the old one are of no use.
@@ -59,19 +27,35 @@ TCheck_Helper& TReportSession::Checks() {
   return *fChecks;
 }
 
-TReportSession::TTransaction::TTransaction(TReportSession& aSession) : fDB(aSession.DB()) {
-  fDB.Exec("SAVEPOINT kestrel_step;");
+TReportSession::TTransaction::TTransaction(TReportSession& aSession, TLock aLock) : fDB(aSession.DB()) {
+  fOutermost = sqlite3_get_autocommit(fDB.Handle()) != 0;
+  if (!fOutermost) {
+    fDB.Exec("SAVEPOINT kestrel_step;");
+    return;
+  }
+  try {
+    fDB.Exec(aLock == TLock::Immediate ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN DEFERRED TRANSACTION;");
+  } catch (...) {
+    // A BEGIN stopped late (an interrupt) can leave the transaction begun.
+    if (!sqlite3_get_autocommit(fDB.Handle())) sqlite3_exec(fDB.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 TReportSession::TTransaction::~TTransaction() {
   if (fDone) return;
-  // The error that ended the step is the one to report; a rollback that fails
-  // as well leaves the savepoint to the running transaction's end.
-  if (sqlite3_exec(fDB.Handle(), "ROLLBACK TO kestrel_step;", nullptr, nullptr, nullptr) == SQLITE_OK)
-    sqlite3_exec(fDB.Handle(), "RELEASE kestrel_step;", nullptr, nullptr, nullptr);
+  // The error that ended the action is the one to report. A commit that
+  // failed may have left the transaction open, or the engine may have rolled
+  // it back already; either way nothing of it stays.
+  sqlite3* db = fDB.Handle();
+  if (fOutermost) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+  } else if (sqlite3_exec(db, "ROLLBACK TO kestrel_step;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    sqlite3_exec(db, "RELEASE kestrel_step;", nullptr, nullptr, nullptr);
+  }
 }
 
 void TReportSession::TTransaction::Commit() {
-  fDB.Exec("RELEASE kestrel_step;");
+  fDB.Exec(fOutermost ? "COMMIT;" : "RELEASE kestrel_step;");
   fDone = true;
 }

@@ -98,10 +98,11 @@ public:
   void Exec(const QByteArray& aSql) { Exec(aSql.constData()); }
   TSQLiteStatement Prepare(const char* aSql) { return TSQLiteStatement(*this, aSql); }
 
-  // The running-transaction bookkeeping of the main connection: Begin starts a
-  // deferred transaction unless one is still active (it is never rolled back:
-  // it holds unsaved ticks and comments); Commit marks none open even when the
-  // commit itself fails, and the next commit point tries again.
+  // A long transaction for tools and tests that write in bulk (the program's
+  // own actions use TReportSession::TTransaction): Begin starts a deferred
+  // transaction unless one is still active (it is never rolled back: it holds
+  // the work so far); Commit marks none open even when the commit itself
+  // fails, and the next commit tries again.
   void Begin();
   // Begin with the write lock taken at once (BEGIN IMMEDIATE), for work that
   // will write: another writer is then waited for as long as the busy

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -113,8 +114,8 @@ TEST_F(TBrowseFixture, UserTickOfTheFocusedFolderCommitsStoresAndRelists) {
   EXPECT_EQ(RowOf(1), "1,1");
   for (const QString name : {"Sub", "a.txt", "B.txt"})
     EXPECT_EQ(FileNode(name)->CheckState(), S::csCheckedNormal) << name.toStdString();
-  // The change is in the open transaction; the earlier state was committed first.
-  EXPECT_TRUE(form->Report()->DB().InTransaction());
+  // Stored at once: nothing waits for a later commit.
+  EXPECT_TRUE(sqlite3_get_autocommit(form->Report()->DB().Handle()));
 
   // Changes made by loading a folder are not the user's: nothing is stored for them.
   FocusTreeRow(Child(Top(1), 11));

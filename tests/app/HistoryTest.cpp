@@ -1,6 +1,7 @@
 // Back, Forward and Up, the size label, the deleted mark and the keyboard
 // shortcuts, through the real main window.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -277,7 +278,7 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(row.ColumnInt64(0), 1) << "Ctrl+S committed";
   }
-  EXPECT_TRUE(form->Report()->DB().InTransaction());
+  EXPECT_TRUE(sqlite3_get_autocommit(form->Report()->DB().Handle()));
 
   // Export clicks its button; without a report the command does nothing.
   Control<QToolButton>("tb_ExportBase")->setEnabled(false);

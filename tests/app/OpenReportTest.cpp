@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <QDir>
@@ -55,7 +56,7 @@ TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
     TOpenedMainForm form(messages, path);
     EXPECT_TRUE(form.IsReportOpen());
     EXPECT_EQ(form.CurrentReportPath(), path);
-    EXPECT_TRUE(form.Report()->DB().InTransaction());
+    EXPECT_TRUE(sqlite3_get_autocommit(form.Report()->DB().Handle())) << "the mending is stored, nothing waits";
     EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join("|").toStdString();
 
     form.OpenReport(path);

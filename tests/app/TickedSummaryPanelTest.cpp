@@ -231,7 +231,10 @@ TEST_F(TSummaryFixture, ATickDuringACountEndsWithTheLastAnswer) {
 // saved yet, so it cannot be counted, and the line says so instead of showing
 // the figures from before; the save button, once the reader is gone, brings
 // the figures.
-TEST_F(TSummaryFixture, TicksThatCannotBeSavedYetAreNotShownAsCounted) {
+// A tick refused by the store (another program reads the report for longer
+// than the wait) changes nothing: the figures are counted again and show
+// what is stored. The same click once the reader is gone is counted.
+TEST_F(TSummaryFixture, ATickThatCannotBeStoredLeavesTheFiguresAsStored) {
   ASSERT_TRUE(form->FocusFolderPath("Docs"));
   ASSERT_TRUE(WaitCurrent());
   {
@@ -240,14 +243,16 @@ TEST_F(TSummaryFixture, TicksThatCannotBeSavedYetAreNotShownAsCounted) {
     TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
     ASSERT_TRUE(reading.Step());
     ClickListedBox("d.txt");
-    ASSERT_TRUE(WaitCurrent());
-    EXPECT_TRUE(Whole().startsWith("Ticked: not counted until the ticks are saved (")) << Whole().toStdString();
-    EXPECT_TRUE(Whole().contains("database is locked")) << Whole().toStdString();
-    EXPECT_EQ(Here(), QString());
-    EXPECT_EQ(ReadEffectiveCheck(*form->Report(), 21), S::csCheckedNormal) << "the tick is kept in the transaction";
+    ASSERT_EQ(messages.Log().size(), 1);
+    EXPECT_TRUE(messages.Log()[0].contains("database is locked")) << messages.Log()[0].toStdString();
+    EXPECT_EQ(ReadEffectiveCheck(*form->Report(), 21), S::csUncheckedNormal) << "nothing of the tick was stored";
+    messages.Log().clear();
   }
-  QTest::mouseClick(Control<QToolButton>("tb_SaveButton"), Qt::LeftButton);
-  ExpectCurrentFigures("saved");
+  ExpectCurrentFigures("refused");
+  EXPECT_EQ(Whole(), QString("Ticked: 0 files, 0.00 KB (0 deleted)"));
+  EXPECT_EQ(Here(), QString(" \u2014 ticked here: 0 files, 0.00 KB"));
+  ClickListedBox("d.txt");
+  ExpectCurrentFigures("stored");
   EXPECT_EQ(Whole(), QString("Ticked: 1 file, 0.68 KB (0 deleted)"));
   EXPECT_EQ(Here(), QString(" \u2014 ticked here: 1 file, 0.68 KB"));
 }

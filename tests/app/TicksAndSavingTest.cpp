@@ -59,13 +59,19 @@ struct TTicksFixture : TMainWindowFixture {
 
   // Types aText into the comment box for the focused folder and leaves the
   // box, which stores it in the running transaction.
-  void CommentFolder(const QString& aPath, const QString& aText) {
+  // Types aText into the comment box of the folder at aPath; the box keeps
+  // the focus (the user is still typing).
+  void TypeComment(const QString& aPath, const QString& aText) {
     ASSERT_TRUE(form->FocusFolderPath(aPath));
     QCoreApplication::processEvents();
     QApplication::setActiveWindow(form.get());
     CommentBox()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(CommentBox()->hasFocus());
     QTest::keyClicks(CommentBox(), aText);
+  }
+  // The same, and the focus moves on, which stores the comment.
+  void CommentFolder(const QString& aPath, const QString& aText) {
+    TypeComment(aPath, aText);
     FolderView()->setFocus(Qt::MouseFocusReason);
     ASSERT_FALSE(CommentBox()->hasFocus());
   }
@@ -209,15 +215,14 @@ TEST_F(TTicksFixture, ATickThatCannotBeStoredShowsWhatIsStored) {
   EXPECT_EQ(form->RootEntry()->NodeInFoldTr()->CheckState(), kMix);
 }
 
-// Another program reads the report for a while: the final commit on closing
-// (or on opening another report) fails. The user is told why and the report
-// stays open with the work in it (a comment: a tick is saved as it is made);
-// once the reader is gone, closing saves it.
-TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
+// Ticks and comments are stored as they are made; what closing has left to
+// store is a comment still being typed. When another program reads the
+// report for a while, that fails: the user is told why and the report stays
+// open with the comment in its box; once the reader is gone, closing stores it.
+TEST_F(TTicksFixture, ATypedCommentThatCannotBeStoredOnClosingKeepsTheReportOpen) {
   ClickFolderBox("F");
   ASSERT_EQ(Effective(1), kCh);
-  CommentFolder("F", "keep this");
-  ASSERT_EQ(Comment(1), "keep this");
+  TypeComment("F", "keep this");
   {
     TSQLiteConnection reader(path);
     reader.Exec("BEGIN;");
@@ -226,12 +231,12 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
 
     EXPECT_FALSE(form->close()) << "the window stays open";
     ASSERT_EQ(messages.Log().size(), 1);
-    EXPECT_TRUE(messages.Log()[0].startsWith("The ticks and comments could not be saved:\r"));
+    EXPECT_TRUE(messages.Log()[0].startsWith("The comment could not be saved:\r"));
     EXPECT_TRUE(messages.Log()[0].contains("database is locked")) << messages.Log()[0].toStdString();
-    EXPECT_TRUE(messages.Log()[0].endsWith("\rClose the report without them?"));
+    EXPECT_TRUE(messages.Log()[0].endsWith("\rClose the report without it?"));
     ASSERT_TRUE(form->IsReportOpen());
-    EXPECT_EQ(Effective(1), kCh) << "the tick is still there";
-    EXPECT_EQ(Comment(1), "keep this") << "so is the comment";
+    EXPECT_EQ(Effective(1), kCh) << "the tick was stored when it was made";
+    EXPECT_EQ(CommentBox()->toPlainText(), "keep this") << "the comment is still in its box";
 
     const QString other = dir.Path("other.orcarep");
     WriteReport(other, {Folder(1, -1, "elsewhere")});
@@ -239,7 +244,6 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
     form->OpenReport(other);
     EXPECT_EQ(messages.Log().size(), 1);
     EXPECT_EQ(form->CurrentReportPath(), path) << "the report stays open";
-    EXPECT_EQ(Effective(1), kCh);
     messages.Log().clear();
   }
   Reopen();
@@ -248,11 +252,12 @@ TEST_F(TTicksFixture, ClosingWhileAnotherProgramReadsKeepsTheWork) {
   EXPECT_EQ(Comment(1), "keep this");
 }
 
-// The user may also close and lose the work not saved yet, on an explicit
-// answer; the tick made before was saved as it was made.
-TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
+// The user may also close and lose the comment being typed, on an explicit
+// answer; everything made before was stored as it was made.
+TEST_F(TTicksFixture, ClosingWithoutATypedCommentNeedsAYes) {
   ClickFolderBox("F");
-  CommentFolder("F", "lose this");
+  CommentFolder("Documents", "stored");
+  TypeComment("F", "lose this");
   TSQLiteConnection reader(path);
   reader.Exec("BEGIN;");
   TSQLiteStatement reading = reader.Prepare("SELECT ID_FILE FROM struct_drive_table;");
@@ -271,14 +276,15 @@ TEST_F(TTicksFixture, ClosingWithoutTheWorkNeedsAYes) {
   EXPECT_TRUE(form->close());
   answer.stop();
   messages.SetMode(TMessages::TMode::Unattended);
-  EXPECT_TRUE(asked.contains("Close the report without them?")) << asked.toStdString();
+  EXPECT_TRUE(asked.contains("Close the report without it?")) << asked.toStdString();
   EXPECT_FALSE(form->IsReportOpen());
 
   reading.Finalize();
   reader.Exec("ROLLBACK;");
   form.reset();
   Open();
-  EXPECT_EQ(Comment(1), "") << "the work was given up on the user's answer";
-  EXPECT_EQ(Effective(1), kCh) << "the tick was saved when it was made";
+  EXPECT_EQ(Comment(1), "") << "the typed comment was given up on the user's answer";
+  EXPECT_EQ(Comment(2), "stored") << "the comment finished before was stored as it was made";
+  EXPECT_EQ(Effective(1), kCh) << "the tick was stored when it was made";
 }
 }  // namespace

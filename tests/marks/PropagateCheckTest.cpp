@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <vector>
@@ -43,15 +44,13 @@ void RunCase(const TPropagationCase& c) {
   SCOPED_TRACE(c.what);
   TMarksTestDb db(c.drive == TDrive::Standard ? StandardDrive() : SingleTopLevelDrive());
   for (const TPut& p : c.before) db.Put(p.id, p.checked, p.checkForFolder, p.parent);
-  db.DB().Begin();  // as in the program: ticks go into the running transaction
   TPathList path;
   for (const TTick& t : c.ticks) {
     path.clear();
-    PropagateCheck(db.Session(), t.state, path, t.id);
+    PropagateCheck(db.Session(), t.state, path, t.id);  // each its own action, as in the program
   }
   EXPECT_EQ(db.Rows(), c.after);
   EXPECT_EQ(path, c.path);
-  db.DB().Commit();
 }
 
 // Parent 1 (folder A: 11, 12, 13) decides by the first matching row of the table.
@@ -243,6 +242,50 @@ TEST(ReadInheritedCheckState, ReadsTheNearestAncestorWithARow) {
     EXPECT_EQ(chSt, c.chSt);
     EXPECT_EQ(chStFF, c.chStFF);
   }
+}
+
+// A tick is one action: stopped by the engine at any point (an interrupt at
+// each point where the engine checks for one, in turn, from the BEGIN on),
+// it leaves every row as it was, the path list untouched and no transaction
+// open; the same tick then runs through.
+TEST(PropagateCheck, ATickStoppedAnywhereLeavesEveryRowAsItWas) {
+  TMarksTestDb db(StandardDrive());
+  db.Put(12, 1, 1, 1);
+  db.Put(1, 2, 0, -1);
+  db.Put(-1, 2, 0, -1);
+  const std::map<qint64, TMarkRow> before = db.Rows();
+  struct TStop {
+    int step = 0;
+    int at = 0;
+  } stop;
+  sqlite3_progress_handler(
+      db.DB().Handle(), 1,
+      [](void* aStop) {
+        auto* s = static_cast<TStop*>(aStop);
+        return ++s->step == s->at ? 1 : 0;  // once: the rollback runs on
+      },
+      &stop);
+  int stopped = 0;
+  for (stop.at = 1;; ++stop.at) {
+    SCOPED_TRACE(stop.at);
+    stop.step = 0;
+    TPathList path{42};
+    try {
+      PropagateCheck(db.Session(), kCh, path, 1);
+    } catch (const ESQLiteError&) {
+      ++stopped;
+      ASSERT_EQ(db.Rows(), before);
+      ASSERT_EQ(path, TPathList{42});
+      ASSERT_TRUE(sqlite3_get_autocommit(db.DB().Handle()));
+      continue;
+    }
+    EXPECT_EQ(path, (TPathList{42, 1, -1}));
+    break;
+  }
+  sqlite3_progress_handler(db.DB().Handle(), 0, nullptr, nullptr);
+  EXPECT_GE(stopped, 3) << "the tick was stopped at several points";
+  EXPECT_EQ(db.Rows().at(1), (TMarkRow{1, 1, -1}));
+  EXPECT_EQ(ReadEffectiveCheck(db.Session(), 11), kCh);
 }
 
 TEST(CollectParentIDs, ListsTheItemAndItsAncestorsWithoutTheRoot) {
