@@ -139,18 +139,27 @@ int Unpack(const QString& aPacked) {
   if (result.isEmpty() || !ReportProbe::IsUnpackedReport(aPacked)) return Wrong("the report was not unpacked");
   action.PrintResults();
   Print("bytes", qint64(QFile(aPacked).size()));
+  Print("engine", QString::fromLatin1(InflateEngineName(UnpackEngine())));
   return 0;
 }
 
-int Inflate(const QString& aPacked, const QString& aOut) {
+int Inflate(const QString& aPacked, const QString& aOut, const QString& aEngine) {
+  TInflateEngine engine = UnpackEngine();
+  for (const TInflateEngine built : BuiltInflateEngines())
+    if (aEngine == QLatin1String(InflateEngineName(built))) engine = built;
+  if (!aEngine.isEmpty() && aEngine != QLatin1String(InflateEngineName(engine))) {
+    std::fprintf(stderr, "kestrel-bench: no inflate engine %s in this build\n", qPrintable(aEngine));
+    return 1;
+  }
   TTimedAction action;
   action.Run([&] {
     QFile in(aPacked), out(aOut);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error("cannot open the files");
-    InflateReport(in, out);
+    InflateReport(in, out, {}, {}, engine);
   });
   action.PrintResults(false);
+  Print("engine", QString::fromLatin1(InflateEngineName(engine)));
   return 0;
 }
 

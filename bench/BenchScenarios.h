@@ -11,7 +11,8 @@
 namespace BenchScenarios {
 
 int Unpack(const QString& aPacked);
-int Inflate(const QString& aPacked, const QString& aOut);
+// aEngine: "zlib" or "isal"; empty for the unpack's own engine.
+int Inflate(const QString& aPacked, const QString& aOut, const QString& aEngine);
 int Prepare(const QString& aReport);
 int Open(const QString& aReport);
 int Focus(const QString& aReport, const QString& aFolder);

@@ -16,7 +16,8 @@ const char* const kUsage =
     "usage: kestrel-bench SCENARIO ARGS\n"
     "scenarios (each runs once and prints key=value lines):\n"
     "  unpack PACKED            unpack in place through the main window\n"
-    "  inflate PACKED OUT       the inflate routine alone, into OUT\n"
+    "  inflate PACKED OUT [ENGINE]  the inflate routine alone, into OUT, with zlib or isal (default: the\n"
+    "                           unpack's own engine)\n"
     "  prepare REPORT           the load's statements on a plain report\n"
     "  open REPORT              open as the command line does\n"
     "  focus REPORT [FOLDER]    focus a top-level folder (default big) until the list is filled\n"
@@ -51,7 +52,7 @@ int run(const QStringList& aArgs) {
   }
   using namespace BenchScenarios;
   if (scenario == "unpack") return Unpack(path);
-  if (scenario == "inflate") return Inflate(path, extra);
+  if (scenario == "inflate") return Inflate(path, extra, aArgs.value(3));
   if (scenario == "prepare") return Prepare(path);
   if (scenario == "open") return Open(path);
   if (scenario == "focus") return Focus(path, extra.isEmpty() ? QStringLiteral("big") : extra);

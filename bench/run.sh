@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Kestrel Viewer benchmarks against the raw engines.
 #
-#   bench/run.sh [--quick] [--full] [--runs N]
+#   bench/run.sh [--quick] [--full] [--runs N] [--rows RE]
 #
 # Builds kestrel-bench, kestrel-zlib-inflate, kestrel-make-report and
 # kestrel-report (Release, in build-bench/), makes the data with
@@ -14,6 +14,11 @@
 #   --quick   3 runs per scenario instead of 5, 1 run in the scaling table
 #   --full    adds the 5 000 000-entry report and the folder of 1 000 000 files
 #   --runs N  runs per scenario
+#   --rows RE only the rows of the main table whose scenario matches the
+#             extended regular expression RE (no sorting, memory or scaling)
+#
+# The unpack rows name the inflate engine of the build (isal where it found
+# ISA-L, zlib otherwise); one more row inflates the same file with zlib.
 #
 # Environment: KESTREL_BENCH_BUILD (build folder), KESTREL_BENCH_JOBS (build
 # jobs, default 2), KESTREL_BENCH_TREE (real folder tree to report, default
@@ -30,12 +35,14 @@ OUT=$ROOT/out/bench
 RUNS=5
 SCALE_RUNS=3
 FULL=0
+ROWS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) RUNS=3; SCALE_RUNS=1 ;;
     --full) FULL=1 ;;
     --runs) RUNS=$2; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --rows) ROWS=$2; shift ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 1 ;;
   esac
   shift
@@ -160,6 +167,7 @@ NO_ROW=0
 measure() {
   local label=$1 target=$2 runs=$3 prog=$4 base=$5
   local p=() b=() mem=() stall=()
+  if [ -n "$ROWS" ] && ! grep -qE -- "$ROWS" <<<"$label"; then return 0; fi
   for ((i = 0; i < runs; i++)); do
     "$prog"
     p+=("$(kv time_s)")
@@ -187,6 +195,7 @@ R=r1m
 p_unpack() { cp "$D/$R.orcarep" "$W/u.orcarep"; viewer unpack "$W/u.orcarep"; }
 b_unpack() { cp "$D/$R.orcarep" "$W/u.orcarep"; "$INFLATE" "$W/u.orcarep" "$W/u.orcarep" --sync | sed -n 's/^time_s=//p'; }
 p_inflate() { viewer inflate "$D/$R.orcarep" "$W/i.db"; }
+p_inflate_zlib() { viewer inflate "$D/$R.orcarep" "$W/i.db" zlib; }
 b_inflate() { "$INFLATE" "$D/$R.orcarep" "$W/i.db" | sed -n 's/^time_s=//p'; }
 p_prepare() { cp "$D/$R.plain" "$W/p.db"; viewer prepare "$W/p.db"; }
 b_prepare() { cp "$D/$R.plain" "$W/p.db"; sqlite_base "$W/p.db" prepare "$W/p.db"; }
@@ -233,8 +242,13 @@ b_tree_quick() { sqlite_base "$D/tree.db" quick "$D/tree.db" '*.h'; }
 
 echo "Main table: $RUNS runs per scenario ..." >&2
 R=r1m
-measure "unpack a packed 1 000 000-entry report (main window: temp file, fsync, rename)" 1.15 "$RUNS" p_unpack b_unpack
-measure "inflate routine alone, same file" 1.15 "$RUNS" p_inflate b_inflate
+# The unpack's inflate engine: isal where the build found ISA-L, zlib otherwise.
+"$BENCH" inflate "$D/r100k.orcarep" "$W/i.db" >"$TMP" 2>/dev/null
+ENGINE=$(kv engine)
+measure "unpack a packed 1 000 000-entry report with $ENGINE (main window: temp file, fsync, rename)" 0.7 "$RUNS" \
+  p_unpack b_unpack
+measure "inflate routine alone ($ENGINE), same file" 0.5 "$RUNS" p_inflate b_inflate
+measure "inflate routine alone with zlib, as where ISA-L is missing, same file" 1.15 "$RUNS" p_inflate_zlib b_inflate
 measure "prepare it (the load's statements)" 1.10 "$RUNS" p_prepare b_prepare
 measure "open it as the command line does (prepare, root, top level)" "" "$RUNS" p_open b_prepare
 measure "focus the folder of 100 000 files until the list is filled" 3 "$RUNS" p_focus b_focus
@@ -278,6 +292,19 @@ measure "$TREE_LABEL: unpack" 1.15 "$RUNS" p_tree_unpack b_tree_unpack
 measure "$TREE_LABEL: prepare" 1.10 "$RUNS" p_tree_prepare b_tree_prepare
 measure "$TREE_LABEL: focus \"$TREE_NAME\" ($(sqlite3 "$D/tree.db" "SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = $TREE_ID;") items)" "" "$RUNS" p_tree_focus b_tree_focus
 measure "$TREE_LABEL: quick search \"*.h\"" 2.5 "$RUNS" p_tree_quick b_tree_quick
+
+main_table() {
+  echo "Kestrel Viewer benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  echo "| scenario (1 000 000 entries unless named) | viewer, median | baseline, median | ratio (target) | peak memory | longest UI stall without the wait window |"
+  echo "|---|---|---|---|---|---|"
+  cat "$TABLE"
+}
+# With --rows, the rows chosen are the whole report.
+if [ -n "$ROWS" ]; then
+  main_table | tee "$OUT/results.md"
+  exit 0
+fi
 
 # Sorting: the slowest of the runs, per column and direction.
 echo "Sorting ..." >&2
@@ -362,11 +389,7 @@ scale_row "$SCALE2" "tick the folder" p_tick b_tick "${FOLDERS[@]}"
 
 # ---- report -----------------------------------------------------------------------
 {
-  echo "Kestrel Viewer benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo
-  echo "| scenario (1 000 000 entries unless named) | viewer, median | baseline, median | ratio (target) | peak memory | longest UI stall without the wait window |"
-  echo "|---|---|---|---|---|---|"
-  cat "$TABLE"
+  main_table
   echo
   echo "Sort the 100 000-file list, slowest of $RUNS runs per column (target: each under 0.2 s): $SORT_ROW"
   echo

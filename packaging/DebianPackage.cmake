@@ -21,12 +21,13 @@ files to recover, comment on them and export the choice (*_Export.roa).
 .
 The package also holds kestrel-report, which does the same from a
 terminal, and kestrel-make-report, which builds reports to try them on.")
-# The libraries the programs link (Qt 6, SQLite, zlib, the C++ runtime) come
-# from dpkg-shlibdeps; Qt's X11 and off-screen display plugins come with
-# libqt6gui6. What is named here is read at run time: the icon themes the
-# window asks for, and the packages whose dpkg triggers take up the file types
-# (shared-mime-info) and the menu entry with its file types (desktop-file-utils,
-# which also makes the viewer the default application for reports).
+# The libraries the programs link (Qt 6, SQLite, zlib, ISA-L's libisal2 where
+# the build found it, the C++ runtime) come from dpkg-shlibdeps; Qt's X11 and
+# off-screen display plugins come with libqt6gui6. What is named here is read
+# at run time: the icon themes the window asks for, and the packages whose
+# dpkg triggers take up the file types (shared-mime-info) and the menu entry
+# with its file types (desktop-file-utils, which also makes the viewer the
+# default application for reports).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adwaita-icon-theme, hicolor-icon-theme, shared-mime-info, desktop-file-utils")

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 // Why an unpack failed; what() is a short English reason.
 class EUnpackError : public std::runtime_error {
@@ -33,13 +34,27 @@ struct TUnpackLimits {
   qint64 keepFree = 0;
 };
 
+// What inflates the stream: zlib, in every build, or Intel's ISA-L, which
+// reads the same streams two to three times faster on the same core, where
+// it was found at build time. Both refuse the same headers, damaged data and
+// checksums; ISA-L also takes a block whose Huffman code is incomplete,
+// which zlib refuses (what it unpacks to must still match the checksum).
+enum class TInflateEngine { Zlib, Isal };
+
+// The engine of an unpack: ISA-L where this build has it, zlib otherwise.
+TInflateEngine UnpackEngine();
+// Every engine this build has, zlib first.
+std::vector<TInflateEngine> BuiltInflateEngines();
+// "zlib" or "isal".
+const char* InflateEngineName(TInflateEngine aEngine);
+
 // Inflates one zlib stream (RFC 1950, 15-bit window) from aIn into aOut, in
 // pieces, so memory does not grow with the report. Bytes after the end of the
 // stream are ignored. aProgress (optional) gets the number of input bytes read
 // so far. Throws EUnpackError on a damaged or cut-short stream, on one that
 // is no database (it must begin as every SQLite database does, checked before
 // more than a piece is written), on reaching a limit of aLimits (the reason
-// says which; EUnpackNoRoom for the disk's margin), and on a read or write
-// that fails.
+// says which; EUnpackNoRoom for the disk's margin), on a read or write that
+// fails, and when aEngine is not built in.
 void InflateReport(QIODevice& aIn, QIODevice& aOut, const std::function<void(qint64)>& aProgress = {},
-                   const TUnpackLimits& aLimits = {});
+                   const TUnpackLimits& aLimits = {}, TInflateEngine aEngine = UnpackEngine());

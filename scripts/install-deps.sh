@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libegl-dev
-  libsqlite3-dev sqlite3 zlib1g-dev libgtest-dev
+  libsqlite3-dev sqlite3 zlib1g-dev libisal-dev libgtest-dev
   adwaita-icon-theme shared-mime-info fonts-dejavu-core
   xvfb xauth strace
   fusefat dosfstools

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "report/ReportInflate.h"
@@ -23,9 +25,43 @@ bool hasTable(const QString& aPath, const char* aTable) {
   s.BindText(1, QString::fromLatin1(aTable));
   return s.Step();
 }
+
+// ReportOpener::InflateFile with the engine under test: the program's own
+// function where that is the program's engine, otherwise the same steps with
+// the other engine (the two files, the limits of the disk, the progress).
+void inflateFile(TInflateEngine aEngine, const QString& aSource, const QString& aDest,
+                 const ReportOpener::TInflateProgress& aProgress = {}) {
+  if (aEngine == UnpackEngine()) return ReportOpener::InflateFile(aSource, aDest, aProgress);
+  QFile in(aSource), out(aDest);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EUnpackError("The test could not open the files");
+  const qint64 total = in.size();
+  InflateReport(
+      in, out,
+      [&](qint64 aRead) {
+        if (aProgress) aProgress(aRead, total);
+      },
+      ReportOpener::LimitsFor(out.handle()), aEngine);
+}
+
+ReportOpener::TOpenSteps stepsWith(TInflateEngine aEngine) {
+  ReportOpener::TOpenSteps steps;
+  steps.inflate = [aEngine](const QString& aSource, const QString& aDest) { inflateFile(aEngine, aSource, aDest); };
+  return steps;
+}
+
+std::string engineName(const testing::TestParamInfo<TInflateEngine>& aInfo) { return InflateEngineName(aInfo.param); }
 }  // namespace
 
-TEST(ReportOpener, ReadiesAPackedReportInPlaceAndInOrder) {
+// Test names and messages name the engine.
+static void PrintTo(TInflateEngine aEngine, std::ostream* aOut) { *aOut << InflateEngineName(aEngine); }
+
+// The opener's tests that depend on what the unpack accepts, with every
+// inflate engine the build has.
+class ReportOpenerTest : public testing::TestWithParam<TInflateEngine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ReportOpenerTest, testing::ValuesIn(BuiltInflateEngines()), engineName);
+
+TEST_P(ReportOpenerTest, ReadiesAPackedReportInPlaceAndInOrder) {
   TTestDir dir;
   const QString path = dir.Path("disk.orcarep");
   WritePackedSampleReport(path);
@@ -37,7 +73,7 @@ TEST(ReportOpener, ReadiesAPackedReportInPlaceAndInOrder) {
     EXPECT_EQ(aSource, path);
     EXPECT_NE(aDest, path);
     qint64 lastRead = -1, lastTotal = -1;
-    ReportOpener::InflateFile(aSource, aDest, [&](qint64 aRead, qint64 aTotal) {
+    inflateFile(GetParam(), aSource, aDest, [&](qint64 aRead, qint64 aTotal) {
       EXPECT_GT(aRead, lastRead);
       lastRead = aRead;
       lastTotal = aTotal;
@@ -71,7 +107,7 @@ TEST(ReportOpener, ReadiesAPackedReportInPlaceAndInOrder) {
   EXPECT_EQ(events.front(), "version 1");
 }
 
-TEST(ReportOpener, AFileThatCannotBeUnpackedStaysAsItWas) {
+TEST_P(ReportOpenerTest, AFileThatCannotBeUnpackedStaysAsItWas) {
   TTestDir dir;
   const QString packed = dir.Path("whole.orcarep");
   WritePackedSampleReport(packed);
@@ -97,7 +133,7 @@ TEST(ReportOpener, AFileThatCannotBeUnpackedStaysAsItWas) {
     const QString path = caseDir.Path("r.orcarep");
     WriteAll(path, c.bytes);
     try {
-      ReportOpener::ReadyReport(path);
+      ReportOpener::ReadyReport(path, stepsWith(GetParam()));
       ADD_FAILURE() << "opened";
     } catch (const ReportOpener::EReportOpenError& e) {
       EXPECT_STREQ(e.what(), "Can not open report file!");
@@ -115,7 +151,7 @@ TEST(ReportOpener, AFileThatCannotBeUnpackedStaysAsItWas) {
 // A whole stream that holds no report (a text, nothing at all, a bomb of
 // repeats) is refused while it is unpacked, and the packed original stays:
 // it used to replace the report first and fail to open afterwards.
-TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
+TEST_P(ReportOpenerTest, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
   const struct {
     const char* what;
     QByteArray content;
@@ -132,7 +168,7 @@ TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
     QFile::remove(text);
     const QByteArray before = ReadAll(path);
     try {
-      ReportOpener::ReadyReport(path);
+      ReportOpener::ReadyReport(path, stepsWith(GetParam()));
       ADD_FAILURE() << "opened";
     } catch (const ReportOpener::EReportOpenError& e) {
       EXPECT_EQ(e.Reason(), "The report file holds no report");
@@ -145,7 +181,7 @@ TEST(ReportOpener, AStreamThatHoldsNoReportIsRefusedAndTheOriginalKept) {
 // A database header followed by 300 MiB of zeros: no ratio stops it, the
 // limits do, each with its own reason, before much more than the limit is
 // written.
-TEST(ReportOpener, AnUnpackStopsAtTheCapOrAtTheDisksMargin) {
+TEST_P(ReportOpenerTest, AnUnpackStopsAtTheCapOrAtTheDisksMargin) {
   QByteArray bomb("SQLite format 3\0", 16);
   QByteArray packed;
   {
@@ -201,7 +237,7 @@ TEST(ReportOpener, AnUnpackStopsAtTheCapOrAtTheDisksMargin) {
     limits.keepFree = c.keepFree;
     if (c.diskFree >= 0) limits.freeRoom = [&] { return c.diskFree - out.written; };
     try {
-      InflateReport(in, out, {}, limits);
+      InflateReport(in, out, {}, limits, GetParam());
       ADD_FAILURE() << "unpacked";
     } catch (const EUnpackError& e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String(c.reason))) << e.what();
@@ -211,8 +247,9 @@ TEST(ReportOpener, AnUnpackStopsAtTheCapOrAtTheDisksMargin) {
 }
 
 // A genuine report that packs better than any ratio a bomb check could set:
-// 100 MiB of zeroed free pages. It unpacks, opens and is whole.
-TEST(ReportOpener, AReportOfMostlyEmptyPagesIsNoBomb) {
+// 100 MiB of zeroed free pages. It unpacks, opens and is whole. The program
+// unpacks it with its own engine; the other engine unpacks it first.
+TEST_P(ReportOpenerTest, AReportOfMostlyEmptyPagesIsNoBomb) {
   TTestDir dir;
   const QString plain = dir.Path("plain.db");
   WriteSampleReport(plain);
@@ -224,6 +261,7 @@ TEST(ReportOpener, AReportOfMostlyEmptyPagesIsNoBomb) {
   ASSERT_GT(QFileInfo(plain).size() / QFileInfo(path).size(), 200) << "the report does not pack well enough";
   QFile::remove(plain);
 
+  if (GetParam() != UnpackEngine()) ReportOpener::UnpackInPlace(path, stepsWith(GetParam()).inflate);
   const TProgramRun run = RunReportProgram({"ls", path, "Photos"});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_EQ(run.Records().size(), 3u);

@@ -4,6 +4,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "report/ReportFiles.h"
 #include "report/ReportInflate.h"
@@ -24,13 +29,40 @@ QByteArray deflateWith(const QByteArray& aData, int aLevel) {
   return out;
 }
 
-QByteArray inflateBytes(const QByteArray& aPacked) {
-  QBuffer in;
-  in.setData(aPacked);
-  in.open(QIODevice::ReadOnly);
+// Hands out its bytes in reads of at most aReadSize, as a pipe or a slow
+// device may.
+class TShortReads : public QIODevice {
+public:
+  TShortReads(QByteArray aData, qint64 aReadSize) : fData(std::move(aData)), fReadSize(aReadSize) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+
+protected:
+  qint64 readData(char* aTo, qint64 aMax) override {
+    const qint64 n = std::min({aMax, fReadSize, qint64(fData.size()) - fAt});
+    std::memcpy(aTo, fData.constData() + fAt, size_t(n));
+    fAt += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray fData;
+  qint64 fReadSize;
+  qint64 fAt = 0;
+};
+
+// Unpacks aPacked with aEngine, read whole pieces at a time or, with
+// aReadSize, in reads of at most that many bytes.
+QByteArray inflateBytes(const QByteArray& aPacked, TInflateEngine aEngine, qint64 aReadSize = 0) {
+  QBuffer whole;
+  whole.setData(aPacked);
+  whole.open(QIODevice::ReadOnly);
+  TShortReads pieces(aPacked, aReadSize);
   QBuffer out;
   out.open(QIODevice::WriteOnly);
-  InflateReport(in, out);
+  InflateReport(aReadSize > 0 ? static_cast<QIODevice&>(pieces) : whole, out, {}, {}, aEngine);
   return out.data();
 }
 
@@ -40,45 +72,105 @@ QByteArray sampleDatabase(const TTestDir& aDir) {
   return ReadAll(path);
 }
 
+// A report of a few hundred KiB: many pieces in and out.
+QByteArray biggerDatabase(const TTestDir& aDir) {
+  const QString path = aDir.Path("bigger.db");
+  std::vector<TReportRow> rows{Folder(1, -1, "Documents")};
+  for (int i = 2; i < 3000; ++i)
+    rows.push_back(File(i, 1, QString("file %1 of the folder.txt").arg(i), qint64(i) * 37));
+  WriteReport(path, rows);
+  return ReadAll(path);
+}
+
+// aPacked with its two header bytes made aCmf and a flag byte with aFlags
+// whose check bits are right (RFC 1950).
+QByteArray withHeader(QByteArray aPacked, unsigned char aCmf, unsigned char aFlags) {
+  unsigned flg = aFlags & 0xe0u;
+  flg += 31 - (unsigned(aCmf) * 256 + flg) % 31;
+  aPacked[0] = char(aCmf);
+  aPacked[1] = char(flg);
+  return aPacked;
+}
+
+std::string engineName(const testing::TestParamInfo<TInflateEngine>& aInfo) { return InflateEngineName(aInfo.param); }
+
 }  // namespace
 
-TEST(InflateReport, AcceptsEveryConformingStream) {
+// Test names and messages name the engine.
+static void PrintTo(TInflateEngine aEngine, std::ostream* aOut) { *aOut << InflateEngineName(aEngine); }
+
+// The unpack with every inflate engine the build has.
+class InflateReportTest : public testing::TestWithParam<TInflateEngine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, InflateReportTest, testing::ValuesIn(BuiltInflateEngines()), engineName);
+
+TEST_P(InflateReportTest, AcceptsEveryConformingStream) {
   TTestDir dir;
   const QByteArray plain = sampleDatabase(dir);
+  const QByteArray bigger = biggerDatabase(dir);
+  ASSERT_GT(bigger.size(), 4 * 64 * 1024);
   struct TCase {
     const char* name;
     QByteArray packed;
+    QByteArray plain;
   };
   const TCase cases[] = {
-      {"stored blocks", deflateWith(plain, 0)},
-      {"default level", deflateWith(plain, Z_DEFAULT_COMPRESSION)},
-      {"maximum compression", deflateWith(plain, 9)},
-      {"bytes after the end of the stream", deflateWith(plain, 6) + QByteArray("trailing garbage")},
+      {"stored blocks", deflateWith(plain, 0), plain},
+      {"default level", deflateWith(plain, Z_DEFAULT_COMPRESSION), plain},
+      {"maximum compression", deflateWith(plain, 9), plain},
+      {"bytes after the end of the stream", deflateWith(plain, 6) + QByteArray("trailing garbage"), plain},
+      {"many pieces, stored", deflateWith(bigger, 0), bigger},
+      {"many pieces, fastest", deflateWith(bigger, 1), bigger},
+      {"many pieces, maximum compression", deflateWith(bigger, 9), bigger},
   };
-  for (const TCase& c : cases) EXPECT_EQ(inflateBytes(c.packed), plain) << c.name;
+  for (const qint64 readSize : {qint64(0), qint64(1), qint64(5), qint64(4093)}) {
+    for (const TCase& c : cases) {
+      EXPECT_EQ(inflateBytes(c.packed, GetParam(), readSize), c.plain) << c.name << ", reads of " << readSize;
+    }
+  }
 }
 
-TEST(InflateReport, RejectsDamagedInput) {
+TEST_P(InflateReportTest, RejectsDamagedInput) {
   TTestDir dir;
   const QByteArray packed = deflateWith(sampleDatabase(dir), 6);
   QByteArray flipped = packed;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
   QByteArray badChecksum = packed;
   badChecksum[badChecksum.size() - 1] = char(badChecksum[badChecksum.size() - 1] ^ 1);
+  QByteArray badHeaderCheck = packed;
+  badHeaderCheck[1] = char(badHeaderCheck[1] ^ 1);
+  const unsigned char cmf = packed[0];
+  QByteArray presetDictionary = withHeader(packed, cmf, 0x20);
+  presetDictionary.insert(2, QByteArray(4, '\1'));  // its Adler-32
+  const char* const damaged = "The report file is damaged";
+  const char* const cutShort = "The report file ends before its data does";
   struct TCase {
     const char* name;
     QByteArray packed;
+    const char* reason;
   };
   const TCase cases[] = {
-      {"empty", QByteArray()},
-      {"cut short", packed.left(packed.size() / 2)},
-      {"cut before the checksum", packed.left(packed.size() - 2)},
-      {"damaged data", flipped},
-      {"wrong checksum", badChecksum},
-      {"plain database", sampleDatabase(dir)},
-      {"text", QByteArray("just some text, no zlib stream at all")},
+      {"empty", QByteArray(), cutShort},
+      {"cut short", packed.left(packed.size() / 2), cutShort},
+      {"cut before the checksum", packed.left(packed.size() - 2), cutShort},
+      {"damaged data", flipped, damaged},
+      {"wrong checksum", badChecksum, damaged},
+      {"plain database", sampleDatabase(dir), damaged},
+      {"text", QByteArray("just some text, no zlib stream at all"), damaged},
+      {"header check bits wrong", badHeaderCheck, damaged},
+      {"header: preset dictionary", presetDictionary, damaged},
+      {"header: window over 32 KiB", withHeader(packed, (cmf & 0x0f) | 0x80, packed[1]), damaged},
+      {"header: no deflate", withHeader(packed, (cmf & 0xf0) | 0x07, packed[1]), damaged},
   };
-  for (const TCase& c : cases) EXPECT_THROW(inflateBytes(c.packed), EUnpackError) << c.name;
+  for (const qint64 readSize : {qint64(0), qint64(1)}) {
+    for (const TCase& c : cases) {
+      try {
+        inflateBytes(c.packed, GetParam(), readSize);
+        ADD_FAILURE() << c.name << ": unpacked";
+      } catch (const EUnpackError& e) {
+        EXPECT_STREQ(e.what(), c.reason) << c.name << ", reads of " << readSize;
+      }
+    }
+  }
 }
 
 TEST(ReportProbe, TellsPackedFromUnpackedAndReadsTheVersion) {
