@@ -196,7 +196,7 @@ void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
   // The folder shows what could be read; the user learns why the rest is
   // missing. Rows left out do not stop a walk through the folder.
-  ThreadExpand worker(aNode, fFolderNodes, *fReport, wait, entry->id);
+  ThreadExpand worker(aNode, fFolderNodes, fReport->Path(), wait);
   try {
     RunBehindWaitForm(wait, worker);
   } catch (const ERowsLeftOut& e) {
@@ -229,7 +229,7 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   fFileNodes.Clear();
   ReleaseSearchPage();
   fListedFolder = entry;
-  TAddingThread worker(*fReport, entry, fFileNodes, aNewNode->CheckState(), wait);
+  TAddingThread worker(fReport->Path(), entry, fFileNodes, aNewNode->CheckState(), wait);
   try {
     RunBehindWaitForm(wait, worker);
   } catch (...) {

@@ -1,57 +1,75 @@
 #include "browse/TAddingThread.h"
 
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "browse/TDirectoryList.h"
 #include "common/TWaitStatus.h"
 #include "common/UiThread.h"
 #include "marks/CheckStore.h"
 #include "marks/TFolderMarks.h"
+#include "marks/TReportSession.h"
 #include "tree/TVirtualTree.h"
 
 const char* const TAddingThread::kStatusText = "Adding files. Please wiat, it can take some time.\rRemain: ";
 
-TAddingThread::TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
+TAddingThread::TAddingThread(const QString& aReportPath, TDirectoryList* aFolder, TVirtualTree& aFiles,
                              TCheckState aFolderNodeState, TWaitStatus* aWF)
     : TWorkerThread(aWF),
-      fReport(aReport),
-      fData(aData),
-      fTv_FilesTree(aTv_FilesTree),
-      fFolderNodeState(aFolderNodeState) {}
+      fReportPath(aReportPath),
+      fFolder(aFolder),
+      fFiles(aFiles),
+      fFolderId(aFolder->id),
+      fFolderNodeState(aFolderNodeState) {
+  if (const TDirectoryChildren* children = aFolder->ChildrenIfAny()) {
+    fChildIds.reserve(children->size());
+    for (const auto& child : *children) fChildIds.push_back(child->id);
+  }
+  fFiles.ReserveChildren(nullptr, fFiles.Root()->ChildCount() + fChildIds.size());
+}
 
 void TAddingThread::Execute() {
-  const TStoredCheck folderRow = ReadStoredCheck(fReport, fData->id);
+  if (fChildIds.empty()) return;
+  TReportSession report;
+  report.DB().Open(fReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+  const TStoredCheck folderRow = ReadStoredCheck(report, fFolderId);
   const TCheckState initial = InitialChildState(fFolderNodeState, folderRow);
-  const TDirectoryChildren* children = fData->ChildrenIfAny();
-  if (!children) return;
-  const size_t count = children->size();
+  const size_t count = fChildIds.size();
   // One query for the stored ticks of all children; should it fail, each
   // child is looked up on its own.
   std::optional<TFolderMarks> marks;
   try {
-    marks.emplace(fReport.DB(), fData->id, false);
+    marks.emplace(report.DB(), fFolderId, false);
   } catch (const ESQLiteError&) {
     // Each child is looked up on its own instead (below).
   }
-  RunOnUiThread([&] { fTv_FilesTree.ReserveChildren(nullptr, fTv_FilesTree.Root()->ChildCount() + count); });
-  std::vector<TVirtualTree::TNewNode> batch;
-  batch.reserve(kBatchSize);
-  size_t added = 0;
+  TBatch batch;
+  size_t handed = 0;
   auto flush = [&] {
-    if (batch.empty()) return;
-    RunOnUiThread([&] { fTv_FilesTree.AddChildren(nullptr, batch); });
-    added += batch.size();
-    batch.clear();
+    if (batch.ticks.empty()) return;
+    const size_t next = batch.first + batch.ticks.size();
+    handed += batch.ticks.size();
+    fHandBack.Give(std::exchange(batch, TBatch{next, {}}));
   };
   for (size_t i = 0; i < count; ++i) {
     if (i % kBatchSize == 0 && WaitStatus())
       WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
-    TDirectoryList* child = (*children)[i].get();
-    const TStoredCheck own = marks ? marks->Stored(child->id) : ReadStoredCheck(fReport, child->id);
-    batch.push_back({child, false, false, ChildStateWithOwnRow(initial, own.found, own.chSt)});
-    if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
+    const qint64 id = fChildIds[i];
+    const TStoredCheck own = marks ? marks->Stored(id) : ReadStoredCheck(report, id);
+    batch.ticks.push_back(ChildStateWithOwnRow(initial, own.found, own.chSt));
+    if (batch.ticks.size() >= UiBatchLimit(handed, kBatchSize)) flush();
     if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
   }
   flush();
 }
+
+void TAddingThread::Take(TBatch& aBatch) {
+  const TDirectoryChildren* children = fFolder->ChildrenIfAny();
+  std::vector<TVirtualTree::TNewNode> nodes;
+  nodes.reserve(aBatch.ticks.size());
+  for (size_t i = 0; i < aBatch.ticks.size(); ++i)
+    nodes.push_back({(*children)[aBatch.first + i].get(), false, false, aBatch.ticks[i]});
+  fFiles.AddChildren(nullptr, nodes);
+}
+
+void TAddingThread::Ended() { fHandBack.TakeRest(); }

@@ -1,23 +1,28 @@
 #pragma once
 
+#include <QString>
+#include <vector>
+
 #include "common/TCheckState.h"
+#include "common/THandBack.h"
 #include "common/TWorkerThread.h"
-#include "marks/TReportSession.h"
 
 class TDirectoryList;
-class TSQLiteConnection;
 class TVirtualTree;
 
 // Fills the file list with the loaded children of one folder, in load order,
-// each with the state it shows: its own stored tick, else the one it inherits
-// from the folder. Counts down "Remain: " on the wait window every 500
-// entries. Nodes go to the UI thread in batches; no tick event runs.
+// each with the tick it shows: its own stored tick, else the one it inherits
+// from the folder. The worker reads the ticks on a read connection of its
+// own and hands them back in batches; the UI thread inserts the rows. Counts
+// down "Remain: " on the wait window every 500 entries. No tick event runs.
 class TAddingThread : public TWorkerThread {
   Q_OBJECT
 public:
-  // aFolderNodeState: the state of the folder's node in the folder tree.
-  TAddingThread(TReportSession& aReport, TDirectoryList* aData, TVirtualTree& aTv_FilesTree,
-                TCheckState aFolderNodeState, TWaitStatus* aWF);
+  // Made on the UI thread: the children's IDs are taken here. aReportPath:
+  // the open report; aFolderNodeState: the state of the folder's node in the
+  // folder tree.
+  TAddingThread(const QString& aReportPath, TDirectoryList* aFolder, TVirtualTree& aFiles, TCheckState aFolderNodeState,
+                TWaitStatus* aWF);
 
   static constexpr int kBatchSize = 500;
   // The status text; the number of entries still to add follows it.
@@ -25,10 +30,22 @@ public:
 
 protected:
   void Execute() override;
+  void Ended() override;
 
 private:
-  TReportSession& fReport;
-  TDirectoryList* fData;
-  TVirtualTree& fTv_FilesTree;
+  // The ticks of the children from index first on.
+  struct TBatch {
+    size_t first = 0;
+    std::vector<TCheckState> ticks;
+  };
+  // The UI thread's part: inserts the rows.
+  void Take(TBatch& aBatch);
+
+  QString fReportPath;
+  TDirectoryList* fFolder;  // UI thread only
+  TVirtualTree& fFiles;
+  qint64 fFolderId;
+  std::vector<qint64> fChildIds;
   TCheckState fFolderNodeState;
+  THandBack<TBatch> fHandBack{[this](TBatch& aBatch) { Take(aBatch); }};
 };

@@ -13,54 +13,53 @@
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
 #include "marks/TFolderMarks.h"
+#include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TVirtualTree.h"
 
-ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, TReportSession& aReport, TWaitStatus* aWF, qint64 aID)
+ThreadExpand::ThreadExpand(TTreeNode* aNode, TVirtualTree& aTree, const QString& aReportPath, TWaitStatus* aWF)
     : TWorkerThread(aWF),
       fNode(aNode),
       fTree(aTree),
-      fReport(aReport),
-      fID(aID),
+      fReportPath(aReportPath),
       fFolder(aNode->Entry()),
-      fOldState(aNode->CheckState()) {}
+      fID(aNode->Entry()->id),
+      fNodeState(aNode->CheckState()) {
+  fFolder->GetChildren();  // a folder read is loaded, also when it holds nothing
+}
 
 void ThreadExpand::Execute() {
-  TSQLiteStatement count(fReport.DB(), BrowseSql::FolderChildCount);
-  count.BindInt64(1, fID);
-  const qint64 total = count.Step() ? count.ColumnInt64(0) : 0;
-  count.Finalize();
+  TReportSession report;
+  report.DB().Open(fReportPath, TSQLiteConnection::TOpenMode::ReadOnly);
+  TSQLiteConnection& db = report.DB();
+  TBatch batch;
+  {
+    TSQLiteStatement count(db, BrowseSql::FolderChildCount);
+    count.BindInt64(1, fID);
+    batch.expected = count.Step() ? count.ColumnInt64(0) : 0;
+  }
+  const TStoredCheck folderRow = ReadStoredCheck(report, fID);
+  const TCheckState initial = InitialChildState(fNodeState, folderRow);
 
-  TDirectoryChildren& children = fFolder->GetChildren();
-  children.reserve(size_t(qMax<qint64>(total, 0)));
-  const TStoredCheck folderRow = ReadStoredCheck(fReport, fID);
-  const TCheckState initial = InitialChildState(fOldState, folderRow);
-
-  TSubfolderProbe probe(fReport.DB());
+  TSubfolderProbe probe(db);
   // The children's stored ticks and comment flags come with one query for the
   // whole folder; should it fail, each child is looked up on its own.
   std::optional<TFolderMarks> marks;
   try {
-    marks.emplace(fReport.DB(), fID);
+    marks.emplace(db, fID);
   } catch (const ESQLiteError&) {
     // Each child is looked up on its own instead (below).
   }
   std::optional<TCommentReader> comments;
-  if (!marks) comments.emplace(fReport.DB());
+  if (!marks) comments.emplace(db);
   // Subfolders become nodes of the tree, each showing its stored tick; files
   // have none: the tree never shows them, and a node for each would cost a
   // folder of a million files tens of megabytes.
-  std::vector<TVirtualTree::TNewNode> batch;
-  bool anyFolder = false;
-  size_t added = 0;
+  size_t handed = 0;
   auto flush = [&] {
-    if (batch.empty()) return;
-    RunOnUiThread([&] {
-      const std::vector<TTreeNode*> nodes = fTree.AddChildren(fNode, batch);
-      for (size_t i = 0; i < nodes.size(); ++i) batch[i].Entry->SetNodeInFoldTr(nodes[i]);
-    });
-    added += batch.size();
-    batch.clear();
+    if (batch.entries.empty() && batch.expected == 0) return;
+    handed += batch.folders.size();
+    fHandBack.Give(std::exchange(batch, TBatch{}));
   };
 
   // A damaged page ends the reading with the engine's error: what was read
@@ -68,7 +67,7 @@ void ThreadExpand::Execute() {
   std::exception_ptr readError;
   qint64 leftOut = 0;
   try {
-    TSQLiteStatement rows(fReport.DB(), BrowseSql::FolderChildren);
+    TSQLiteStatement rows(db, BrowseSql::FolderChildren);
     rows.BindInt64(1, fID);
     while (rows.Step()) {
       try {
@@ -81,23 +80,42 @@ void ThreadExpand::Execute() {
           own = TFolderMarks::Stored(stored);
         }
         const bool hasSubfolders = child->isFolder && probe.HasSubfolders(child->id);
-        if (!marks) own = ReadStoredCheck(fReport, child->id);
-        anyFolder = anyFolder || child->isFolder;
-        TDirectoryList* entry = fFolder->AdoptChild(std::move(child));
-        if (entry->isFolder)
-          batch.push_back({entry, false, hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
+        if (!marks) own = ReadStoredCheck(report, child->id);
+        if (child->isFolder) {
+          fAnyFolder = true;
+          batch.folders.push_back(
+              {batch.entries.size(), hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
+        }
+        batch.entries.push_back(std::move(child));
       } catch (const ESQLiteError&) {
         ++leftOut;  // a row that cannot be read is left out, and counted
         continue;
       }
-      if (batch.size() >= UiBatchLimit(added, kBatchSize)) flush();
+      if (batch.folders.size() >= UiBatchLimit(handed, kBatchSize) || batch.entries.size() >= 65536) flush();
     }
   } catch (const ESQLiteError&) {
     readError = std::current_exception();
   }
   flush();
-
-  if (!anyFolder) RunOnUiThread([&] { fTree.SetHasChildren(fNode, false); });
   if (readError) std::rethrow_exception(readError);
   if (leftOut > 0) throw ERowsLeftOut(leftOut);
+}
+
+void ThreadExpand::Take(TBatch& aBatch) {
+  if (aBatch.expected > 0) fFolder->GetChildren().reserve(size_t(aBatch.expected));
+  std::vector<TVirtualTree::TNewNode> nodes;
+  nodes.reserve(aBatch.folders.size());
+  std::vector<TDirectoryList*> adopted;
+  adopted.reserve(aBatch.entries.size());
+  for (std::unique_ptr<TDirectoryList>& entry : aBatch.entries)
+    adopted.push_back(fFolder->AdoptChild(std::move(entry)));
+  for (const TBatch::TFolder& folder : aBatch.folders)
+    nodes.push_back({adopted[folder.entry], false, folder.hasSubfolders, folder.tick});
+  const std::vector<TTreeNode*> added = fTree.AddChildren(fNode, nodes);
+  for (size_t i = 0; i < added.size(); ++i) nodes[i].Entry->SetNodeInFoldTr(added[i]);
+}
+
+void ThreadExpand::Ended() {
+  if (!fAnyFolder) fTree.SetHasChildren(fNode, false);
+  fHandBack.TakeRest();
 }

@@ -18,11 +18,24 @@ void TWorkerThread::RunBehind(const std::function<void()>& aShowModal) {
   } catch (...) {
     wait();
     TsanAcquire(this);  // the worker's writes happen before what follows
+    try {
+      Ended();
+    } catch (...) {
+      // The modal loop's own error, rethrown below, comes first.
+    }
     throw;
   }
   wait();
   TsanAcquire(this);  // the worker's writes happen before what follows
+  std::exception_ptr endError;
+  try {
+    Ended();
+  } catch (...) {
+    endError = std::current_exception();
+  }
+  // The error that ended the worker comes first.
   if (fError) std::rethrow_exception(fError);
+  if (endError) std::rethrow_exception(endError);
 }
 
 void TWorkerThread::run() {

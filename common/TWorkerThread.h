@@ -16,7 +16,9 @@ class TWaitStatus;
 // waits for the thread to end and rethrows the exception that ended Execute,
 // if one did. Anything else a worker hands back it keeps in members of its
 // own, which the caller reads once RunBehind has returned (or thrown): by
-// then the worker's thread has ended, so all it wrote is visible.
+// then the worker's thread has ended, so all it wrote is visible. A worker
+// that fills a view hands its rows back in batches (THandBack), which the UI
+// thread inserts; no worker ever waits on the UI thread.
 class TWorkerThread : public QThread {
   Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
 
 protected:
   virtual void Execute() = 0;
+  // Runs on the caller's thread once the worker's thread has ended, before
+  // its error is rethrown: a worker that hands batches back (THandBack) takes
+  // the last of them here.
+  virtual void Ended() {}
 
   TWaitStatus* WaitStatus() const { return fWaitStatus; }
 

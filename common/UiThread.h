@@ -2,12 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
-
-// Runs aCall on the application's UI thread and waits for it to return. Called
-// on the UI thread itself it runs directly. An exception thrown by aCall is
-// carried back and rethrown in the caller's thread.
-void RunOnUiThread(const std::function<void()>& aCall);
 
 // How many items a worker hands to the UI thread in its next call, after
 // aHanded went already: aFirst at first, then a quarter of what went so far,

@@ -1,8 +1,9 @@
 #include "search/TThread_ContinueSearch.h"
 
+#include <utility>
+
 #include "browse/ERowsLeftOut.h"
 #include "browse/TDirectoryList.h"
-#include "common/UiThread.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
 #include "report/TSQLiteDatabase.h"
@@ -14,27 +15,11 @@ TThread_ContinueSearch::TThread_ContinueSearch(TReportSession& aReport, TSearchR
     : TWorkerThread(aWF), fRows(aRows), fLimit(aLimit), fTree(aTree), fParent(aParent), fReport(aReport) {}
 
 void TThread_ContinueSearch::Execute() {
-  struct TPending {
-    TDirectoryList* entry;
-    bool hasState;
-    TCheckState state;
-  };
-  std::vector<TPending> batch;
+  std::vector<TResult> batch;
   // Results are added with the ticks the store gives them; "Select all" is
   // set from them once the page is complete.
   auto flush = [&] {
-    if (batch.empty()) return;
-    RunOnUiThread([&] {
-      for (const TPending& p : batch) {
-        try {
-          TTreeNode* node = fTree.AddChild(fParent, p.entry);
-          if (p.hasState) fTree.WriteCheckState(node, p.state);
-        } catch (...) {
-          // One result that cannot be shown is left out; the page goes on.
-        }
-      }
-    });
-    batch.clear();
+    if (!batch.empty()) fHandBack.Give(std::exchange(batch, {}));
   };
 
   // The last step's result, "no row" until a step delivers one: a page of
@@ -65,14 +50,23 @@ void TThread_ContinueSearch::Execute() {
   } catch (...) {
     // A step error ends the page (the next page stays offered); the rows
     // read so far are shown.
-    try {
-      flush();
-    } catch (...) {
-      // The step's error, thrown below, is the one to report.
-    }
+    flush();
     throw;
   }
   flush();
   fPage.exhausted = exhausted;
   if (leftOut > 0) throw ERowsLeftOut(leftOut);
 }
+
+void TThread_ContinueSearch::Take(std::vector<TResult>& aBatch) {
+  for (const TResult& result : aBatch) {
+    try {
+      TTreeNode* node = fTree.AddChild(fParent, result.entry);
+      if (result.hasState) fTree.WriteCheckState(node, result.state);
+    } catch (...) {
+      // One result that cannot be shown is left out; the page goes on.
+    }
+  }
+}
+
+void TThread_ContinueSearch::Ended() { fHandBack.TakeRest(); }

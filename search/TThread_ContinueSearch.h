@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browse/TDirectoryList.h"
+#include "common/THandBack.h"
 #include "common/TWorkerThread.h"
 #include "marks/TReportSession.h"
 
@@ -14,11 +15,11 @@ class TVirtualTree;
 
 // Fills one page of search results: takes at most fLimit further rows of the
 // search (read while counting, or stepped now), makes an entry of each row
-// and hands the nodes to the UI thread under the search root, each with the
-// tick it shows (own or inherited). Rows that fail are skipped; a step error
-// ends the page and leaves the worker (the rows shown so far stay). The file
-// list's checking event is detached while the page fills; the caller holds
-// the list in update mode.
+// and hands them back in batches, each with the tick it shows (own or
+// inherited); the UI thread inserts them under the search root. Rows that
+// fail are left out and counted (ERowsLeftOut); a step error ends the page
+// and leaves the worker (the rows shown so far stay). The caller holds the
+// list in update mode.
 class TThread_ContinueSearch : public TWorkerThread {
   Q_OBJECT
 public:
@@ -38,12 +39,23 @@ public:
 
 protected:
   void Execute() override;
+  void Ended() override;
 
 private:
+  // Results read, with the tick each shows when the store gave one.
+  struct TResult {
+    TDirectoryList* entry;
+    bool hasState;
+    TCheckState state;
+  };
+  // The UI thread's part: inserts the rows under the search root.
+  void Take(std::vector<TResult>& aBatch);
+
   TSearchRows& fRows;
   int fLimit;
   TVirtualTree& fTree;
   TTreeNode* fParent;
   TReportSession& fReport;
   TPage fPage;
+  THandBack<std::vector<TResult>> fHandBack{[this](std::vector<TResult>& aBatch) { Take(aBatch); }};
 };

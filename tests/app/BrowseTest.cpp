@@ -253,7 +253,7 @@ TEST(TAddingThread, CountsDownEveryFiveHundredEntries) {
     folder.AdoptChild(TDirectoryList::Make(QString("f%1").arg(i), 100 + i, 1, 0, false, false, 0, 0, 0, 0));
   TVirtualTree files;
   TRecordingStatus status;
-  TAddingThread worker(report, &folder, files, TCheckState::csUncheckedNormal, &status);
+  TAddingThread worker(path, &folder, files, TCheckState::csUncheckedNormal, &status);
   worker.RunBehind([&status] { status.loop.exec(); });
   const QString prefix = QString::fromLatin1(TAddingThread::kStatusText);
   EXPECT_EQ(status.texts, QStringList({prefix + "1200", prefix + "700", prefix + "200"}));

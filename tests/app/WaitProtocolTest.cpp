@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "app/wait/TWaitForm.h"
+#include "common/THandBack.h"
 #include "common/TWorkerThread.h"
-#include "common/UiThread.h"
 #include "common/WorkMessages.h"
 
 namespace {
@@ -118,15 +118,47 @@ TEST_F(TWaitFixture, SecondOperationRefusesTheUserUntilItsWorkerEnds) {
 
 TEST_F(TWaitFixture, WorkerTextsAndProgressReachTheWindow) {
   QStringList seen;
+  THandBack<int> handBack([&](int&) {
+    form->UpdateStateLabel();
+    seen << form->StateText();
+  });
   Run([&](TScriptedWorker& aSelf) {
     aSelf.Status()->SetLabelText("Preparing report. Please wait. 50%");
     aSelf.Status()->SetProgress(4, 8);
-    RunOnUiThread([&] {
-      form->UpdateStateLabel();
-      seen << form->StateText();
-    });
+    handBack.Give(0);
   });
+  handBack.TakeRest();
   EXPECT_EQ(seen, QStringList{"Preparing report. Please wait. 50%"});
+}
+
+// A worker hands batches back without waiting: the UI thread takes them in
+// the wait window's loop while the worker goes on, in the order given; what
+// is left when the worker ends is taken afterwards, and the first error of a
+// take comes out there.
+TEST_F(TWaitFixture, BatchesReachTheUiThreadWhileTheWorkerGoesOn) {
+  std::vector<int> taken;
+  QSemaphore firstTaken;
+  THandBack<int> handBack([&](int& aBatch) {
+    taken.push_back(aBatch);
+    if (aBatch == 1) firstTaken.release();
+    if (aBatch == 4) throw std::runtime_error("cannot show 4");
+  });
+  bool tookFirstWhileRunning = false;
+  Run([&](TScriptedWorker&) {
+    handBack.Give(1);
+    // The UI thread takes it now, in its loop, and the worker does not wait for that.
+    tookFirstWhileRunning = firstTaken.tryAcquire(1, 10000);
+    for (int batch = 2; batch <= 5; ++batch) handBack.Give(batch);
+  });
+  EXPECT_TRUE(tookFirstWhileRunning);
+  try {
+    handBack.TakeRest();
+    ADD_FAILURE() << "the take's error did not come out";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "cannot show 4");
+  }
+  EXPECT_EQ(taken, (std::vector<int>{1, 2, 3, 4, 5})) << "a take's error stops none of the others";
+  handBack.TakeRest();  // nothing left, no error twice
 }
 
 TEST_F(TWaitFixture, LabelTopFollowsTheNumberOfLineBreaks) {
