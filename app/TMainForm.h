@@ -254,18 +254,20 @@ private:
   void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker);
   // Runs aJob on a worker behind the shared wait window showing aText and
   // returns its value, or throws its error here. For store work that could
-  // take long.
+  // take long; a job opens the connection it needs, or is lent aLent (the
+  // window's, for the search's statement) while the window waits.
   template <class TJob>
-  auto RunJobBehindWaitForm(const QString& aText, TJob aJob) -> decltype(aJob()) {
+  auto RunJobBehindWaitForm(const QString& aText, TJob aJob, TSQLiteConnection* aLent = nullptr) -> decltype(aJob()) {
     if constexpr (std::is_void_v<decltype(aJob())>) {
-      RunWorkBehindWaitForm(aText, std::move(aJob));
+      RunWorkBehindWaitForm(aText, std::move(aJob), aLent);
     } else {
       std::optional<decltype(aJob())> result;
-      RunWorkBehindWaitForm(aText, [&] { result.emplace(aJob()); });
+      RunWorkBehindWaitForm(
+          aText, [&] { result.emplace(aJob()); }, aLent);
       return std::move(*result);
     }
   }
-  void RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork);
+  void RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork, TSQLiteConnection* aLent);
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();

@@ -164,9 +164,11 @@ void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker) {
   aWorker.RunBehind([aWait] { aWait->ShowModal(); });
 }
 
-void TMainForm::RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork) {
+void TMainForm::RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork, TSQLiteConnection* aLent) {
   TWaitForm* wait = PrepareWaitForm(aText);
   TJobThread job(wait, std::move(aWork));
+  std::optional<TSQLiteConnection::TLend> lend;
+  if (aLent) lend.emplace(*aLent, &job);
   RunBehindWaitForm(wait, job);
 }
 

@@ -1,6 +1,7 @@
 // Opening, preparing and closing a report; the shared wait window.
 #include <QFileDialog>
 #include <QLabel>
+#include <QThread>
 #include <QToolButton>
 #include <cstdio>
 
@@ -127,16 +128,25 @@ void TMainForm::PrepareBaseToWork() {
 }
 
 void TMainForm::InitializeBase() {
-  fReport = std::make_unique<TReportSession>(fReportPath);
   try {
     // Ticks stored by an earlier version are brought to today's meaning
-    // before anything shows them (all of it or none); reading a big table
-    // takes a moment.
-    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [this] { MendStoredChecks(*fReport); });
+    // before anything shows them (all of it or none), on the worker's own
+    // connection; reading a big table takes a moment.
+    RunJobBehindWaitForm(QStringLiteral("Preparing report. Please wait. 100%"), [path = fReportPath] {
+      TReportSession mending(path);
+      MendStoredChecks(mending);
+    });
+    fReport = std::make_unique<TReportSession>(fReportPath);
   } catch (const std::exception& e) {
     fReport.reset();
     fMessages.Error(this, QString::fromUtf8(e.what()));
+    return;
   }
+  // The window's connection is the UI thread's; a worker gets it only while
+  // the window waits for it: the search's workers, which step its statement,
+  // and a tick's, whose commit must come from the connection that statement
+  // reads on.
+  fReport->DB().KeepTo(QThread::currentThread());
 }
 
 void TMainForm::FinishLoad() {

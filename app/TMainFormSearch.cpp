@@ -111,8 +111,12 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
   // The first page's rows are kept from the count, not read again.
   qint64 count = 0;
   auto rows = std::make_unique<TSearchRows>(*aStatement);
-  RunJobBehindWaitForm(QStringLiteral("Search"),
-                       [&rows, &count, keep = fSearchPages.PageLimit()] { count = rows->CountKeeping(keep); });
+  // The statement stays on the window's connection, lent to the workers: on
+  // a connection of its own, its read lock between pages would refuse every
+  // tick's commit.
+  RunJobBehindWaitForm(
+      QStringLiteral("Search"), [&rows, &count, keep = fSearchPages.PageLimit()] { count = rows->CountKeeping(keep); },
+      &fReport->DB());
   fSearchPages.StartRequest(std::move(aStatement), std::move(rows));
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));
@@ -142,6 +146,7 @@ void TMainForm::mi_MoreResultsClick() {
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
     TThread_ContinueSearch worker(*fReport, fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(), wait);
     try {
+      const TSQLiteConnection::TLend lend(fReport->DB(), &worker);
       RunBehindWaitForm(wait, worker);
     } catch (...) {
       pageError = std::current_exception();

@@ -38,7 +38,11 @@ void TMainForm::StoreTick(const std::function<TTickChange(TTickService&)>& aTick
   std::exception_ptr error;
   try {
     // A folder with many stored rows takes a while: the wait window covers it.
-    change = RunJobBehindWaitForm(QStringLiteral("Checking files. Please wait."), [&] { return aTick(ticks); });
+    // The window's connection is lent to the worker: a search's statement
+    // reads on it between pages, and a commit on another connection would
+    // wait for that read for ever.
+    change = RunJobBehindWaitForm(
+        QStringLiteral("Checking files. Please wait."), [&] { return aTick(ticks); }, &fReport->DB());
   } catch (...) {
     error = std::current_exception();
   }

@@ -1,6 +1,7 @@
 #include "report/TSQLiteDatabase.h"
 
 #include <QStringDecoder>
+#include <QThread>
 #include <utility>
 
 #include "common/NativePath.h"
@@ -16,6 +17,7 @@ std::string messageOf(sqlite3* aDB, int aRc) {
 
 TSQLiteStatement::TSQLiteStatement(TSQLiteConnection& aDB, const char* aSql) : fDB(aDB.Handle()) {
   if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  aDB.CheckThread();
   const int rc = sqlite3_prepare_v2(fDB, aSql, -1, &fStmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(fStmt);
@@ -189,8 +191,15 @@ void TSQLiteConnection::Close() {
   fInTransaction = false;
 }
 
+void TSQLiteConnection::CheckThread() const {
+  const QThread* user = fUser;
+  if (user && user != QThread::currentThread())
+    throw ESQLiteError("The database connection is used on a thread that does not hold it", SQLITE_MISUSE);
+}
+
 void TSQLiteConnection::Exec(const char* aSql) {
   if (!fDB) throw ESQLiteError("The database is not open", SQLITE_MISUSE);
+  CheckThread();
   char* error = nullptr;
   const int rc = sqlite3_exec(fDB, aSql, nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {

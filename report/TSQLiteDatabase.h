@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,7 @@ private:
   int fCode;
 };
 
+class QThread;
 class TSQLiteConnection;
 
 // A prepared statement; finalised by its destructor. Parameters are numbered
@@ -69,7 +71,7 @@ private:
 };
 
 // One connection to a database file; closed by its destructor. A connection
-// is used by one thread at a time.
+// is used by one thread at a time (see KeepTo).
 class TSQLiteConnection {
 public:
   enum class TOpenMode {
@@ -116,7 +118,29 @@ public:
   QString ErrorText() const;
   [[noreturn]] void Throw(int aRc) const;
 
+  // The thread that may use the connection: any thread, one at a time, until
+  // KeepTo names one. From then on a statement made, or an Exec run, on
+  // another thread is refused (SQLITE_MISUSE), so that code reaching for a
+  // connection that is not its thread's says so at once. TLend hands the
+  // connection to a worker while the keeping thread waits for it.
+  void KeepTo(QThread* aThread) { fUser = aThread; }
+  class TLend {
+  public:
+    TLend(TSQLiteConnection& aDB, QThread* aWorker) : fDB(aDB), fKeeper(aDB.fUser.exchange(aWorker)) {}
+    ~TLend() { fDB.fUser = fKeeper; }
+    TLend(const TLend&) = delete;
+    TLend& operator=(const TLend&) = delete;
+
+  private:
+    TSQLiteConnection& fDB;
+    QThread* fKeeper;
+  };
+  // Throws ESQLiteError (SQLITE_MISUSE) on a thread that may not use the
+  // connection now.
+  void CheckThread() const;
+
 private:
   sqlite3* fDB = nullptr;
   bool fInTransaction = false;
+  std::atomic<QThread*> fUser{nullptr};
 };

@@ -2,7 +2,11 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QThread>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "report/TSQLiteDatabase.h"
@@ -99,4 +103,38 @@ TEST(TSQLiteDatabase, BeginKeepsATransactionAFailedCommitLeftOpen) {
   TSQLiteStatement count = db.Prepare("SELECT COUNT(*) FROM t;");
   ASSERT_TRUE(count.Step());
   EXPECT_EQ(count.ColumnInt64(0), 2);
+}
+
+// A connection kept to a thread refuses statements and Exec on any other,
+// until it is lent to a worker; while lent, the keeper is refused instead.
+TEST(TSQLiteDatabase, AConnectionKeptToAThreadRefusesOthersUntilLent) {
+  TTestDir dir;
+  TSQLiteConnection db(dir.Path("kept.db"));
+  db.Exec("CREATE TABLE t (x);");
+  db.KeepTo(QThread::currentThread());
+  // What a thread may do: "ok", or the refusal's code.
+  auto tryOn = [&db] {
+    try {
+      db.Exec("INSERT INTO t VALUES (1);");
+      TSQLiteStatement read(db, "SELECT COUNT(*) FROM t;");
+      return std::string("ok");
+    } catch (const ESQLiteError& e) {
+      return e.Code() == SQLITE_MISUSE ? std::string("refused") : std::string(e.what());
+    }
+  };
+  // What a worker may do, with the connection lent to it or not.
+  auto onWorker = [&](bool aLent) {
+    std::string seen;
+    std::unique_ptr<QThread> worker(QThread::create([&] { seen = tryOn(); }));
+    std::optional<TSQLiteConnection::TLend> lend;
+    if (aLent) lend.emplace(db, worker.get());
+    worker->start();
+    worker->wait();
+    if (aLent) EXPECT_EQ(tryOn(), "refused") << "the keeper while the connection is lent";
+    return seen;
+  };
+  EXPECT_EQ(tryOn(), "ok");
+  EXPECT_EQ(onWorker(false), "refused") << "a worker it was not lent to";
+  EXPECT_EQ(onWorker(true), "ok") << "the worker it is lent to";
+  EXPECT_EQ(tryOn(), "ok") << "back with its keeper";
 }
