@@ -52,7 +52,7 @@ void TTickedSummaryPanel::ReportOpened(TReportSession& aMain, const QString& aPa
             },
             Qt::QueuedConnection);
       });
-  fCounter->AttachWriter(aMain.DB().Handle());
+  fCounter->AttachWriter(aMain.WriterPriority());
   TicksChanged();
 }
 

@@ -7,6 +7,8 @@
 TReportSession::TReportSession(const QString& aPath) { Open(aPath); }
 
 TReportSession::~TReportSession() {
+  // A connection closed and opened again through DB() is not the one attached.
+  if (fPriority.Writer() != fDB.Handle()) fPriority.Attach(nullptr);
   // No error can leave a destructor: a rollback that fails leaves the work
   // to the close, which rolls an open transaction back as well.
   if (fDB.IsOpen() && !sqlite3_get_autocommit(fDB.Handle()))
@@ -15,8 +17,15 @@ TReportSession::~TReportSession() {
 
 void TReportSession::Open(const QString& aPath) {
   fChecks.reset();
+  if (fPriority.Writer() == fDB.Handle()) fPriority.Detach();
   fDB.Open(aPath);
+  fPriority.Attach(fDB.Handle());
   fPath = aPath;
+}
+
+TWriterPriority& TReportSession::WriterPriority() {
+  if (fPriority.Writer() != fDB.Handle()) fPriority.Attach(fDB.Handle());
+  return fPriority;
 }
 
 TCheck_Helper& TReportSession::Checks() {

@@ -5,6 +5,7 @@
 
 #include "marks/TCheck_Helper.h"
 #include "report/TSQLiteDatabase.h"
+#include "report/TWriterPriority.h"
 
 // One open report as the viewer and kestrel-report work on it: the main
 // connection and the tick store's helper on that connection. The helper is
@@ -30,6 +31,11 @@ public:
   void Open(const QString& aPath);
 
   TSQLiteConnection& DB() { return fDB; }
+  // The main connection's right of way over the program's own work on the
+  // same file behind the window (the ticked-files count, the index build):
+  // they register here and give way when one of its actions finds the file
+  // locked. Attached to the connection as it is now.
+  TWriterPriority& WriterPriority();
   const QString& Path() const { return fPath; }
 
   // The tick store's helper, prepared at its first use: both tables must
@@ -65,5 +71,6 @@ public:
 private:
   QString fPath;
   TSQLiteConnection fDB;
+  TWriterPriority fPriority;               // after fDB, so it goes first
   std::unique_ptr<TCheck_Helper> fChecks;  // after fDB, so it goes first
 };

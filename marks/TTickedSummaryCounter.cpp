@@ -3,14 +3,11 @@
 #include <sqlite3.h>
 
 #include <QThread>
-#include <chrono>
-#include <iterator>
 
 #include "report/TSQLiteDatabase.h"
+#include "report/TWriterPriority.h"
 
 namespace {
-// The engine's own busy timeout on the program's connections.
-constexpr int kBusyTotalMs = 2000;
 // Virtual machine steps between two looks at whether to stop.
 constexpr int kStepsPerCheck = 1000;
 // How often a count that cannot get its read lock is tried again before the
@@ -19,10 +16,7 @@ constexpr int kBusyRetries = 3;
 // How long a count that gave way waits beyond the writer's next try.
 constexpr qint64 kAfterWriterNs = 5000000;
 
-qint64 nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+qint64 nowNs() { return TWriterPriority::NowNs(); }
 
 // Ends the read transaction of a count, also when the count leaves by an error.
 class TReadTransaction {
@@ -73,15 +67,16 @@ bool TTickedSummaryCounter::IsCurrent(const TAnswer& aAnswer) const {
   return aAnswer.whole || (aAnswer.folderGeneration == fFolderGeneration && fFolder == aAnswer.folder);
 }
 
-void TTickedSummaryCounter::AttachWriter(sqlite3* aWriter) {
+void TTickedSummaryCounter::AttachWriter(TWriterPriority& aPriority) {
   DetachWriter();
-  fWriter = aWriter;
-  if (fWriter) sqlite3_busy_handler(fWriter, &TTickedSummaryCounter::WriterBusy, this);
+  fPriority = &aPriority;
+  fPriorityWorker = aPriority.Add([this](qint64 aRetryNs) { GiveWay(aRetryNs); });
 }
 
 void TTickedSummaryCounter::DetachWriter() {
-  if (fWriter) sqlite3_busy_timeout(fWriter, kBusyTotalMs);
-  fWriter = nullptr;
+  if (fPriority) fPriority->Remove(fPriorityWorker);
+  fPriority = nullptr;
+  fPriorityWorker = -1;
 }
 
 void TTickedSummaryCounter::SetHeld(bool aHeld) {
@@ -111,22 +106,12 @@ int TTickedSummaryCounter::ProgressCheck(void* aCounter) {
   return self->ShouldStop() ? 1 : 0;
 }
 
-int TTickedSummaryCounter::WriterBusy(void* aCounter, int aTimes) {
-  auto* self = static_cast<TTickedSummaryCounter*>(aCounter);
-  // The engine's own back-off, to the same total.
-  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  constexpr int kCount = int(std::size(kDelays));
-  int waited = 0;
-  for (int i = 0; i < aTimes; ++i) waited += kDelays[i < kCount ? i : kCount - 1];
-  if (waited >= kBusyTotalMs) return 0;
-  const int delay = kDelays[aTimes < kCount ? aTimes : kCount - 1];
+void TTickedSummaryCounter::GiveWay(qint64 aRetryNs) {
   // The count lets go of its read lock and starts again only after the
   // writer's next try: the writer does not hold new readers off meanwhile.
-  self->fWriterRetryNs = nowNs() + qint64(delay) * 1000000;
-  self->fGiveWay = true;
-  self->Wake();
-  sqlite3_sleep(delay);
-  return 1;
+  fWriterRetryNs = aRetryNs;
+  fGiveWay = true;
+  Wake();
 }
 
 void TTickedSummaryCounter::Run() {

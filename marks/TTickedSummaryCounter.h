@@ -12,6 +12,7 @@
 #include "marks/TickedSummary.h"
 
 class QThread;
+class TWriterPriority;
 struct sqlite3;
 
 // Counts what will be recovered (CountTickedFiles) behind the UI thread, on
@@ -27,10 +28,11 @@ struct sqlite3;
 // newer request has overtaken is never delivered as current.
 //
 // A writer on the same file needs the count's read lock gone before it can
-// commit: AttachWriter gives the main connection a busy handler that makes a
-// running count give way at once; the count starts again once the writer
-// has had its next try. Without it the commit would wait for the count, and
-// fail when that takes longer than the busy timeout of two seconds.
+// commit: AttachWriter makes a running count give way at once when the main
+// connection finds the file locked (TWriterPriority); the count starts again
+// once the writer has had its next try. Without it the commit would wait for
+// the count, and fail when that takes longer than the busy timeout of two
+// seconds.
 //
 // Request, IsCurrent, AttachWriter and DetachWriter belong to one thread
 // (the UI thread); the deliver callback runs on the worker thread.
@@ -64,10 +66,10 @@ public:
   // the requesting thread when the answer arrives there.
   bool IsCurrent(const TAnswer& aAnswer) const;
 
-  // Gives aWriter (a connection to the same file) the busy handler described
-  // above, in place of its busy timeout, which it has again after
-  // DetachWriter. The same total wait of two seconds holds for other locks.
-  void AttachWriter(sqlite3* aWriter);
+  // Gives way to the writer of aPriority (a connection to the same file) as
+  // described above, until DetachWriter; aPriority must outlive the counter
+  // or its DetachWriter.
+  void AttachWriter(TWriterPriority& aPriority);
   void DetachWriter();
 
   // For tests: while held, every count stops inside its statement, with its
@@ -87,12 +89,14 @@ private:
   // Wakes a held count and the idle worker.
   void Wake();
   static int ProgressCheck(void* aCounter);
-  static int WriterBusy(void* aCounter, int aTimes);
+  // The writer's call to give way, on the writer's thread.
+  void GiveWay(qint64 aRetryNs);
 
   const QString fReportPath;
   const TDeliver fDeliver;
   std::unique_ptr<QThread> fThread;
-  sqlite3* fWriter = nullptr;
+  TWriterPriority* fPriority = nullptr;
+  int fPriorityWorker = -1;
 
   mutable std::mutex fMutex;
   std::condition_variable fWake;

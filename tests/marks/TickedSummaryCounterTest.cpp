@@ -122,7 +122,7 @@ TEST_F(TCounterFixture, ATickDuringACountRestartsItAndTheLastAnswerWins) {
   Tick(2, S::csCheckedNormal);
   const TTickedSummary before = Counted();
   TTickedSummaryCounter counter(db.Path(), answers.Deliver());
-  counter.AttachWriter(db.DB().Handle());
+  counter.AttachWriter(db.Session().WriterPriority());
   counter.SetHeld(true);
   counter.Request(true, 1);
   ASSERT_TRUE(WaitFor([&] { return counter.HeldCounts() >= 1; }));
@@ -169,7 +169,7 @@ TEST_F(TCounterFixture, AnotherFolderLeavesTheDrivesCountRunning) {
 // way, starts again on what was committed.
 TEST_F(TCounterFixture, TheMainConnectionCommitsWhileACountReads) {
   TTickedSummaryCounter counter(db.Path(), answers.Deliver());
-  counter.AttachWriter(db.DB().Handle());
+  counter.AttachWriter(db.Session().WriterPriority());
   counter.SetHeld(true);
   counter.Request(true, std::nullopt);
   ASSERT_TRUE(WaitFor([&] { return counter.HeldCounts() >= 1; }));

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <map>
+#include <mutex>
+
+struct sqlite3;
+
+// The right of way of the connection that stores the user's actions (the
+// writer, the main connection) over the program's own work behind the window
+// on the same file: a count holding a read lock, an index being built holding
+// the write lock.
+//
+// Attached, it is the writer's busy handler. When the writer finds the file
+// locked, it asks every worker registered here to give way at once (a count
+// lets go of its read lock, a build stops its statement and rolls back) and
+// tries again with the engine's own back-off; a worker starts again only after
+// the writer's next try. Without it the writer would wait for the worker, and
+// fail when that takes longer than the busy timeout. Locks that no worker of
+// this program holds (another program's) are waited for as the busy timeout
+// would: two seconds in all.
+//
+// Attach and Detach belong to the writer's owner; Add and Remove may come from
+// any thread. The give-way calls run on the thread that uses the writer, under
+// this object's lock: they must be quick and must not call back into it. Once
+// Remove has returned, its call is never made again.
+class TWriterPriority {
+public:
+  // Called with the time (steady clock, ns) of the writer's next try.
+  using TGiveWay = std::function<void(qint64 aRetryNs)>;
+
+  TWriterPriority() = default;
+  // Detaches.
+  ~TWriterPriority();
+  TWriterPriority(const TWriterPriority&) = delete;
+  TWriterPriority& operator=(const TWriterPriority&) = delete;
+
+  // Becomes aWriter's busy handler, in place of its busy timeout; a writer
+  // attached before is forgotten as it is (it may be closed by now). Null
+  // forgets it alone.
+  void Attach(sqlite3* aWriter);
+  // Gives the attached writer, which must still be open, its busy timeout back.
+  void Detach();
+  sqlite3* Writer() const { return fWriter; }
+
+  // Registers a worker; the number is for Remove.
+  int Add(TGiveWay aGiveWay);
+  void Remove(int aWorker);
+
+  // The steady clock in nanoseconds, the clock of the retry times.
+  static qint64 NowNs();
+
+private:
+  static int Busy(void* aPriority, int aTimes);
+
+  sqlite3* fWriter = nullptr;
+  std::mutex fMutex;
+  std::map<int, TGiveWay> fWorkers;  // guarded by fMutex
+  int fNextWorker = 0;               // guarded by fMutex
+};
