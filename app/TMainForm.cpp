@@ -26,6 +26,7 @@
 #include <limits>
 
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
@@ -345,6 +346,8 @@ void TMainForm::BuildStatusBar() {
   sb_InfoStatusBar->addWidget(sb_Panel0);
   sb_InfoStatusBar->addWidget(sb_Panel1);
   sb_InfoStatusBar->addWidget(sb_Panel2, 1);
+  fSearchIndexes = std::make_unique<TSearchIndexStatus>(sb_InfoStatusBar);
+  sb_InfoStatusBar->addPermanentWidget(fSearchIndexes->Label());
   setStatusBar(sb_InfoStatusBar);
 }
 

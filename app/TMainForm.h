@@ -44,6 +44,7 @@ class TListView;
 class QAbstractItemView;
 class TMessages;
 class TSearchForm;
+class TSearchIndexStatus;
 class TTickedSummaryPanel;
 class TTickService;
 struct TTickChange;
@@ -97,6 +98,8 @@ public:
   const TSearchPages& SearchPages() const { return fSearchPages; }
   // What will be recovered, on the information tab.
   TTickedSummaryPanel& TickedSummary() const { return *fTickedSummary; }
+  // The search indexes built behind the window, on the status bar.
+  TSearchIndexStatus& SearchIndexes() const { return *fSearchIndexes; }
   // Results per page of the searches to come (the extended search window sets its own).
   void SetSearchPageLimit(int aLimit) { fSearchPages.SetPageLimit(aLimit); }
   const TVirtualTree& FolderTree() const { return fFolderNodes; }
@@ -301,6 +304,8 @@ private:
   // Told of every change of the ticks. Declared after fReport, which must
   // outlive it.
   std::unique_ptr<TTickedSummaryPanel> fTickedSummary;
+  // Builds what the searches use behind the window; after fReport, too.
+  std::unique_ptr<TSearchIndexStatus> fSearchIndexes;
   TDirectoryList* fCurrentEntry = nullptr;
   // The folder whose contents the file list shows (when no search page does).
   TDirectoryList* fListedFolder = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
@@ -158,6 +159,7 @@ void TMainForm::FinishLoad() {
   // user learns why.
   fMessages.Handle(this, [this] { CreateRoot(); });
   fTickedSummary->ReportOpened(*fReport, fReportPath);
+  fSearchIndexes->ReportOpened(*fReport, fReportPath);
 }
 
 bool TMainForm::SaveBeforeClosing() {
@@ -188,6 +190,7 @@ void TMainForm::FinishWork() {
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
   fTickedSummary->ReportClosed();
+  fSearchIndexes->ReportClosed();
   fReport.reset();
   HistoryFree();
   tb_Next->setEnabled(false);

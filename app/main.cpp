@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/ViewerArguments.h"
 #include "common/NativePath.h"
@@ -92,8 +93,10 @@ int main(int argc, char* argv[]) {
   }
   if (picture.isEmpty()) return app.exec();
 
-  // The ticked-files summary is counted behind the window: the picture shows its figures.
-  while (mainForm.IsReportOpen() && !mainForm.TickedSummary().IsCurrent())
+  // The ticked-files summary is counted and the search indexes are built
+  // behind the window: the picture shows the figures and the report as it
+  // stays (an index build that waits for another program is not waited for).
+  while (mainForm.IsReportOpen() && (!mainForm.TickedSummary().IsCurrent() || mainForm.SearchIndexes().Building()))
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   settle();
   const bool saved = mainForm.grab().save(picture, "PNG");

@@ -17,18 +17,22 @@ struct TStep {
 
 const std::array<TStep, kStepCount>& Steps() {
   static const std::array<TStep, kStepCount> steps{{
-      {"Preparing report. Please wait. 0%", {CreateIdInd}},
-      {"Preparing report. Please wait. 12%", {CreatePidInd}},
-      {"Preparing report. Please wait. 25%", {CreateDelInd}},
-      {"Preparing report. Please wait. 37%", {CreateFoldInd}},
-      {"Preparing report. Please wait. 50%", {CreateSizeInd}},
-      {"Preparing report. Please wait. 63%", {CreateCreateInd}},
-      {"Preparing report. Please wait. 75%", {CreateUpdateInd}},
-      {"Preparing report. Please wait. 88%",
-       {CreatePIDAndIsFoldInd, CreateCheckAndCommentMap, CreateIdParAndCheckIndex, CreateFileIdIndex}},
+      {"Preparing report. Please wait. 0%", {BrowsingIndexes[0].statement}},
+      {"Preparing report. Please wait. 50%",
+       {BrowsingIndexes[1].statement, CreateCheckAndCommentMap, CreateIdParAndCheckIndex, CreateFileIdIndex}},
       {"Preparing report. Please wait. 100%", {}},
   }};
   return steps;
+}
+
+// Undoes the transaction that an error left open; the error is passed on.
+void rollBack(TSQLiteConnection& aDB) {
+  try {
+    aDB.Exec("ROLLBACK;");
+  } catch (const ESQLiteError&) {
+    // The caller's error is the one to report; a transaction the rollback
+    // could not end is rolled back when the connection closes.
+  }
 }
 }  // namespace
 
@@ -44,13 +48,39 @@ void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep) {
     }
     aDB.Exec("COMMIT;");
   } catch (...) {
-    try {
-      aDB.Exec("ROLLBACK;");
-    } catch (const ESQLiteError&) {
-      // The preparation's error is the one to report; a transaction the
-      // rollback could not end is rolled back when the connection closes.
-    }
+    rollBack(aDB);
     throw;
+  }
+}
+
+QStringList MissingSearchIndexes(TSQLiteConnection& aDB) {
+  TSQLiteStatement named(aDB, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE;");
+  QStringList missing;
+  for (const TDriveIndex& index : SearchIndexes) {
+    const QString name = QString::fromLatin1(index.name);
+    named.Reset();
+    named.BindText(1, name);
+    if (!named.Step()) missing << name;
+  }
+  return missing;
+}
+
+const char* SearchIndexStatement(const QString& aName) {
+  for (const TDriveIndex& index : SearchIndexes)
+    if (aName == QLatin1String(index.name)) return index.statement;
+  return nullptr;
+}
+
+void BuildSearchIndexes(TSQLiteConnection& aDB) {
+  for (const QString& name : MissingSearchIndexes(aDB)) {
+    aDB.Exec("BEGIN IMMEDIATE TRANSACTION;");
+    try {
+      aDB.Exec(SearchIndexStatement(name));
+      aDB.Exec("COMMIT;");
+    } catch (...) {
+      rollBack(aDB);
+      throw;
+    }
   }
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TSQLiteConnection;
 
-// The preparation of a report for browsing: the indexes and the viewer's own
-// table, in one transaction. Nothing is created twice.
+// The preparation of a report for browsing: the indexes browsing needs and
+// the viewer's own table, in one transaction, before the folder tree shows.
+// The indexes only the searches use come later, one by one (TIndexBuilder),
+// and a report is opened and searched without them. Nothing is created twice.
 namespace ReportPreparer {
 
 // Number of progress steps; step k (0-based) announces StepText(k) before its statements run.
-constexpr int kStepCount = 9;
+constexpr int kStepCount = 3;
 QString StepText(int aStep);
 
 // Runs every step on aDB in one deferred transaction and commits it; first
@@ -19,5 +22,19 @@ QString StepText(int aStep);
 // is called with the step number before the step's statements run. On error
 // the transaction is rolled back and the ESQLiteError is passed on.
 void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep = {});
+
+// The names of ReportSchema::SearchIndexes that aDB has no object of, in
+// their building order (an object of that name is taken as the index, as
+// "CREATE INDEX IF NOT EXISTS" takes it). Throws ESQLiteError.
+QStringList MissingSearchIndexes(TSQLiteConnection& aDB);
+
+// The statement that creates the search index named aName; none for a name
+// that is none of them.
+const char* SearchIndexStatement(const QString& aName);
+
+// Creates every missing search index at once, each in a transaction of its
+// own, for tools and benchmarks that want the whole set (the viewer builds
+// them behind its window). Throws ESQLiteError; what was committed stays.
+void BuildSearchIndexes(TSQLiteConnection& aDB);
 
 }  // namespace ReportPreparer

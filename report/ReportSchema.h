@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // Statement texts of the report database that the opening pipeline runs.
 namespace ReportSchema {
 
@@ -35,5 +37,34 @@ inline constexpr const char* CreateIdParAndCheckIndex =
 // scans the whole table.
 inline constexpr const char* CreateFileIdIndex =
     "CREATE INDEX IF NOT EXISTS fileIdInd ON check_and_comment_map (fileID);";
+
+// One index of the drive table: its name and the statement that creates it
+// when it is missing.
+struct TDriveIndex {
+  const char* name;
+  const char* statement;
+};
+
+// What browsing needs, made before the folder tree shows: the item IDs (every
+// lookup of an item and of its parent) and the parent links with the folder
+// flag (a folder's children, folders first, and whether it has subfolders;
+// every lookup by parent uses this one, pidInd included).
+inline constexpr std::array<TDriveIndex, 2> BrowsingIndexes{{
+    {"idInd", CreateIdInd},
+    {"pIDAndIsFoldInd", CreatePIDAndIsFoldInd},
+}};
+
+// What only the searches use, built behind the window once the folder tree
+// is usable, one index per transaction, in this order: the deleted flag, the
+// size and the two dates (the extended search's conditions), the folder flag,
+// and the parent alone, which pIDAndIsFoldInd serves already.
+inline constexpr std::array<TDriveIndex, 6> SearchIndexes{{
+    {"delInd", CreateDelInd},
+    {"sizeInd", CreateSizeInd},
+    {"updateInd", CreateUpdateInd},
+    {"createInd", CreateCreateInd},
+    {"foldInd", CreateFoldInd},
+    {"pidInd", CreatePidInd},
+}};
 
 }  // namespace ReportSchema

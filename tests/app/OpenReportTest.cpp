@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "app/ViewerArguments.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/MainWindowFixture.h"
@@ -62,6 +64,8 @@ TEST_F(TOpenFixture, PackedReportIsUnpackedInPlacePreparedAndOpened) {
     form.OpenReport(path);
     EXPECT_EQ(messages.Log(), QStringList{kAlreadyRunning});
     EXPECT_TRUE(form.IsReportOpen()) << "the open report stays open";
+    // The indexes only the searches use come behind the window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.SearchIndexes().Building(); }, 60000));
   }
   EXPECT_TRUE(isPreparedAndIntact(path));
   EXPECT_TRUE(TempFiles().isEmpty());

@@ -4,10 +4,13 @@
 # second, ... file sync or rename, while it unpacks a packed report and while
 # it stores a tick. Nothing else touches the report before the next open,
 # which must then succeed with the report whole: the packed original or the
-# unpacked database, and the tick all there or not there at all.
-#   KillAtSync.sh KESTREL_REPORT KESTREL_MAKE_REPORT
+# unpacked database, and the tick all there or not there at all. With the
+# reliability driver, the same for the search indexes that the viewer builds
+# behind its window: killed at each of the build's syncs, the report stays
+# whole and the next open builds every index missing.
+#   KillAtSync.sh KESTREL_REPORT KESTREL_MAKE_REPORT [KESTREL_RELIABILITY_DRIVER]
 set -euo pipefail
-cli=$1 make=$2
+cli=$1 make=$2 driver=${3:-}
 if ! command -v strace >/dev/null || ! strace -qq -o /dev/null true 2>/dev/null; then
   echo "strace cannot trace here: skipped"
   exit 77
@@ -73,4 +76,33 @@ for n in 1 2 3 4 5 6 7 8; do
 done
 [ "$kills" -ge 2 ] || fail "the tick was killed only $kills times: its syncs were not seen"
 echo "tick killed at $kills syncs"
+
+# The search indexes built behind the window, killed at each sync of the
+# build. The report is prepared for browsing first (kestrel-report leaves the
+# search indexes out), so the viewer's open writes nothing but the build.
+if [ -n "$driver" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  search_indexes() {
+    sqlite3 "$1" "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN
+      ('delInd', 'sizeInd', 'updateInd', 'createInd', 'foldInd', 'pidInd');"
+  }
+  "$make" "$dir/big.db" --entries 20000 --deleted-share 0.1 >/dev/null
+  "$cli" info "$dir/big.db" >/dev/null 2>&1
+  [ "$(search_indexes "$dir/big.db")" = 0 ] || fail "kestrel-report built search indexes"
+  want_entries=$(entries "$dir/big.db")
+  kills=0
+  for n in $(seq 1 40); do
+    cp "$dir/big.db" "$dir/i.db"
+    rm -f "$dir/i.db-journal"
+    [ "$(killed_at $syncs "$n" "$driver" index "$dir/i.db")" = killed ] || break
+    kills=$((kills + 1))
+    [ "$(sqlite3 "$dir/i.db" 'PRAGMA integrity_check;')" = ok ] || fail "build killed at sync #$n: damaged"
+    [ "$(entries "$dir/i.db")" = "$want_entries" ] || fail "build killed at sync #$n: entries lost"
+    "$driver" index "$dir/i.db" >"$dir/out" 2>"$dir/err" || fail "build killed at sync #$n: next open: $(cat "$dir/err")"
+    grep -qx "indexed finished" "$dir/out" || fail "build killed at sync #$n: next build: $(cat "$dir/out")"
+    [ "$(search_indexes "$dir/i.db")" = 6 ] || fail "build killed at sync #$n: indexes missing after the next open"
+  done
+  [ "$kills" -ge 6 ] || fail "the index build was killed only $kills times: its syncs were not seen"
+  echo "index build killed at $kills syncs"
+fi
 echo "ok"

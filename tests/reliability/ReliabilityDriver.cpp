@@ -10,6 +10,12 @@
 //     so that a test can kill it at a chosen moment and knows which commits
 //     were done.
 //
+//   kestrel-reliability-driver index REPORT [held]
+//     Opens REPORT through the real main window ("opened"), waits until the
+//     search indexes built behind it are done ("indexed" and how the build
+//     ended: finished, failed, ...) and closes. With "held" the build is held
+//     inside its first index: it says "building" and waits to be killed.
+//
 //   kestrel-reliability-driver lock REPORT MODE
 //     Holds REPORT with "BEGIN MODE;" (EXCLUSIVE, IMMEDIATE or a read
 //     transaction for SHARED), prints "locked", and lets go when a line
@@ -19,13 +25,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "browse/TDirectoryList.h"
+#include "report/TIndexBuilder.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
 #include "tree/TTreeNode.h"
@@ -79,6 +88,27 @@ int runScript(const QString& aReport, int aTicks) {
   return 0;
 }
 
+int buildIndexes(const QString& aReport, bool aHeld) {
+  TMessages messages(TMessages::TMode::Unattended);
+  TMainForm form(messages);
+  TIndexBuilder::HoldNewBuilders(aHeld);
+  form.OpenReport(aReport);
+  if (!form.IsReportOpen()) return 3;
+  say("opened");
+  TIndexBuilder* builder = form.SearchIndexes().Builder();
+  if (aHeld) {
+    if (!QTest::qWaitFor([&] { return builder->HeldBuilds() >= 1; }, 60000)) return 4;
+    say("building");
+    QTest::qWait(600000);
+    return 5;
+  }
+  if (!QTest::qWaitFor([&] { return builder->Ended(); }, 600000)) return 4;
+  static const char* const kPhases[] = {"building", "waiting", "finished", "failed", "stopped"};
+  say(std::string("indexed ") + kPhases[int(builder->Progress().phase)]);
+  form.close();
+  return 0;
+}
+
 int holdLock(const QString& aReport, const QString& aMode) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(QFile::encodeName(aReport).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -102,6 +132,8 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 4 && args[1] == QStringLiteral("run")) return runScript(args[2], args[3].toInt());
   if (args.size() == 4 && args[1] == QStringLiteral("lock")) return holdLock(args[2], args[3]);
-  std::fprintf(stderr, "usage: kestrel-reliability-driver run REPORT TICKS | lock REPORT MODE\n");
+  if (args.size() >= 3 && args.size() <= 4 && args[1] == QStringLiteral("index"))
+    return buildIndexes(args[2], args.value(3) == QStringLiteral("held"));
+  std::fprintf(stderr, "usage: kestrel-reliability-driver run REPORT TICKS | index REPORT [held] | lock REPORT MODE\n");
   return 2;
 }

@@ -211,7 +211,9 @@ TEST(ReportProbe, VersionValues) {
   }
 }
 
-TEST(ReportPreparer, CreatesIndexesAndTableOnceAndAnnouncesEveryStep) {
+// What browsing needs comes before the report opens; the indexes that only
+// the searches use are left to the build behind the window.
+TEST(ReportPreparer, CreatesWhatBrowsingNeedsOnceAndAnnouncesEveryStep) {
   TTestDir dir;
   const QString path = dir.Path("r.orcarep");
   WriteReport(path, {Folder(1, -1, "A"), File(2, 1, "b")});
@@ -219,10 +221,7 @@ TEST(ReportPreparer, CreatesIndexesAndTableOnceAndAnnouncesEveryStep) {
     TSQLiteConnection db(path);
     QStringList texts;
     ReportPreparer::Prepare(db, [&](int aStep) { texts << ReportPreparer::StepText(aStep); });
-    EXPECT_EQ(texts, QStringList({"Preparing report. Please wait. 0%", "Preparing report. Please wait. 12%",
-                                  "Preparing report. Please wait. 25%", "Preparing report. Please wait. 37%",
-                                  "Preparing report. Please wait. 50%", "Preparing report. Please wait. 63%",
-                                  "Preparing report. Please wait. 75%", "Preparing report. Please wait. 88%",
+    EXPECT_EQ(texts, QStringList({"Preparing report. Please wait. 0%", "Preparing report. Please wait. 50%",
                                   "Preparing report. Please wait. 100%"}));
   }
   TSQLiteConnection db(path);
@@ -230,8 +229,9 @@ TEST(ReportPreparer, CreatesIndexesAndTableOnceAndAnnouncesEveryStep) {
       db.Prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name;");
   QStringList names;
   while (indexes.Step()) names << indexes.ColumnText(0);
-  EXPECT_EQ(names, QStringList({"createInd", "delInd", "fileIdInd", "foldInd", "idInd", "id_parAndCheckIndex",
-                                "pIDAndIsFoldInd", "pidInd", "sizeInd", "updateInd"}));
+  EXPECT_EQ(names, QStringList({"fileIdInd", "idInd", "id_parAndCheckIndex", "pIDAndIsFoldInd"}));
+  EXPECT_EQ(ReportPreparer::MissingSearchIndexes(db),
+            QStringList({"delInd", "sizeInd", "updateInd", "createInd", "foldInd", "pidInd"}));
   TSQLiteStatement tables =
       db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'check_and_comment_map';");
   ASSERT_TRUE(tables.Step());
