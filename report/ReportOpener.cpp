@@ -85,6 +85,11 @@ void InflateFile(const QString& aSource, const QString& aDest, const TInflatePro
         },
         LimitsFor(dest.handle()));
     if (!dest.flush()) throw EUnpackError(dest.errorString().toStdString());
+    // On the disk before it may replace the report (ReplaceFileAtomically
+    // syncs it again, which then finds nothing left to write): the long
+    // write-back belongs to the worker, not to the window waiting for it.
+    if (::fsync(dest.handle()) != 0)
+      throw EUnpackWriteError("The unpacked report could not be written: " + NativePath::SystemError().toStdString());
     dest.close();
     if (dest.error() != QFileDevice::NoError) throw EUnpackError(dest.errorString().toStdString());
   } catch (const EUnpackNoRoom& e) {

@@ -69,9 +69,9 @@ inline constexpr qint64 kKeepFree = qint64(64) << 20;
 TUnpackLimits LimitsFor(int aFd);
 
 // Inflates the packed report aSource into aDest (emptied first), in pieces,
-// within LimitsFor(aDest). Throws EUnpackError with the reason;
-// EUnpackWriteError when writing aDest failed or would leave the disk too
-// full.
+// within LimitsFor(aDest), and syncs aDest to the disk. Throws EUnpackError
+// with the reason; EUnpackWriteError when writing or syncing aDest failed or
+// would leave the disk too full.
 void InflateFile(const QString& aSource, const QString& aDest, const TInflateProgress& aProgress = {});
 
 // How UnpackInPlace inflates (source, destination); throws on failure. A
