@@ -1,5 +1,7 @@
 #include "report/ReportPreparer.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <vector>
 
@@ -34,11 +36,34 @@ void rollBack(TSQLiteConnection& aDB) {
     // could not end is rolled back when the connection closes.
   }
 }
+
+// Gives a connection kBuildCachePages for as long as it lives, then its own
+// cache size back.
+class TBuildCache {
+public:
+  explicit TBuildCache(TSQLiteConnection& aDB) : fDB(aDB) {
+    TSQLiteStatement size(fDB, "PRAGMA cache_size;");
+    fPages = size.Step() ? size.ColumnInt64(0) : 0;
+    size.Finalize();
+    fDB.Exec(QByteArray("PRAGMA cache_size = ") + QByteArray::number(kBuildCachePages) + ";");
+  }
+  ~TBuildCache() {
+    const QByteArray back = "PRAGMA cache_size = " + QByteArray::number(fPages) + ";";
+    sqlite3_exec(fDB.Handle(), back.constData(), nullptr, nullptr, nullptr);
+  }
+  TBuildCache(const TBuildCache&) = delete;
+  TBuildCache& operator=(const TBuildCache&) = delete;
+
+private:
+  TSQLiteConnection& fDB;
+  qint64 fPages = 0;
+};
 }  // namespace
 
 QString StepText(int aStep) { return QString::fromLatin1(Steps().at(aStep).text); }
 
 void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep) {
+  const TBuildCache cache(aDB);
   aDB.Exec("BEGIN DEFERRED TRANSACTION;");
   try {
     TSQLiteStatement(aDB, DriveTableColumnsProbe).Finalize();
@@ -72,6 +97,7 @@ const char* SearchIndexStatement(const QString& aName) {
 }
 
 void BuildSearchIndexes(TSQLiteConnection& aDB) {
+  const TBuildCache cache(aDB);
   for (const QString& name : MissingSearchIndexes(aDB)) {
     aDB.Exec("BEGIN IMMEDIATE TRANSACTION;");
     try {

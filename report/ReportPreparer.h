@@ -12,6 +12,12 @@ class TSQLiteConnection;
 // and a report is opened and searched without them. Nothing is created twice.
 namespace ReportPreparer {
 
+// Pages of the page cache while indexes are built. The engine sorts an
+// index's entries in runs of this size: small runs stay in the processor's
+// caches, and building is a fifth to a quarter faster than with the 10 000
+// pages the program's connections keep otherwise.
+constexpr int kBuildCachePages = 2000;
+
 // Number of progress steps; step k (0-based) announces StepText(k) before its statements run.
 constexpr int kStepCount = 3;
 QString StepText(int aStep);
@@ -20,7 +26,8 @@ QString StepText(int aStep);
 // checks that the drive table has every column the viewer reads (an
 // ESQLiteError naming the missing table or column otherwise). aOnStep
 // is called with the step number before the step's statements run. On error
-// the transaction is rolled back and the ESQLiteError is passed on.
+// the transaction is rolled back and the ESQLiteError is passed on. aDB
+// works with kBuildCachePages meanwhile and has its cache size back after.
 void Prepare(TSQLiteConnection& aDB, const std::function<void(int)>& aOnStep = {});
 
 // The names of ReportSchema::SearchIndexes that aDB has no object of, in

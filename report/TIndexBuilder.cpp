@@ -27,11 +27,6 @@ constexpr int kLongestSleepMs = 20;
 // A wait for another program's lock is shown once it lasts as long as the
 // busy timeout of the program's connections.
 constexpr qint64 kWaitingShownNs = qint64(2000) * 1000000;
-// Pages of the builder's cache. The sorter works in runs of this size: small
-// runs stay in the processor's caches, and the build is faster than with the
-// 10 000 pages of the other connections. The index's own pages are kept
-// beyond it until the commit (no spill).
-constexpr int kCachePages = 2000;
 // The builder's thread yields to the window and the loaders on a busy machine.
 constexpr int kNiceness = 10;
 
@@ -235,7 +230,8 @@ std::unique_ptr<TSQLiteConnection> TIndexBuilder::Open() {
 void TIndexBuilder::BuildAll(TSQLiteConnection& aDB) {
   fBuilding = aDB.Handle();
   sqlite3_busy_handler(fBuilding, &TIndexBuilder::Busy, this);
-  aDB.Exec(QByteArray("PRAGMA cache_size = ") + QByteArray::number(kCachePages) + ";");
+  // The index's own pages are kept beyond the cache until the commit (below).
+  aDB.Exec(QByteArray("PRAGMA cache_size = ") + QByteArray::number(ReportPreparer::kBuildCachePages) + ";");
   // No page of an index is written before its commit: a spill would take
   // the exclusive lock and hold every reader off for the rest of the build.
   aDB.Exec("PRAGMA cache_spill = OFF;");
