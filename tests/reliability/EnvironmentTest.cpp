@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "browse/TDirectoryList.h"
 #include "report/ReportExport.h"
 #include "report/ReportPreparer.h"
@@ -202,6 +204,10 @@ TEST_F(TEnvironmentTest, WritesWhileAnotherProgramWritesFailVisiblyAndLoseNothin
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 2));  // Music, before anyone else writes
   EXPECT_TRUE(ClickButton(form, "tb_SaveButton"));
+  // While the search indexes are built behind the window the write lock is
+  // the build's, which gives way to the window's own writes only: the other
+  // program begins once they are there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.SearchIndexes().Building(); }, 60000));
 
   {
     THolder holder(report, "IMMEDIATE");
