@@ -159,7 +159,9 @@ void TMainForm::FinishLoad() {
   // user learns why.
   fMessages.Handle(this, [this] { CreateRoot(); });
   fTickedSummary->ReportOpened(*fReport, fReportPath);
-  fSearchIndexes->ReportOpened(*fReport, fReportPath);
+  fSearchIndexes->ReportOpened(*fReport, fReportPath, [this](const QString& aText) {
+    if (fSharedWaitForm) fSharedWaitForm->SetLabelText(aText);
+  });
 }
 
 bool TMainForm::SaveBeforeClosing() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "marks/TReportSession.h"
+#include "report/TWriterPriority.h"
 
 TSearchIndexStatus::TSearchIndexStatus(QWidget* aParent) {
   lbl_SearchIndexes = new QLabel(aParent);
@@ -14,25 +15,33 @@ TSearchIndexStatus::TSearchIndexStatus(QWidget* aParent) {
                      "meanwhile; some searches are faster once they are there."));
 }
 
-TSearchIndexStatus::~TSearchIndexStatus() { fBuilder.reset(); }
+TSearchIndexStatus::~TSearchIndexStatus() {
+  fBuilder.reset();
+  if (fPriority) fPriority->SetWaitNotice({});
+}
 
-void TSearchIndexStatus::ReportOpened(TReportSession& aMain, const QString& aPath) {
+void TSearchIndexStatus::ReportOpened(TReportSession& aMain, const QString& aPath,
+                                      std::function<void(const QString&)> aWaitText) {
   ReportClosed();
   const quint64 session = ++fSession;
-  fBuilder = std::make_unique<TIndexBuilder>(aPath, &aMain.WriterPriority(),
-                                             [this, session](const TIndexBuilder::TProgress& aProgress) {
-                                               QMetaObject::invokeMethod(
-                                                   this,
-                                                   [this, session, aProgress] {
-                                                     if (session == fSession) Show(aProgress);
-                                                   },
-                                                   Qt::QueuedConnection);
-                                             });
+  fPriority = &aMain.WriterPriority();
+  fPriority->SetWaitNotice(std::move(aWaitText));
+  fBuilder =
+      std::make_unique<TIndexBuilder>(aPath, fPriority, [this, session](const TIndexBuilder::TProgress& aProgress) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, session, aProgress] {
+              if (session == fSession) Show(aProgress);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void TSearchIndexStatus::ReportClosed() {
   ++fSession;
   fBuilder.reset();
+  if (fPriority) fPriority->SetWaitNotice({});
+  fPriority = nullptr;
   lbl_SearchIndexes->clear();
   emit Shown();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "report/TIndexBuilder.h"
@@ -9,6 +10,7 @@
 class QLabel;
 class QWidget;
 class TReportSession;
+class TWriterPriority;
 
 // The indexes that only the searches use, built behind the window once a
 // report is open (TIndexBuilder, which gives way to the user's ticks and
@@ -26,8 +28,9 @@ public:
   QLabel* Label() const { return lbl_SearchIndexes; }
 
   // aMain was opened on aPath: what is missing is built. aMain must stay
-  // open until ReportClosed.
-  void ReportOpened(TReportSession& aMain, const QString& aPath);
+  // open until ReportClosed. aWaitText shows a text on the wait window (from
+  // any thread): what a tick waits for when it waits for an index.
+  void ReportOpened(TReportSession& aMain, const QString& aPath, std::function<void(const QString&)> aWaitText);
   // Stops the build (the index under way is rolled back and built at the
   // next open) and empties the label; before aMain closes.
   void ReportClosed();
@@ -47,6 +50,7 @@ private:
 
   QLabel* lbl_SearchIndexes = nullptr;
   std::unique_ptr<TIndexBuilder> fBuilder;
+  TWriterPriority* fPriority = nullptr;  // the open report's, while the builder gives way to it
   // Each opened report gets a new number: news of an earlier one are dropped.
   quint64 fSession = 0;
 };

@@ -70,7 +70,10 @@ bool TTickedSummaryCounter::IsCurrent(const TAnswer& aAnswer) const {
 void TTickedSummaryCounter::AttachWriter(TWriterPriority& aPriority) {
   DetachWriter();
   fPriority = &aPriority;
-  fPriorityWorker = aPriority.Add([this](qint64 aRetryNs) { GiveWay(aRetryNs); });
+  fPriorityWorker = aPriority.Add([this](qint64 aRetryNs, bool) {
+    GiveWay(aRetryNs);
+    return std::optional<QString>();
+  });
 }
 
 void TTickedSummaryCounter::DetachWriter() {

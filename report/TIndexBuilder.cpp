@@ -15,6 +15,9 @@
 namespace {
 // Virtual machine steps between two looks at whether to stop.
 constexpr int kStepsPerCheck = 1000;
+// How often an index is given up for a writer that may wait, before it is
+// finished first.
+constexpr int kGiveWaysPerIndex = 2;
 // How long a build that gave way waits beyond the writer's next try.
 constexpr qint64 kAfterWriterNs = 5000000;
 // How long a commit waits for readers to let go before it gives up (and
@@ -55,7 +58,8 @@ void rollBack(sqlite3* aDB) {
 
 TIndexBuilder::TIndexBuilder(const QString& aReportPath, TWriterPriority* aPriority, TNotify aNotify)
     : fReportPath(aReportPath), fNotify(std::move(aNotify)), fPriority(aPriority), fHeld(gHoldNewBuilders.load()) {
-  if (fPriority) fPriorityWorker = fPriority->Add([this](qint64 aRetryNs) { GiveWay(aRetryNs); });
+  if (fPriority)
+    fPriorityWorker = fPriority->Add([this](qint64 aRetryNs, bool aMayWait) { return GiveWay(aRetryNs, aMayWait); });
   fThread.reset(QThread::create([this] { Run(); }));
   fThread->setObjectName(QStringLiteral("index builder"));
   fThread->start(QThread::LowPriority);
@@ -85,11 +89,16 @@ void TIndexBuilder::SetHeld(bool aHeld) {
 
 void TIndexBuilder::HoldNewBuilders(bool aHeld) { gHoldNewBuilders = aHeld; }
 
-void TIndexBuilder::GiveWay(qint64 aRetryNs) {
+std::optional<QString> TIndexBuilder::GiveWay(qint64 aRetryNs, bool aMayWait) {
+  if (aMayWait && fHoldsOn) {
+    ++fHeldOn;
+    return QStringLiteral("Finishing a search index of the report (%1). Please wait.").arg(Progress().index);
+  }
   fWriterRetryNs = aRetryNs;
   fGiveWayAsked = true;
   { std::lock_guard lock(fMutex); }
   fWake.notify_all();
+  return std::nullopt;
 }
 
 void TIndexBuilder::Notify(TPhase aPhase, const QString& aIndex, const QString& aError) {
@@ -170,6 +179,7 @@ int TIndexBuilder::Busy(void* aBuilder, int aTimes) {
 bool TIndexBuilder::BuildOne(TSQLiteConnection& aDB, const QString& aName) {
   const char* statement = ReportPreparer::SearchIndexStatement(aName);
   fCurrent = aName;
+  fGaveWayHere = 0;
   for (;;) {
     WaitForWriter();
     if (fQuit) return false;
@@ -181,6 +191,7 @@ bool TIndexBuilder::BuildOne(TSQLiteConnection& aDB, const QString& aName) {
         fWaitingShown = false;
         Notify(TPhase::Building, aName);
       }
+      fHoldsOn = fGaveWayHere >= kGiveWaysPerIndex;
       {
         const TProgressChecked checked(aDB.Handle(), &TIndexBuilder::ProgressCheck, this);
         aDB.Exec(statement);
@@ -188,15 +199,18 @@ bool TIndexBuilder::BuildOne(TSQLiteConnection& aDB, const QString& aName) {
       fCommitting = true;
       aDB.Exec("COMMIT;");
       fCommitting = false;
+      fHoldsOn = false;
       ++fBuilt;
       return true;
     } catch (const ESQLiteError& e) {
       fCommitting = false;
+      fHoldsOn = false;
       // A commit refused for readers keeps its lock until the rollback.
       rollBack(aDB.Handle());
       if (fQuit) return false;
       if (fGiveWayAsked) {
         ++fGaveWay;
+        ++fGaveWayHere;
         continue;
       }
       const int code = e.Code() & 0xFF;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QThread;
 class TSQLiteConnection;
@@ -25,7 +26,11 @@ struct sqlite3;
 // user's actions come first: registered with the main connection's
 // TWriterPriority, the build stops at once (its statement interrupted, its
 // transaction rolled back) when a tick or a comment finds the file locked,
-// and builds the same index again after the writer has had its turn. The
+// and builds the same index again after the writer has had its turn. An
+// index given up twice is not given up a third time for an action behind the
+// wait window (a tick): that action waits for the index, the wait window
+// saying so, so that a user who keeps ticking does not keep the index from
+// ever being built. An action on the UI thread (a comment) is always let in. The
 // index's pages stay in memory until the commit (no spill), so the build
 // never holds readers off before it; at the commit it waits a moment for
 // readers to let go, and when they do not (a long read, a search page kept
@@ -82,6 +87,8 @@ public:
   int HeldBuilds() const { return fHeldBuilds.load(); }
   // How many builds were given up to let a writer of the main connection in.
   int GaveWay() const { return fGaveWay.load(); }
+  // How many times a writer was made to wait for an index given up twice.
+  int HeldOn() const { return fHeldOn.load(); }
   // How many commits were given up because readers did not let go.
   int CommitsPutOff() const { return fCommitsPutOff.load(); }
 
@@ -102,8 +109,9 @@ private:
   // Sleeps aMs, or less when stopped.
   void Pause(int aMs);
   void Notify(TPhase aPhase, const QString& aIndex = {}, const QString& aError = {});
-  // The main connection's call to give way, on its thread.
-  void GiveWay(qint64 aRetryNs);
+  // The main connection's call to give way, on its thread: none when the
+  // build gives way, or what the writer waits for while it holds on.
+  std::optional<QString> GiveWay(qint64 aRetryNs, bool aMayWait);
   static int ProgressCheck(void* aBuilder);
   static int Busy(void* aBuilder, int aTimes);
 
@@ -118,10 +126,13 @@ private:
   TProgress fProgress;  // guarded by fMutex
   std::atomic<bool> fQuit{false};
   std::atomic<bool> fGiveWayAsked{false};
+  // Set while an index given up kGiveWaysPerIndex times holds the write lock.
+  std::atomic<bool> fHoldsOn{false};
   std::atomic<qint64> fWriterRetryNs{0};
   std::atomic<bool> fHeld{false};
   std::atomic<int> fHeldBuilds{0};
   std::atomic<int> fGaveWay{0};
+  std::atomic<int> fHeldOn{0};
   std::atomic<int> fCommitsPutOff{0};
   std::atomic<bool> fEnded{false};
 
@@ -131,6 +142,7 @@ private:
   bool fProbing = false;         // ... for a look whether the file is quiet
   qint64 fBusySinceNs = 0;       // when the lock wait began
   bool fWaitingShown = false;    // Waiting was told for this wait
+  int fGaveWayHere = 0;          // times the index under way was given up for a writer
   int fBuilt = 0;
   int fTotal = 0;
   QString fCurrent;

@@ -2,12 +2,22 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <chrono>
 #include <iterator>
 
 namespace {
 // The engine's own busy timeout on the program's connections.
 constexpr int kBusyTotalMs = 2000;
+// How often a writer looks again while a worker holds on.
+constexpr int kHeldOnPollMs = 10;
+
+// A writer on the UI thread must not wait long: the window would not answer.
+bool onUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
 }  // namespace
 
 TWriterPriority::~TWriterPriority() { Detach(); }
@@ -34,6 +44,11 @@ void TWriterPriority::Remove(int aWorker) {
   fWorkers.erase(aWorker);
 }
 
+void TWriterPriority::SetWaitNotice(std::function<void(const QString&)> aNotice) {
+  std::lock_guard lock(fMutex);
+  fWaitNotice = std::move(aNotice);
+}
+
 qint64 TWriterPriority::NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -41,19 +56,33 @@ qint64 TWriterPriority::NowNs() {
 
 int TWriterPriority::Busy(void* aPriority, int aTimes) {
   auto* self = static_cast<TWriterPriority*>(aPriority);
+  if (aTimes == 0) {
+    self->fWaitedMs = 0;
+    self->fNoticeGiven = false;
+  }
+  if (self->fWaitedMs >= kBusyTotalMs) return 0;
   // The engine's own back-off, to the same total.
   static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
   constexpr int kCount = int(std::size(kDelays));
-  int waited = 0;
-  for (int i = 0; i < aTimes; ++i) waited += kDelays[i < kCount ? i : kCount - 1];
-  if (waited >= kBusyTotalMs) return 0;
-  const int delay = kDelays[aTimes < kCount ? aTimes : kCount - 1];
+  int delay = kDelays[aTimes < kCount ? aTimes : kCount - 1];
   // The workers let go and start again only after the writer's next try:
   // the writer does not hold them off for longer.
   const qint64 retryNs = NowNs() + qint64(delay) * 1000000;
+  const bool mayWait = !onUiThread();
+  std::optional<QString> heldOn;
   {
     std::lock_guard lock(self->fMutex);
-    for (const auto& [worker, giveWay] : self->fWorkers) giveWay(retryNs);
+    for (const auto& [worker, giveWay] : self->fWorkers)
+      if (std::optional<QString> waitFor = giveWay(retryNs, mayWait)) heldOn = waitFor;
+    if (heldOn && !self->fNoticeGiven && self->fWaitNotice) self->fWaitNotice(*heldOn);
+  }
+  if (heldOn) {
+    // Our own worker holds the lock and finishes first: not counted against
+    // the wait for others.
+    self->fNoticeGiven = true;
+    delay = kHeldOnPollMs;
+  } else {
+    self->fWaitedMs += delay;
   }
   sqlite3_sleep(delay);
   return 1;

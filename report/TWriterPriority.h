@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 struct sqlite3;
 
@@ -21,14 +23,22 @@ struct sqlite3;
 // this program holds (another program's) are waited for as the busy timeout
 // would: two seconds in all.
 //
-// Attach and Detach belong to the writer's owner; Add and Remove may come from
-// any thread. The give-way calls run on the thread that uses the writer, under
-// this object's lock: they must be quick and must not call back into it. Once
-// Remove has returned, its call is never made again.
+// A worker may hold on instead, when the writer may wait (it works behind the
+// wait window, not on the UI thread) and giving way again would keep its work
+// from ever ending (an index given up twice already): it answers with what
+// the writer waits for, the writer waits for it as long as it holds on, and
+// the wait notice (the wait window's text) says so.
+//
+// Attach, Detach and SetWaitNotice belong to the writer's owner; Add and
+// Remove may come from any thread. The give-way calls run on the thread that
+// uses the writer, under this object's lock: they must be quick and must not
+// call back into it. Once Remove has returned, its call is never made again.
 class TWriterPriority {
 public:
-  // Called with the time (steady clock, ns) of the writer's next try.
-  using TGiveWay = std::function<void(qint64 aRetryNs)>;
+  // Called with the time (steady clock, ns) of the writer's next try and
+  // whether the writer may wait; none when the worker gives way (or holds
+  // nothing), or what the writer waits for while the worker holds on.
+  using TGiveWay = std::function<std::optional<QString>(qint64 aRetryNs, bool aMayWait)>;
 
   TWriterPriority() = default;
   // Detaches.
@@ -48,6 +58,10 @@ public:
   int Add(TGiveWay aGiveWay);
   void Remove(int aWorker);
 
+  // Told, on the writer's thread, what the writer waits for when a worker
+  // holds on (once per wait).
+  void SetWaitNotice(std::function<void(const QString&)> aNotice);
+
   // The steady clock in nanoseconds, the clock of the retry times.
   static qint64 NowNs();
 
@@ -56,6 +70,11 @@ private:
 
   sqlite3* fWriter = nullptr;
   std::mutex fMutex;
-  std::map<int, TGiveWay> fWorkers;  // guarded by fMutex
-  int fNextWorker = 0;               // guarded by fMutex
+  std::map<int, TGiveWay> fWorkers;                 // guarded by fMutex
+  int fNextWorker = 0;                              // guarded by fMutex
+  std::function<void(const QString&)> fWaitNotice;  // guarded by fMutex
+  // The wait under way, on the writer's thread: how long it waited for others
+  // than a worker that holds on, and whether the notice was given.
+  int fWaitedMs = 0;
+  bool fNoticeGiven = false;
 };

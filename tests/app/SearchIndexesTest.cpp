@@ -156,6 +156,43 @@ TEST_F(TIndexFixture, TicksAndCommentsDuringTheBuildAreStoredAndTheReportEndsUpW
   EXPECT_EQ(Stored("checked", 1), "1") << "nothing of the ticks was lost to the build";
 }
 
+// An index given up twice is finished before the next tick: the tick (stored
+// behind the wait window) waits for it, the wait window saying what it waits
+// for. A comment, stored on the UI thread, which must not wait, is still let
+// in at once.
+TEST_F(TIndexFixture, AfterTwoGiveWaysATickWaitsForTheIndexAndTheWaitWindowSaysSo) {
+  OpenHeld();
+  ClickFolderBox("Photos");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Builder()->HeldBuilds() >= 2; }, 60000));
+  FocusTreeRow(Top(2));
+  ASSERT_TRUE(ReplaceTextAndLeave(CommentBox(), "first", FolderView()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Builder()->HeldBuilds() >= 3; }, 60000));
+  ASSERT_TRUE(ReplaceTextAndLeave(CommentBox(), "second", FolderView()));
+  EXPECT_EQ(Stored("comment", 2), "second");
+  EXPECT_EQ(Builder()->GaveWay(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Builder()->HeldBuilds() >= 4; }, 60000));
+
+  // The wait window's text is read while the tick waits, then the build is let go.
+  QString waitText;
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    const auto* label = form->findChild<QLabel*>("StateLabel");
+    if (!label || !label->text().contains("search index")) return;
+    waitText = label->text();
+    look.stop();
+    Builder()->SetHeld(false);
+  });
+  look.start();
+  ClickFolderBox("Docs");
+  EXPECT_TRUE(waitText.contains("delInd")) << waitText.toStdString();
+  EXPECT_EQ(Stored("checked", 2), "1");
+  EXPECT_GE(Builder()->HeldOn(), 1);
+  EXPECT_EQ(Builder()->GaveWay(), 3) << "not given up a fourth time";
+  EXPECT_TRUE(Indexes().contains("delInd")) << "committed before the tick went in";
+  Finish();
+}
+
 // A quick search and an extended search run while an index is being built
 // (the build still held inside it) find what the same searches find once
 // every index is there.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "report/ReportPreparer.h"
@@ -209,6 +210,61 @@ TEST_F(TIndexBuilderTest, TheMainConnectionWritesWhileAnIndexIsBuilt) {
     ASSERT_TRUE(stored.Step());
     EXPECT_EQ(stored.ColumnInt64(0), givesWay ? 1 : 0);
   }
+}
+
+// An index given up twice for the main connection's writes is finished
+// before the next write that may wait (one behind the wait window): that
+// write waits for it, told what it waits for, and goes through after the
+// commit; a user who keeps writing does not keep the index from being built.
+TEST_F(TIndexBuilderTest, AnIndexGivenUpTwiceIsFinishedBeforeTheNextWrite) {
+  TSQLiteConnection main(path);
+  TWriterPriority priority;
+  priority.Attach(main.Handle());
+  std::mutex noticeMutex;
+  QStringList notices;
+  priority.SetWaitNotice([&](const QString& aText) {
+    std::lock_guard lock(noticeMutex);
+    notices << aText;
+  });
+  TIndexBuilder builder(path, &priority, {});
+  builder.SetHeld(true);
+  int fileId = 100;
+  const auto write = [&main, &fileId] {
+    main.Exec("BEGIN IMMEDIATE TRANSACTION;");
+    main.Exec(QByteArray("INSERT INTO check_and_comment_map (fileID, checked, id_parent) VALUES (") +
+              QByteArray::number(fileId++) + ", 1, 1);");
+    main.Exec("COMMIT;");
+  };
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(WaitFor([&] { return builder.HeldBuilds() >= round; }));
+    write();
+    EXPECT_EQ(builder.GaveWay(), round);
+  }
+  ASSERT_TRUE(WaitFor([&] { return builder.HeldBuilds() >= 3; }));
+
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    write();
+    written = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return builder.HeldOn() >= 1; }));
+  EXPECT_FALSE(written) << "the third write waits for the held index";
+  EXPECT_EQ(builder.GaveWay(), 2);
+  builder.SetHeld(false);
+  writer.join();
+  EXPECT_TRUE(written);
+  {
+    std::lock_guard lock(noticeMutex);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("delInd")) << notices[0].toStdString();
+  }
+  ASSERT_TRUE(WaitFor([&] { return builder.Ended(); }));
+  EXPECT_EQ(builder.Progress().phase, TPhase::Finished);
+  EXPECT_EQ(builder.GaveWay(), 2);
+  EXPECT_EQ(Indexes(), AllIndexes());
+  TSQLiteStatement stored(main, "SELECT COUNT(*) FROM check_and_comment_map;");
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.ColumnInt64(0), 3);
 }
 
 // A reader that keeps its read lock (a search page left open) holds the
