@@ -150,11 +150,10 @@ void TTickedSummaryCounter::Run() {
       answer.summary = CountTickedFiles(*db, folder);
       busyTries = 0;
     } catch (const std::exception& e) {
-      if (ShouldStop()) {
+      const auto* sqlError = dynamic_cast<const ESQLiteError*>(&e);
+      // Stopped, or another program writes (the busy timeout has waited): tried again.
+      if (ShouldStop() || (sqlError && sqlError->Code() == SQLITE_BUSY && ++busyTries <= kBusyRetries)) {
         stopped = true;
-      } else if (const auto* sqlError = dynamic_cast<const ESQLiteError*>(&e);
-                 sqlError && sqlError->Code() == SQLITE_BUSY && ++busyTries <= kBusyRetries) {
-        stopped = true;  // another program writes: the busy timeout has waited, try again
       } else {
         answer.summary = {};
         answer.error = QString::fromUtf8(e.what());
