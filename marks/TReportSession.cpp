@@ -42,12 +42,22 @@ TReportSession::TTransaction::TTransaction(TReportSession& aSession, TLock aLock
     fDB.Exec("SAVEPOINT kestrel_step;");
     return;
   }
-  try {
-    fDB.Exec(aLock == TLock::Immediate ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN DEFERRED TRANSACTION;");
-  } catch (...) {
-    // A BEGIN stopped late (an interrupt) can leave the transaction begun.
-    if (!sqlite3_get_autocommit(fDB.Handle())) sqlite3_exec(fDB.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
-    throw;
+  for (int tries = 0;; ++tries) {
+    try {
+      fDB.Exec(aLock == TLock::Immediate ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN DEFERRED TRANSACTION;");
+      return;
+    } catch (const ESQLiteError& e) {
+      // A BEGIN stopped late (an interrupt) can leave the transaction begun.
+      if (!sqlite3_get_autocommit(fDB.Handle())) sqlite3_exec(fDB.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+      // While the connection reads (a search page's statement is open) the
+      // engine refuses the write lock at once instead of waiting for it: the
+      // session waits as the busy handler would.
+      const bool reading = sqlite3_txn_state(fDB.Handle(), nullptr) == SQLITE_TXN_READ;
+      if ((e.Code() & 0xFF) != SQLITE_BUSY || !reading || !aSession.WriterPriority().WaitForWriteLock(tries)) throw;
+    } catch (...) {
+      if (!sqlite3_get_autocommit(fDB.Handle())) sqlite3_exec(fDB.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+      throw;
+    }
   }
 }
 

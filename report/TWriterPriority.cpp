@@ -49,6 +49,8 @@ void TWriterPriority::SetWaitNotice(std::function<void(const QString&)> aNotice)
   fWaitNotice = std::move(aNotice);
 }
 
+bool TWriterPriority::WaitForWriteLock(int aTimes) { return fWriter && Busy(this, aTimes) != 0; }
+
 qint64 TWriterPriority::NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -68,7 +70,8 @@ int TWriterPriority::Busy(void* aPriority, int aTimes) {
   // The workers let go and start again only after the writer's next try:
   // the writer does not hold them off for longer.
   const qint64 retryNs = NowNs() + qint64(delay) * 1000000;
-  const bool mayWait = !onUiThread();
+  // A writer that reads keeps a worker's commit off: then it never waits for one.
+  const bool mayWait = !onUiThread() && sqlite3_txn_state(self->fWriter, nullptr) == SQLITE_TXN_NONE;
   std::optional<QString> heldOn;
   {
     std::lock_guard lock(self->fMutex);

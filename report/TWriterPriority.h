@@ -24,10 +24,11 @@ struct sqlite3;
 // would: two seconds in all.
 //
 // A worker may hold on instead, when the writer may wait (it works behind the
-// wait window, not on the UI thread) and giving way again would keep its work
-// from ever ending (an index given up twice already): it answers with what
-// the writer waits for, the writer waits for it as long as it holds on, and
-// the wait notice (the wait window's text) says so.
+// wait window, not on the UI thread, and reads nothing that would keep the
+// worker from committing) and giving way again would keep its work from
+// ever ending (an index given up twice already): it answers with what the
+// writer waits for, the writer waits for it as long as it holds on, and the
+// wait notice (the wait window's text) says so.
 //
 // Attach, Detach and SetWaitNotice belong to the writer's owner; Add and
 // Remove may come from any thread. The give-way calls run on the thread that
@@ -61,6 +62,13 @@ public:
   // Told, on the writer's thread, what the writer waits for when a worker
   // holds on (once per wait).
   void SetWaitNotice(std::function<void(const QString&)> aNotice);
+
+  // The busy handler's step for a write the engine refused without calling
+  // it: one that began while the writer was reading (a search page's
+  // statement open), which the engine does not let wait, as waiting could
+  // deadlock with another writer. aTimes counts the tries of this write from
+  // 0; false when it is to give up.
+  bool WaitForWriteLock(int aTimes);
 
   // The steady clock in nanoseconds, the clock of the retry times.
   static qint64 NowNs();

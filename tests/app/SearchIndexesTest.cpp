@@ -54,8 +54,9 @@ struct TIndexFixture : TMainWindowFixture {
   // Opens the report with its index build held inside the first index.
   void OpenHeld() {
     TIndexBuilder::HoldNewBuilders(true);
-    Open();
+    form = std::make_unique<TOpenedMainForm>(messages, path);
     TIndexBuilder::HoldNewBuilders(false);
+    ASSERT_TRUE(form->IsReportOpen()) << messages.Log().join(" | ").toStdString();
     form->resize(1200, 800);
     form->show();
     ASSERT_TRUE(Builder());
@@ -82,11 +83,11 @@ struct TIndexFixture : TMainWindowFixture {
     for (const auto& index : ReportSchema::SearchIndexes) names << QString::fromLatin1(index.name);
     return names;
   }
-  QString Stored(const char* aColumn, qint64 aId) {
+  std::string Stored(const char* aColumn, qint64 aId) {
     TSQLiteStatement row(form->Report()->DB(),
                          QByteArray("SELECT ") + aColumn + " FROM check_and_comment_map WHERE fileID = ?;");
     row.BindInt64(1, aId);
-    return row.Step() ? row.ColumnText(0) : QStringLiteral("(none)");
+    return row.Step() ? row.ColumnText(0).toStdString() : "(none)";
   }
 
   // The names on the page a search shows, sorted: a search without an order
@@ -188,8 +189,34 @@ TEST_F(TIndexFixture, AfterTwoGiveWaysATickWaitsForTheIndexAndTheWaitWindowSaysS
   EXPECT_TRUE(waitText.contains("delInd")) << waitText.toStdString();
   EXPECT_EQ(Stored("checked", 2), "1");
   EXPECT_GE(Builder()->HeldOn(), 1);
-  EXPECT_EQ(Builder()->GaveWay(), 3) << "not given up a fourth time";
+  // The tick went in after that index's commit (the build, going on with the
+  // next one meanwhile, may have given way to it again there).
   EXPECT_TRUE(Indexes().contains("delInd")) << "committed before the tick went in";
+  Finish();
+}
+
+// A search whose statement stays open between its pages keeps a read lock on
+// the window's connection, and the engine then refuses the write lock of a
+// tick at once instead of letting it wait. A tick on a result of the second
+// page while an index is being built is still stored: the build gives way.
+TEST_F(TIndexFixture, ATickOnALaterSearchPageDuringTheBuildIsStored) {
+  OpenHeld();
+  form->SetSearchPageLimit(4);
+  Search("photo1_.jpg");  // photo10.jpg to photo19.jpg
+  Click("btn_MoreResults");
+  ASSERT_EQ(Control<QLabel>("lbl_ShownCount")->text(), "5 - 8");
+  ASSERT_TRUE(form->SearchPages().HasRequest()) << "the statement stays open for the next page";
+  const QStringList page = PageNames();
+  ASSERT_EQ(page.size(), 4);
+  ClickListedBox(page.front());
+  const qint64 id = ListedNode(page.front())->Entry()->id;
+  EXPECT_EQ(Stored("checked", id), "1");
+  EXPECT_GE(Builder()->GaveWay(), 1);
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
+
+  // The last page ends the statement; the build can commit again.
+  Click("btn_MoreResults");
+  ASSERT_FALSE(form->SearchPages().HasRequest());
   Finish();
 }
 
@@ -225,7 +252,7 @@ TEST_F(TIndexFixture, ClosingDuringTheBuildStopsItQuietlyAndTheNextOpenBuildsThe
   form.reset();
 
   Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Builder()->Ended(); }, 60000));
+  ASSERT_TRUE(Builder()->Ended());
   EXPECT_EQ(Builder()->Progress().phase, TPhase::Finished);
   EXPECT_EQ(Builder()->Progress().total, 6);
   EXPECT_TRUE(Indexes().contains(SearchIndexNames()));

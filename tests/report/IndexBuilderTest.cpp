@@ -258,9 +258,10 @@ TEST_F(TIndexBuilderTest, AnIndexGivenUpTwiceIsFinishedBeforeTheNextWrite) {
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains("delInd")) << notices[0].toStdString();
   }
+  EXPECT_TRUE(Indexes().contains("delInd")) << "committed before the third write went in";
+  // (The write may have met the next index, which gave way to it again.)
   ASSERT_TRUE(WaitFor([&] { return builder.Ended(); }));
   EXPECT_EQ(builder.Progress().phase, TPhase::Finished);
-  EXPECT_EQ(builder.GaveWay(), 2);
   EXPECT_EQ(Indexes(), AllIndexes());
   TSQLiteStatement stored(main, "SELECT COUNT(*) FROM check_and_comment_map;");
   ASSERT_TRUE(stored.Step());

@@ -13,6 +13,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "browse/TDirectoryList.h"
 #include "tests/support/OpenedMainForm.h"
 #include "tests/support/TestSupport.h"
@@ -30,10 +31,13 @@ struct TMainWindowFixture : ::testing::Test {
   // aReportName: the report's file name, which the folder tree's root shows.
   explicit TMainWindowFixture(const QString& aReportName = QStringLiteral("r.orcarep")) : path(dir.Path(aReportName)) {}
 
-  // Opens `path` in a new window; the report must open.
+  // Opens `path` in a new window; the report must open. The search indexes
+  // built behind the window are waited for, so that a test meets a report
+  // that stays as it is (the tests of the build itself hold it instead).
   void Open() {
     form = std::make_unique<TOpenedMainForm>(messages, path);
     ASSERT_TRUE(form->IsReportOpen()) << messages.Log().join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->SearchIndexes().Building(); }, 60000));
   }
   // Closes the window as the user does (which saves) and opens the report anew.
   void Reopen() {
