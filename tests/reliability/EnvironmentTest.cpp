@@ -300,6 +300,9 @@ TEST_F(TFullDiskTest, DuringExportThePreviousExportStaysAndTheNextOneWorks) {
   ASSERT_TRUE(form.IsReportOpen());
   ASSERT_TRUE(tickFolder(form, 1));
   EXPECT_TRUE(ClickButton(form, "tb_SaveButton"));
+  // The search indexes built behind the window write to the report too: the
+  // disk fills once they are there, so that what is left over is the export's.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.SearchIndexes().Building(); }, 60000));
   ASSERT_TRUE(disk->LeaveFree(0));
 
   exportNow(form);
