@@ -27,6 +27,7 @@
 
 #include "app/TMessages.h"
 #include "app/TSearchIndexStatus.h"
+#include "app/TTickController.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
@@ -76,9 +77,12 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
   fHistory = std::make_unique<THistoryController>(fFolderNodes, tb_Prev, tb_Next,
                                                   [this](TTreeNode* aNode) { FocusFolderNode(aNode); });
   fComments = std::make_unique<TCommentBox>(
-      mem_Comments, [this] { return fReport.get(); },
+      mem_Comments, [this] { return Report(); },
       [this](const TDirectoryList* aEntry) { return aEntry != fSearchPages.Root(); },
       [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
+  fTicks = std::make_unique<TTickController>(
+      fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
+      TTickController::TListed{[this] { return ListedFolderNode(); }, [this] { return ShownSelectAll(); }});
   SetUpTrees();
   SetUpCommentsAndNavigation();
   SetUpSearch();
@@ -103,11 +107,6 @@ TMainForm::~TMainForm() {
   tv_FilesTree = nullptr;
   delete tv_FolderTree;
   tv_FolderTree = nullptr;
-  if (fSharedWaitForm) {
-    fSharedWaitForm->close();
-    delete fSharedWaitForm;
-    fSharedWaitForm = nullptr;
-  }
 }
 
 void TMainForm::BuildLayout() {

@@ -12,9 +12,10 @@
 #include "app/TAncCommonWForm.h"
 #include "app/TCommentBox.h"
 #include "app/THistoryController.h"
+#include "app/TReportDocument.h"
 #include "app/TSearchPages.h"
-#include "app/TShownTicks.h"
 #include "app/views/TIconCache.h"
+#include "app/wait/TWaitRunner.h"
 #include "browse/THistory.h"
 #include "common/TCheckState.h"
 #include "marks/TReportSession.h"
@@ -46,8 +47,7 @@ class TMessages;
 class TSearchForm;
 class TSearchIndexStatus;
 class TTickedSummaryPanel;
-class TTickService;
-struct TTickChange;
+class TTickController;
 class TWaitForm;
 class TWorkerThread;
 
@@ -71,12 +71,8 @@ public:
   // ---- opening and closing a report (TMainFormReport.cpp) -----------------
   // Opens aPath as the open command does, without asking for a file.
   void OpenReport(const QString& aPath);
-  // The first step of an open: the file is checked and, when packed,
-  // unpacked in place. False (and the user told why) when it cannot be opened.
-  bool PrepareReportFile(const QString& aPath);
-  // Unpacks aPath in place behind the wait window; the unpacked report's
-  // path, or empty (and the user told why).
-  QString UnpackReport(const QString& aPath);
+  // The open report (its opening steps, for the checks that announce them).
+  TReportDocument& Document() { return fDocument; }
   // Closes the open report; callers run SaveBeforeClosing first.
   void FinishWork();
   // Loads and focuses the folder at a path of names from the top level
@@ -84,10 +80,10 @@ public:
   bool FocusFolderPath(const QString& aPath);
 
   // ---- what the window shows, for checks ----------------------------------
-  bool IsReportOpen() const { return fReport != nullptr; }
+  bool IsReportOpen() const { return fDocument.IsOpen(); }
   // The open report's session, or none.
-  TReportSession* Report() const { return fReport.get(); }
-  const QString& CurrentReportPath() const { return fReportPath; }
+  TReportSession* Report() const { return fDocument.Session(); }
+  const QString& CurrentReportPath() const { return fDocument.Path(); }
   // The entry whose contents the file list shows (none for search results).
   TDirectoryList* CurrentEntry() const { return fCurrentEntry; }
   // The row of the file list that its context menu was opened on (by the
@@ -133,9 +129,9 @@ private slots:
 
 private:
   // ---- opening a report (TMainFormReport.cpp) ------------------------------
-  void PrepareBaseToWork();
-  void InitializeBase();
-  void FinishLoad();
+  // What the window shows of a report just opened: the top level, the
+  // summary, the search indexes' progress.
+  void ShowOpenedReport();
   // Stores a comment still being typed before the report closes. When that
   // fails, tells the user why and asks whether to close without it: false
   // keeps the report open with the comment in its box.
@@ -174,9 +170,6 @@ private:
   // "Select all" every result of the page is ticked at once.
   void tv_FolderTreeChecking(TTreeNode* aNode, TCheckState aNewState);
   void tv_FilesTreeChecking(TTreeNode* aNode, TCheckState aNewState);
-
-  // ---- the wait window ------------------------------------------------------
-  TWaitForm* PrepareWaitForm(const QString& aText);
 
   // ---- start-up ---------------------------------------------------------------
   void InitializeTrees();
@@ -252,25 +245,6 @@ private:
   void ArrangePanels();
   void BuildStatusBar();
   void BuildFilesPopupMenu();
-  // Runs aWorker behind aWait (shown modally until the worker ends) and
-  // closes the window afterwards; the worker's error comes out here.
-  void RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker);
-  // Runs aJob on a worker behind the shared wait window showing aText and
-  // returns its value, or throws its error here. For store work that could
-  // take long; a job opens the connection it needs, or is lent aLent (the
-  // window's, for the search's statement) while the window waits.
-  template <class TJob>
-  auto RunJobBehindWaitForm(const QString& aText, TJob aJob, TSQLiteConnection* aLent = nullptr) -> decltype(aJob()) {
-    if constexpr (std::is_void_v<decltype(aJob())>) {
-      RunWorkBehindWaitForm(aText, std::move(aJob), aLent);
-    } else {
-      std::optional<decltype(aJob())> result;
-      RunWorkBehindWaitForm(
-          aText, [&] { result.emplace(aJob()); }, aLent);
-      return std::move(*result);
-    }
-  }
-  void RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork, TSQLiteConnection* aLent);
   void SetUpTrees();
   // Binds the comment box, the navigation buttons and the keyboard shortcuts.
   void SetUpCommentsAndNavigation();
@@ -289,20 +263,18 @@ private:
   // while keys, Back and Up keep the page in the list.
   bool ClickPending = false;
 
-  // Runs aTick (one action: all or nothing) on the tick service behind the
-  // wait window; then both views show what it changed, or, when it failed,
-  // what the store holds. Throws the failure.
-  void StoreTick(const std::function<TTickChange(TTickService&)>& aTick);
   // The folder-tree node whose contents the file list shows, or nullptr.
   TTreeNode* ListedFolderNode() const;
   // The "Select all" node of the search page the file list shows, or nullptr.
   TTreeNode* ShownSelectAll() const;
 
   TMessages& fMessages;
-  std::unique_ptr<TReportSession> fReport;
-  QString fReportPath;
-  // Told of every change of the ticks. Declared after fReport, which must
-  // outlive it.
+  // Runs long work behind the wait window.
+  TWaitRunner fWait{this};
+  // The open report.
+  TReportDocument fDocument{fMessages, this, fWait};
+  // Told of every change of the ticks. Declared after fDocument, whose
+  // session must outlive it.
   std::unique_ptr<TTickedSummaryPanel> fTickedSummary;
   // Builds what the searches use behind the window; after fReport, too.
   std::unique_ptr<TSearchIndexStatus> fSearchIndexes;
@@ -310,18 +282,16 @@ private:
   // The folder whose contents the file list shows (when no search page does).
   TDirectoryList* fListedFolder = nullptr;
   QPersistentModelIndex fFilesPopupRow;
-  TWaitForm* fSharedWaitForm = nullptr;
   TSearchForm* fSearchForm = nullptr;
 
   // Declared before the views, which must go first.
   TVirtualTree fFolderNodes;
   TVirtualTree fFileNodes;
   std::unique_ptr<TDirectoryList> fRootEntry;
-  // What the two views show of the store's ticks.
-  TShownTicks fShownTicks{fFolderNodes, fFileNodes};
   TIconCache fIconCache;
   // Made once the controls exist (the constructor).
   std::unique_ptr<THistoryController> fHistory;
+  std::unique_ptr<TTickController> fTicks;
   std::unique_ptr<TCommentBox> fComments;
   TSearchPages fSearchPages;
   void ReleaseSearchPage();

@@ -159,48 +159,35 @@ void TMainForm::SetUpTrees() {
   connect(mi_GoToFolder, &QAction::triggered, this, [this] { fMessages.Handle(this, [this] { GoToEntryFolder(); }); });
 }
 
-void TMainForm::RunBehindWaitForm(TWaitForm* aWait, TWorkerThread& aWorker) {
-  const auto closeWait = qScopeGuard([aWait] { aWait->close(); });
-  aWorker.RunBehind([aWait] { aWait->ShowModal(); });
-}
-
-void TMainForm::RunWorkBehindWaitForm(const QString& aText, std::function<void()> aWork, TSQLiteConnection* aLent) {
-  TWaitForm* wait = PrepareWaitForm(aText);
-  TJobThread job(wait, std::move(aWork));
-  std::optional<TSQLiteConnection::TLend> lend;
-  if (aLent) lend.emplace(*aLent, &job);
-  RunBehindWaitForm(wait, job);
-}
-
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
 
 void TMainForm::CreateRoot() {
   HistoryNew();
   TVirtualTree::TUpdateGuard updating(fFolderNodes);
   const double now = CurrentDateTimeValue();
-  fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(fReportPath)), RootEntryID, 0, 0, true,
-                                    false, 0, now, now, now);
+  fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(CurrentReportPath())), RootEntryID, 0, 0,
+                                    true, false, 0, now, now, now);
   TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
   fRootEntry->SetNodeInFoldTr(node);
-  fFolderNodes.WriteCheckState(node, TTickService(*fReport).EffectiveTick(RootEntryID));
+  fFolderNodes.WriteCheckState(node, TTickService(*Report()).EffectiveTick(RootEntryID));
   // Entries read their comment flag at creation: the root shows its mark at once.
-  fRootEntry->GetHasComment(fReport->DB());
+  fRootEntry->GetHasComment(Report()->DB());
   // The top level shows what could be read; an error says why the rest is missing.
   fFolderNodes.SetExpanded(node, true);
 }
 
 void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
   TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
-  if (!entry || !fReport) return;
+  if (!entry || !Report()) return;
   const TDirectoryChildren* loaded = entry->ChildrenIfAny();
   if (loaded && !loaded->empty()) return;
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  TWaitForm* wait = PrepareWaitForm(kLoadFolderText);
+  TWaitForm* wait = fWait.Prepare(kLoadFolderText);
   // The folder shows what could be read; the user learns why the rest is
   // missing. Rows left out do not stop a walk through the folder.
-  ThreadExpand worker(aNode, fFolderNodes, fReport->Path(), wait);
+  ThreadExpand worker(aNode, fFolderNodes, Report()->Path(), wait);
   try {
-    RunBehindWaitForm(wait, worker);
+    fWait.Run(wait, worker);
   } catch (const ERowsLeftOut& e) {
     fMessages.Error(this, QString::fromUtf8(e.what()));
   }
@@ -227,13 +214,13 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   } catch (...) {
     error = std::current_exception();
   }
-  TWaitForm* wait = PrepareWaitForm(QString::fromLatin1(TAddingThread::kStatusText));
+  TWaitForm* wait = fWait.Prepare(QString::fromLatin1(TAddingThread::kStatusText));
   fFileNodes.Clear();
   ReleaseSearchPage();
   fListedFolder = entry;
-  TAddingThread worker(fReport->Path(), entry, fFileNodes, aNewNode->CheckState(), wait);
+  TAddingThread worker(Report()->Path(), entry, fFileNodes, aNewNode->CheckState(), wait);
   try {
-    RunBehindWaitForm(wait, worker);
+    fWait.Run(wait, worker);
   } catch (...) {
     if (!error) error = std::current_exception();
   }
@@ -271,11 +258,11 @@ void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportP
 }
 
 void TMainForm::GoToEntryFolder() {
-  if (!fFilesPopupRow.isValid() || !fReport || !fRootEntry) return;
+  if (!fFilesPopupRow.isValid() || !Report() || !fRootEntry) return;
   TTreeNode* clicked = tv_FilesTree->Model().NodeOf(fFilesPopupRow);
   if (!clicked || !clicked->Entry()) return;
   TPathList path;
-  CollectParentIDs(*fReport, path, clicked->Entry()->id);
+  CollectParentIDs(*Report(), path, clicked->Entry()->id);
   // The path runs from the top down to the item itself; the item's folder is
   // the last folder on the way (the item may be a file, which has no node).
   TDirectoryList* current = fRootEntry.get();
@@ -305,7 +292,7 @@ void TMainForm::GoToEntryFolder() {
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   if (!aEntry) return;
   qint64 size = aEntry->size;
-  if (aEntry->isFolder && fReport) size = GetChildrenSize(fReport->DB(), aEntry->id);
+  if (aEntry->isFolder && Report()) size = GetChildrenSize(Report()->DB(), aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
   fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearchPages.Root());
 }

@@ -16,28 +16,19 @@
 void TMainForm::tb_SaveButtonClick() {
   // Ticks and comments are stored as they are made: what is left is the
   // comment being typed.
-  if (fReport) StorePendingComment();
+  if (Report()) StorePendingComment();
 }
 
 void TMainForm::tb_ExportBaseClick() {
-  if (!fReport) return;
+  if (!Report()) return;
   // The comment being typed too, so that the export's own connection sees
   // every tick and comment.
   tb_SaveButtonClick();
 
-  const QString exportPath = ReportExport::ExportPathFor(fReportPath);
+  const std::optional<QString> written = fDocument.Export();
+  if (!written) return;
+  const QString& exportPath = *written;
   const QString folder = ReportExport::ContainingFolder(exportPath);
-  TWaitForm* wait = PrepareWaitForm(QStringLiteral("Preparing report. Please wait. "));
-  BuildReportThread worker(wait, fReportPath, exportPath);
-  try {
-    RunBehindWaitForm(wait, worker);
-  } catch (const std::exception& e) {
-    fMessages.Error(this, QStringLiteral("The export file could not be written: ") + QString::fromUtf8(e.what()));
-    return;
-  } catch (...) {
-    fMessages.Error(this, QStringLiteral("An unexcepted error has occured!"));
-    return;
-  }
   if (fMessages.AskYesNo(this, QStringLiteral("Report created. File: ") + NativePath::Shown(exportPath) +
                                    QStringLiteral("\rOpen containing folder?")))
     QDesktopServices::openUrl(NativePath::LocalFileUrl(folder));

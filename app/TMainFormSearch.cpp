@@ -9,6 +9,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TShownTicks.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "common/WorkMessages.h"
@@ -45,7 +46,7 @@ void TMainForm::ReleaseSearchPage() {
 }
 
 void TMainForm::tb_FastSearchClick() {
-  if (!fReport || edit_Search->text().isEmpty()) return;
+  if (!Report() || edit_Search->text().isEmpty()) return;
   const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(edit_Search->text());
   if (!search) {
     fSearchPages.SetShown(true);
@@ -62,24 +63,24 @@ void TMainForm::tb_FastSearchClick() {
     ReleaseSearchPage();
   }
   ReleaseSearchRequest();
-  StartSearch(std::make_unique<TSQLiteStatement>(fReport->DB(), search->query), search->parameters, true);
+  StartSearch(std::make_unique<TSQLiteStatement>(Report()->DB(), search->query), search->parameters, true);
 }
 
 void TMainForm::tb_FullSearchClick() {
-  if (!fReport || !fSearchForm) return;
+  if (!Report() || !fSearchForm) return;
   std::optional<QString> folderName;
   qint64 folderId = -1;
   if (TTreeNode* focused = fFolderNodes.FocusedNode(); focused && focused->Entry()) {
     folderName = focused->Entry()->Name();
     folderId = focused->Entry()->id;
   }
-  if (!fSearchForm->Execute(folderId, folderName, &fReport->DB())) return;
+  if (!fSearchForm->Execute(folderId, folderName, &Report()->DB())) return;
   lbl_ShownCount->setText(QStringLiteral("0"));
   fSearchPages.ResetRange();
   fSearchPages.SetShown(true);
   ReleaseSearchRequest();
   try {
-    auto statement = std::make_unique<TSQLiteStatement>(fReport->DB(), fSearchForm->query);
+    auto statement = std::make_unique<TSQLiteStatement>(Report()->DB(), fSearchForm->query);
     fSearchPages.SetPageLimit(fSearchForm->SearchLimit());
     StartSearch(std::move(statement), fSearchForm->parameters, false);
   } catch (...) {
@@ -114,9 +115,9 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
   // The statement stays on the window's connection, lent to the workers: on
   // a connection of its own, its read lock between pages would refuse every
   // tick's commit.
-  RunJobBehindWaitForm(
+  fWait.RunJob(
       QStringLiteral("Search"), [&rows, &count, keep = fSearchPages.PageLimit()] { count = rows->CountKeeping(keep); },
-      &fReport->DB());
+      &Report()->DB());
   fSearchPages.StartRequest(std::move(aStatement), std::move(rows));
   lbl_FoundedCount->setText(QString::number(count));
   lbl_ShownCount->setText(QStringLiteral("0"));
@@ -132,22 +133,22 @@ void TMainForm::StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const 
 void TMainForm::btn_MoreResultsClick() { mi_MoreResultsClick(); }
 
 void TMainForm::mi_MoreResultsClick() {
-  if (!fReport || !fSearchPages.HasRequest()) return;
+  if (!Report() || !fSearchPages.HasRequest()) return;
   TTreeNode* root = nullptr;
   // A step error ends the page: the results read so far are shown, then the
   // user learns why.
   std::exception_ptr pageError;
   {
     TVirtualTree::TUpdateGuard updating(fFileNodes);
-    TWaitForm* wait = PrepareWaitForm(QStringLiteral("Search"));
+    TWaitForm* wait = fWait.Prepare(QStringLiteral("Search"));
     fFileNodes.Clear();
     ReleaseSearchPage();
     root = fFileNodes.AddChild(nullptr, fSearchPages.NewPage());
     fFileNodes.WriteCheckState(root, TCheckState::csUncheckedNormal);
-    TThread_ContinueSearch worker(*fReport, fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(), wait);
+    TThread_ContinueSearch worker(*Report(), fSearchPages.Rows(), fFileNodes, root, fSearchPages.PageLimit(), wait);
     try {
-      const TSQLiteConnection::TLend lend(fReport->DB(), &worker);
-      RunBehindWaitForm(wait, worker);
+      const TSQLiteConnection::TLend lend(Report()->DB(), &worker);
+      fWait.Run(wait, worker);
     } catch (...) {
       pageError = std::current_exception();
     }

@@ -134,9 +134,9 @@ int Unpack(const QString& aPacked) {
   TLoggedMainForm form;
   Settle();
   TTimedAction action;
-  QString result;
-  action.Run([&] { result = form.UnpackReport(aPacked); });
-  if (result.isEmpty() || !ReportProbe::IsUnpackedReport(aPacked)) return Wrong("the report was not unpacked");
+  bool unpacked = false;
+  action.Run([&] { unpacked = form.Document().Unpack(aPacked); });
+  if (!unpacked || !ReportProbe::IsUnpackedReport(aPacked)) return Wrong("the report was not unpacked");
   action.PrintResults();
   Print("bytes", qint64(QFile(aPacked).size()));
   Print("engine", QString::fromLatin1(InflateEngineName(UnpackEngine())));

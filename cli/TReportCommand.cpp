@@ -161,12 +161,11 @@ void TReportCommand::Run() {
   const bool writes = fLine.command == TCommand::Tick || fLine.command == TCommand::Comment ||
                       fLine.command == TCommand::Export ||
                       ((fLine.command == TCommand::Find || fLine.command == TCommand::Search) && fLine.tickMatches);
-  TOpenReport report(
-      path,
-      [this](const ReportOpener::TReadyReport& aReady) {
-        if (!aReady.VersionMatches()) Message(QString::fromLatin1(ReportOpener::VersionMismatchText));
-      },
-      writes);
+  ReportOpener::TOpenSteps steps;
+  steps.versionChecked = [this](const ReportOpener::TReadyReport& aReady) {
+    if (!aReady.VersionMatches()) Message(QString::fromLatin1(ReportOpener::VersionMismatchText));
+  };
+  TOpenReport report(path, steps, writes);
   switch (fLine.command) {
     case TCommand::Info:
       Info(report);

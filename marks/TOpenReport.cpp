@@ -2,19 +2,18 @@
 
 #include "marks/CheckStore.h"
 
-namespace {
-ReportOpener::TReadyReport Readied(const QString& aPath,
-                                   const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked) {
-  ReportOpener::TOpenSteps steps;
-  steps.versionChecked = aVersionChecked;
-  return ReportOpener::ReadyReport(aPath, steps);
-}
-}  // namespace
-
-TOpenReport::TOpenReport(const QString& aPath,
-                         const std::function<void(const ReportOpener::TReadyReport&)>& aVersionChecked, bool aWillWrite)
-    : fReady(Readied(aPath, aVersionChecked)) {
+TOpenReport::TOpenReport(const QString& aPath, const ReportOpener::TOpenSteps& aSteps, bool aWillWrite)
+    : fReady(ReportOpener::ReadyReport(aPath, aSteps)) {
+  if (aWillWrite) {
+    // Reading a big tick table takes a moment: a step of its own.
+    aSteps.Run(ReportOpener::TOpenStep::Mend, [&aPath](TWaitStatus*) {
+      TReportSession mending(aPath);
+      MendStoredChecks(mending);
+    });
+    Open(aPath);
+    return;
+  }
   Open(aPath);
-  if (!aWillWrite) fReadOnly = std::make_unique<TTransaction>(*this, TTransaction::TLock::Deferred);
-  MendStoredChecks(*this);  // as the viewer does when it opens a report
+  fReadOnly = std::make_unique<TTransaction>(*this, TTransaction::TLock::Deferred);
+  MendStoredChecks(*this);
 }

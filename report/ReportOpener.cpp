@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/NativePath.h"
+#include "common/TWaitStatus.h"
 #include "report/ReportFiles.h"
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
@@ -192,17 +193,65 @@ void UnpackInPlace(const QString& aPath, const TInflateStep& aInflate) {
   if (!ReportFiles::ReplaceFileAtomically(temp, path, error)) throw EReportOpenError(error);
 }
 
+QString OpenStepText(TOpenStep aStep) {
+  switch (aStep) {
+    case TOpenStep::Unpack:
+      return QStringLiteral("Extracting report.");
+    case TOpenStep::Prepare:
+      return QStringLiteral("Preparing report. Please wait. ");
+    case TOpenStep::Mend:
+      break;
+  }
+  return QStringLiteral("Preparing report. Please wait. 100%");
+}
+
+void TOpenSteps::Run(TOpenStep aStep, const TStepWork& aWork) const {
+  if (run)
+    run(aStep, aWork);
+  else
+    aWork(nullptr);
+}
+
+namespace {
+void inflateShowing(const TOpenSteps& aSteps, const QString& aSource, const QString& aDest) {
+  aSteps.Run(TOpenStep::Unpack, [&](TWaitStatus* aStatus) {
+    if (aSteps.inflate) {
+      aSteps.inflate(aSource, aDest);
+      return;
+    }
+    InflateFile(aSource, aDest, [aStatus](qint64 aRead, qint64 aTotal) {
+      if (aStatus) aStatus->SetProgress(aRead, aTotal);
+    });
+  });
+}
+
+void prepareShowing(const TOpenSteps& aSteps, const QString& aPath) {
+  aSteps.Run(TOpenStep::Prepare, [&](TWaitStatus* aStatus) {
+    TSQLiteConnection db(aPath);
+    ReportPreparer::Prepare(db, [&](int aStep) {
+      if (aSteps.preparing) aSteps.preparing(aStep);
+      if (!aStatus) return;
+      aStatus->SetLabelText(ReportPreparer::StepText(aStep));
+      aStatus->SetProgress(aStep, ReportPreparer::kStepCount - 1);
+    });
+  });
+}
+}  // namespace
+
+void Unpack(const QString& aPath, const TOpenSteps& aSteps) {
+  UnpackInPlace(aPath, [&](const QString& aSource, const QString& aDest) { inflateShowing(aSteps, aSource, aDest); });
+}
+
 TReadyReport ReadyReport(const QString& aPath, const TOpenSteps& aSteps) {
   TReadyReport ready;
   RealReportPath(aPath);  // refuses what is missing or no regular file before anything reads it
   if (!ReportProbe::IsUnpackedReport(aPath)) {
-    UnpackInPlace(aPath, aSteps.inflate);
+    Unpack(aPath, aSteps);
     ready.unpacked = true;
   }
   ready.version = ReportProbe::ReadReportVersion(aPath);
   if (aSteps.versionChecked) aSteps.versionChecked(ready);
-  TSQLiteConnection db(aPath);
-  ReportPreparer::Prepare(db, aSteps.preparing);
+  prepareShowing(aSteps, aPath);
   return ready;
 }
 

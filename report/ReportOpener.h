@@ -7,6 +7,8 @@
 
 #include "report/ReportInflate.h"
 
+class TWaitStatus;
+
 // The opening sequence of a report without any window: probe, unpack in
 // place, version check, preparation. Callers show the messages themselves;
 // the texts are the viewer's own. One thread at a time per report file.
@@ -106,20 +108,45 @@ struct TReadyReport {
   bool VersionMatches() const { return version == ExpectedVersion; }
 };
 
-// Optional hooks into ReadyReport.
+// The long steps of an opening.
+enum class TOpenStep {
+  Unpack,   // a packed report is inflated
+  Prepare,  // what browsing needs is created
+  Mend,     // ticks stored by earlier versions are brought to today's meaning
+};
+// What the wait window says while a step runs.
+QString OpenStepText(TOpenStep aStep);
+
+// How a long step runs: aWork, told where to show its progress (nowhere when
+// null). A caller with a wait window runs it on a worker behind the window
+// and returns once the worker has ended, with its error; without one, it
+// runs aWork here.
+using TStepWork = std::function<void(TWaitStatus*)>;
+using TRunStep = std::function<void(TOpenStep aStep, const TStepWork& aWork)>;
+
+// Optional hooks into the opening.
 struct TOpenSteps {
-  TInflateStep inflate;  // see UnpackInPlace
+  TRunStep run;          // each long step runs here when empty
+  TInflateStep inflate;  // see UnpackInPlace; InflateFile when empty
   // Called after the version check and before the preparation, with the
-  // outcome so far (the viewer warns here when the version does not match).
+  // outcome so far (the viewer warns here when the version does not match,
+  // and closes the report it had open).
   std::function<void(const TReadyReport&)> versionChecked;
   // Called with each preparation step number (ReportPreparer::StepText).
   std::function<void(int)> preparing;
+
+  // Runs aWork as run says.
+  void Run(TOpenStep aStep, const TStepWork& aWork) const;
 };
+
+// UnpackInPlace with the inflate run as aSteps say (showing its progress).
+void Unpack(const QString& aPath, const TOpenSteps& aSteps);
 
 // Makes the report at aPath ready for a main connection: a file that does
 // not open as a report is taken as packed and unpacked in place; the version
 // is read; the indexes and the viewer's table are created (on a connection
-// of its own, closed again). Throws EReportOpenError when unpacking fails and
+// of its own, closed again). The unpack and the preparation run through
+// aSteps.run, each showing its progress. Throws EReportOpenError when unpacking fails and
 // ESQLiteError with the engine's text when the file, unpacked, is still no
 // report or cannot be prepared.
 TReadyReport ReadyReport(const QString& aPath, const TOpenSteps& aSteps = {});

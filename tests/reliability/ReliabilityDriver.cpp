@@ -50,7 +50,7 @@ int runScript(const QString& aReport, int aTicks) {
   TMessages messages(TMessages::TMode::Unattended);
   TMainForm form(messages);
   say("unpack");
-  if (!form.PrepareReportFile(aReport)) return 3;
+  if (!form.Document().Unpack(aReport)) return 3;
   say("prepare");
   form.OpenReport(aReport);
   if (!form.IsReportOpen()) return 4;

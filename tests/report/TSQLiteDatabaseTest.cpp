@@ -130,7 +130,9 @@ TEST(TSQLiteDatabase, AConnectionKeptToAThreadRefusesOthersUntilLent) {
     if (aLent) lend.emplace(db, worker.get());
     worker->start();
     worker->wait();
-    if (aLent) EXPECT_EQ(tryOn(), "refused") << "the keeper while the connection is lent";
+    if (aLent) {
+      EXPECT_EQ(tryOn(), "refused") << "the keeper while the connection is lent";
+    }
     return seen;
   };
   EXPECT_EQ(tryOn(), "ok");

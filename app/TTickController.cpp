@@ -1,0 +1,67 @@
+#include "app/TTickController.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "app/TReportDocument.h"
+#include "app/TTickedSummaryPanel.h"
+#include "app/wait/TWaitRunner.h"
+#include "browse/TDirectoryList.h"
+#include "marks/TReportSession.h"
+#include "marks/TTickService.h"
+#include "tree/TTreeNode.h"
+
+TTickController::TTickController(TReportDocument& aDocument, TWaitRunner& aWait, TVirtualTree& aFolders,
+                                 TVirtualTree& aFiles, TTickedSummaryPanel& aSummary, TListed aListed)
+    : fDocument(aDocument), fWait(aWait), fSummary(aSummary), fListed(std::move(aListed)), fShown(aFolders, aFiles) {}
+
+void TTickController::FolderBoxClicked(TTreeNode* aNode, TCheckState aNewState) {
+  if (!fDocument.IsOpen() || !aNode || !aNode->Entry()) return;
+  const qint64 id = aNode->Entry()->id;
+  StoreTick([id, aNewState](TTickService& aTicks) { return aTicks.Tick(id, aNewState); });
+}
+
+void TTickController::FileBoxClicked(TTreeNode* aNode, TCheckState aNewState) {
+  if (!fDocument.IsOpen() || !aNode || !aNode->Entry()) return;
+  // "Select all" is known by its node, not by its ID: a damaged report may
+  // hold an item with the same ID, and ticks on it must be stored.
+  if (aNode == fListed.selectAll()) {
+    std::vector<qint64> ids;
+    ids.reserve(aNode->ChildCount());
+    for (const TTreeNode* result : aNode->Children())
+      if (result->Entry()) ids.push_back(result->Entry()->id);
+    StoreTick([&ids, aNewState](TTickService& aTicks) { return aTicks.TickMany(ids, aNewState); });
+    return;
+  }
+  const qint64 id = aNode->Entry()->id;
+  StoreTick([id, aNewState](TTickService& aTicks) { return aTicks.Tick(id, aNewState); });
+}
+
+void TTickController::StoreTick(const std::function<TTickChange(TTickService&)>& aTick) {
+  TReportSession& report = *fDocument.Session();
+  TTickService ticks(report);
+  TTickChange change;
+  std::exception_ptr error;
+  try {
+    // A folder with many stored rows takes a while: the wait window covers it.
+    // The window's connection is lent to the worker: a search's statement
+    // reads on it between pages, and a commit on another connection would
+    // wait for that read for ever.
+    change = fWait.RunJob(
+        QStringLiteral("Checking files. Please wait."), [&] { return aTick(ticks); }, &report.DB());
+  } catch (...) {
+    error = std::current_exception();
+  }
+  fSummary.TicksChanged();
+  if (error) {
+    // Nothing of the tick was stored: the views read what the store holds.
+    try {
+      fShown.Reload(ticks, fListed.folder(), fListed.selectAll());
+    } catch (...) {
+      // The tick's own error, thrown below, is the one the user learns.
+    }
+    std::rethrow_exception(error);
+  }
+  fShown.Follow(change, ticks, fListed.folder(), fListed.selectAll());
+}
