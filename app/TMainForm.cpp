@@ -26,6 +26,7 @@
 #include <limits>
 
 #include "app/TMessages.h"
+#include "app/TSearchController.h"
 #include "app/TSearchIndexStatus.h"
 #include "app/TTickController.h"
 #include "app/TTickedSummaryPanel.h"
@@ -74,11 +75,16 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
   setObjectName("TMainForm");
   SetUpIconThemes();
   BuildLayout();
+  fSearch = std::make_unique<TSearchController>(
+      fDocument, fWait, fMessages, fFileNodes,
+      TSearchController::TControls{this, edit_Search, gb_MoreResults, lbl_FoundedCount, lbl_ShownCount, btn_MoreResults,
+                                   mi_MoreResults},
+      [this] { SearchPageGoing(); });
   fHistory = std::make_unique<THistoryController>(fFolderNodes, tb_Prev, tb_Next,
                                                   [this](TTreeNode* aNode) { FocusFolderNode(aNode); });
   fComments = std::make_unique<TCommentBox>(
       mem_Comments, [this] { return Report(); },
-      [this](const TDirectoryList* aEntry) { return aEntry != fSearchPages.Root(); },
+      [this](const TDirectoryList* aEntry) { return aEntry != fSearch->Pages().Root(); },
       [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
   fTicks = std::make_unique<TTickController>(
       fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
@@ -90,7 +96,6 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
   try {
     hide();
     show();
-    fSearchPages.SetPageLimit(1000);
     pc_Information->setCurrentWidget(ts_Information);
     setAcceptDrops(true);
     InitTexts();

@@ -13,7 +13,7 @@
 #include "app/TCommentBox.h"
 #include "app/THistoryController.h"
 #include "app/TReportDocument.h"
-#include "app/TSearchPages.h"
+#include "app/TSearchController.h"
 #include "app/views/TIconCache.h"
 #include "app/wait/TWaitRunner.h"
 #include "browse/THistory.h"
@@ -63,7 +63,7 @@ public:
   ~TMainForm() override;
 
   // The hidden extended search window (made by the program entry).
-  void SetSearchForm(TSearchForm* aForm) { fSearchForm = aForm; }
+  void SetSearchForm(TSearchForm* aForm) { fSearch->SetSearchForm(aForm); }
 
   // Where the window's messages go.
   TMessages& Messages() const { return fMessages; }
@@ -91,13 +91,13 @@ public:
   const QPersistentModelIndex& FilesPopupRow() const { return fFilesPopupRow; }
   const THistory& History() const { return fHistory->History(); }
   bool HistoryNavigating() const { return fHistory->Navigating(); }
-  const TSearchPages& SearchPages() const { return fSearchPages; }
+  const TSearchPages& SearchPages() const { return fSearch->Pages(); }
   // What will be recovered, on the information tab.
   TTickedSummaryPanel& TickedSummary() const { return *fTickedSummary; }
   // The search indexes built behind the window, on the status bar.
   TSearchIndexStatus& SearchIndexes() const { return *fSearchIndexes; }
   // Results per page of the searches to come (the extended search window sets its own).
-  void SetSearchPageLimit(int aLimit) { fSearchPages.SetPageLimit(aLimit); }
+  void SetSearchPageLimit(int aLimit) { fSearch->Pages().SetPageLimit(aLimit); }
   const TVirtualTree& FolderTree() const { return fFolderNodes; }
   const TVirtualTree& FilesTree() const { return fFileNodes; }
   TDirectoryList* RootEntry() const { return fRootEntry.get(); }
@@ -282,7 +282,6 @@ private:
   // The folder whose contents the file list shows (when no search page does).
   TDirectoryList* fListedFolder = nullptr;
   QPersistentModelIndex fFilesPopupRow;
-  TSearchForm* fSearchForm = nullptr;
 
   // Declared before the views, which must go first.
   TVirtualTree fFolderNodes;
@@ -293,13 +292,10 @@ private:
   std::unique_ptr<THistoryController> fHistory;
   std::unique_ptr<TTickController> fTicks;
   std::unique_ptr<TCommentBox> fComments;
-  TSearchPages fSearchPages;
+  std::unique_ptr<TSearchController> fSearch;
   void ReleaseSearchPage();
-  void ReleaseSearchRequest();
-  // Empties the file list of a search that could not run, with its counters
-  // and "More results...".
-  void ForgetSearchPage();
-  // Runs the prepared search: counts the matches and shows the first page.
-  void StartSearch(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters, bool aQuick);
+  // The search page shown is released: the current entry and the comment
+  // box let go of its entries.
+  void SearchPageGoing();
   void SetUpSearch();
 };

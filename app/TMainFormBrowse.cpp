@@ -21,6 +21,7 @@
 #include "app/TEventHook.h"
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchController.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/DateTimeValue.h"
@@ -197,12 +198,11 @@ void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, boo
   if (!aNewNode) return;
   TDirectoryList* entry = aNewNode->Entry();
   ShowComment(entry);
-  gb_MoreResults->setVisible(false);
-  mi_MoreResults->setEnabled(false);
+  fSearch->LeavePages();
   const bool clicked = std::exchange(ClickPending, false);
-  if (!(aAllowed && (!fSearchPages.Shown() || clicked) && aNewNode != aOldNode)) return;
+  if (!(aAllowed && (!fSearch->Pages().Shown() || clicked) && aNewNode != aOldNode)) return;
   if (!entry) return;
-  fSearchPages.SetShown(false);
+  fSearch->Pages().SetShown(false);
   fCurrentEntry = entry;
   FillStatistic(entry);
 
@@ -247,7 +247,7 @@ void TMainForm::tv_FilesTreeDblClick() {
   TTreeNode* focused = fFileNodes.FocusedNode();
   TDirectoryList* entry = focused ? focused->Entry() : nullptr;
   if (!entry || !entry->isFolder || !entry->NodeInFoldTr()) return;
-  fSearchPages.SetShown(false);
+  fSearch->Pages().SetShown(false);
   LoadFolderChildren(entry->NodeInFoldTr());
   FocusFolderNode(entry->NodeInFoldTr());
 }
@@ -285,7 +285,7 @@ void TMainForm::GoToEntryFolder() {
   if (!folder) folder = fRootEntry.get();  // a top-level item
   if (!folder->NodeInFoldTr()) return;
   // Back to browsing, whether the menu was opened by the mouse or the keyboard.
-  fSearchPages.SetShown(false);
+  fSearch->Pages().SetShown(false);
   FocusFolderNode(folder->NodeInFoldTr());
 }
 
@@ -294,7 +294,7 @@ void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   qint64 size = aEntry->size;
   if (aEntry->isFolder && Report()) size = GetChildrenSize(Report()->DB(), aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
-  fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearchPages.Root());
+  fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearch->Pages().Root());
 }
 
 bool TMainForm::FocusFolderPath(const QString& aPath) {

@@ -5,6 +5,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchController.h"
 #include "app/TSearchIndexStatus.h"
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
@@ -49,11 +50,11 @@ bool TMainForm::SaveBeforeClosing() {
 }
 
 void TMainForm::FinishWork() {
-  ReleaseSearchRequest();
+  fSearch->ReleaseRequest();
   TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
   fCurrentEntry = nullptr;
   fListedFolder = nullptr;
-  fSearchPages.SetShown(false);
+  fSearch->Pages().SetShown(false);
   fFileNodes.Clear();
   ReleaseSearchPage();
   fFolderNodes.Clear();

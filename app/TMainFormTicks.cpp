@@ -2,6 +2,7 @@
 // stores it and has both views show what the store then says.
 
 #include "app/TMainForm.h"
+#include "app/TSearchController.h"
 #include "app/TTickController.h"
 #include "browse/TDirectoryList.h"
 #include "tree/TVirtualTree.h"
@@ -15,12 +16,8 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState aNewState) {
 }
 
 TTreeNode* TMainForm::ListedFolderNode() const {
-  if (fSearchPages.Shown() || !fListedFolder) return nullptr;
+  if (fSearch->Pages().Shown() || !fListedFolder) return nullptr;
   return fListedFolder->NodeInFoldTr();
 }
 
-TTreeNode* TMainForm::ShownSelectAll() const {
-  if (!fSearchPages.Shown()) return nullptr;
-  TTreeNode* root = fFileNodes.Root();
-  return root->ChildCount() > 0 && root->Child(0)->Entry() == fSearchPages.Root() ? root->Child(0) : nullptr;
-}
+TTreeNode* TMainForm::ShownSelectAll() const { return fSearch->ShownSelectAll(); }
