@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "app/TFolderBrowser.h"
 #include "app/TMessages.h"
 #include "app/TSearchController.h"
 #include "app/TSearchIndexStatus.h"
@@ -80,8 +81,11 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
       TSearchController::TControls{this, edit_Search, gb_MoreResults, lbl_FoundedCount, lbl_ShownCount, btn_MoreResults,
                                    mi_MoreResults},
       [this] { SearchPageGoing(); });
-  fHistory = std::make_unique<THistoryController>(fFolderNodes, tb_Prev, tb_Next,
-                                                  [this](TTreeNode* aNode) { FocusFolderNode(aNode); });
+  fBrowser = std::make_unique<TFolderBrowser>(
+      fDocument, fFolderNodes, fFileNodes, *fSearch,
+      TFolderBrowser::TParts{fWait, fMessages, this, tv_FolderTree, tb_Prev, tb_Next},
+      TFolderBrowser::TShow{[this](TDirectoryList* aEntry) { ShowComment(aEntry); },
+                            [this](TDirectoryList* aEntry) { FillStatistic(aEntry); }, [this] { DrawDeletedMark(); }});
   fComments = std::make_unique<TCommentBox>(
       mem_Comments, [this] { return Report(); },
       [this](const TDirectoryList* aEntry) { return aEntry != fSearch->Pages().Root(); },

@@ -11,7 +11,7 @@
 
 #include "app/TAncCommonWForm.h"
 #include "app/TCommentBox.h"
-#include "app/THistoryController.h"
+#include "app/TFolderBrowser.h"
 #include "app/TReportDocument.h"
 #include "app/TSearchController.h"
 #include "app/views/TIconCache.h"
@@ -85,12 +85,12 @@ public:
   TReportSession* Report() const { return fDocument.Session(); }
   const QString& CurrentReportPath() const { return fDocument.Path(); }
   // The entry whose contents the file list shows (none for search results).
-  TDirectoryList* CurrentEntry() const { return fCurrentEntry; }
+  TDirectoryList* CurrentEntry() const { return fBrowser->CurrentEntry(); }
   // The row of the file list that its context menu was opened on (by the
   // mouse or the keyboard); "Go to folder..." acts on it.
   const QPersistentModelIndex& FilesPopupRow() const { return fFilesPopupRow; }
-  const THistory& History() const { return fHistory->History(); }
-  bool HistoryNavigating() const { return fHistory->Navigating(); }
+  const THistory& History() const { return fBrowser->History().History(); }
+  bool HistoryNavigating() const { return fBrowser->History().Navigating(); }
   const TSearchPages& SearchPages() const { return fSearch->Pages(); }
   // What will be recovered, on the information tab.
   TTickedSummaryPanel& TickedSummary() const { return *fTickedSummary; }
@@ -100,7 +100,7 @@ public:
   void SetSearchPageLimit(int aLimit) { fSearch->Pages().SetPageLimit(aLimit); }
   const TVirtualTree& FolderTree() const { return fFolderNodes; }
   const TVirtualTree& FilesTree() const { return fFileNodes; }
-  TDirectoryList* RootEntry() const { return fRootEntry.get(); }
+  TDirectoryList* RootEntry() const { return fBrowser->RootEntry(); }
   static constexpr qint64 GetSearchID() { return ::GetSearchID(); }
 
 protected:
@@ -138,14 +138,8 @@ private:
   bool SaveBeforeClosing();
 
   // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
-  void CreateRoot();
-  void LoadFolderChildren(TTreeNode* aNode);
-  void ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed);
-  void tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode);
   void GoToEntryFolder();
   void FillStatistic(TDirectoryList* aEntry);
-  // Selects aNode in the folder tree and makes it the focused node.
-  void FocusFolderNode(TTreeNode* aNode);
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
@@ -157,10 +151,6 @@ private:
   void StorePendingComment();
 
   // ---- history, navigation, statistics (TMainFormHistory.cpp) ---------------
-  // The history's steps, carried out by THistoryController.
-  void HistoryNew();
-  void HistoryFree();
-  void tv_FolderTreeFocusChanged(TTreeNode* aNode);
   // Shows the deleted mark on the status bar when the current entry is deleted.
   void DrawDeletedMark();
 
@@ -258,11 +248,6 @@ private:
   void RepaintCommentMarks(TDirectoryList* aEntry);
   void SetUpShortcuts();
 
-  // Set by a mouse press in the folder tree, taken by the focus change it
-  // makes: a click there leaves a search page for the folder's contents,
-  // while keys, Back and Up keep the page in the list.
-  bool ClickPending = false;
-
   // The folder-tree node whose contents the file list shows, or nullptr.
   TTreeNode* ListedFolderNode() const;
   // The "Select all" node of the search page the file list shows, or nullptr.
@@ -278,21 +263,17 @@ private:
   std::unique_ptr<TTickedSummaryPanel> fTickedSummary;
   // Builds what the searches use behind the window; after fReport, too.
   std::unique_ptr<TSearchIndexStatus> fSearchIndexes;
-  TDirectoryList* fCurrentEntry = nullptr;
-  // The folder whose contents the file list shows (when no search page does).
-  TDirectoryList* fListedFolder = nullptr;
   QPersistentModelIndex fFilesPopupRow;
 
   // Declared before the views, which must go first.
   TVirtualTree fFolderNodes;
   TVirtualTree fFileNodes;
-  std::unique_ptr<TDirectoryList> fRootEntry;
   TIconCache fIconCache;
   // Made once the controls exist (the constructor).
-  std::unique_ptr<THistoryController> fHistory;
   std::unique_ptr<TTickController> fTicks;
   std::unique_ptr<TCommentBox> fComments;
   std::unique_ptr<TSearchController> fSearch;
+  std::unique_ptr<TFolderBrowser> fBrowser;
   void ReleaseSearchPage();
   // The search page shown is released: the current entry and the comment
   // box let go of its entries.

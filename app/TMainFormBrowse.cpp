@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/TEventHook.h"
+#include "app/TFolderBrowser.h"
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/TSearchController.h"
@@ -70,15 +71,16 @@ void TMainForm::SetUpTrees() {
     TDirectoryList* entry = aNode->Entry();
     return entry ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
   });
-  folders.SetOnExpanding([this](TTreeNode* aNode, bool&) { LoadFolderChildren(aNode); });
-  folders.SetOnFocusChanging(
-      [this](TTreeNode* aOld, TTreeNode* aNew, bool& aAllowed) { ShowFolderContents(aOld, aNew, aAllowed); });
+  folders.SetOnExpanding([this](TTreeNode* aNode, bool&) { fBrowser->LoadFolderChildren(aNode); });
+  folders.SetOnFocusChanging([this](TTreeNode* aOld, TTreeNode* aNew, bool& aAllowed) {
+    fBrowser->FolderFocusChanging(aOld, aNew, aAllowed);
+  });
   folders.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FolderTreeChecking(aNode, aState); });
-  folders.SetOnFocusChanged([this](TTreeNode* aNode) { tv_FolderTreeFocusChanged(aNode); });
+  folders.SetOnFocusChanged([this](TTreeNode* aNode) { fBrowser->FolderFocusChanged(aNode); });
   folders.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
   folders.SetOnError([this](const std::exception_ptr& aError) { ReportTreeError(aError); });
-  tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) { ClickPending = true; });
+  tv_FolderTree->SetOnMouseDown([this](QMouseEvent*, TTreeNode*) { fBrowser->FolderClicked(); });
 
   // ---- file list
   TVirtualTree& files = fFileNodes;
@@ -123,7 +125,8 @@ void TMainForm::SetUpTrees() {
       if (TDirectoryList* entry = child->Entry()) GetImageIndex(*entry, fIconCache);
     fIconCache.RankTypeNames();
   });
-  files.SetOnFocusChanging([this](TTreeNode* aOld, TTreeNode* aNew, bool&) { tv_FilesTreeFocusChanging(aOld, aNew); });
+  files.SetOnFocusChanging(
+      [this](TTreeNode* aOld, TTreeNode* aNew, bool&) { fBrowser->FileFocusChanging(aOld, aNew); });
   files.SetOnCheckClick([this](TTreeNode* aNode, TCheckState aState) { tv_FilesTreeChecking(aNode, aState); });
   files.SetOnAfterItemPaint(
       [this](QPainter& aPainter, TTreeNode* aNode, const QRect& aRect) { PaintMarks(aPainter, aNode, aRect); });
@@ -131,7 +134,7 @@ void TMainForm::SetUpTrees() {
   tv_FilesTree->header()->setSectionsClickable(true);
   tv_FilesTree->SetOnHeaderClick([this](int aColumn) { tv_FilesTreeHeaderClick(aColumn); });
   tv_FilesTree->SetOnMouseDown([this](QMouseEvent* aEvent, TTreeNode*) {
-    ClickPending = false;  // a press here is none in the folder tree
+    fBrowser->FileClicked();  // a press here is none in the folder tree
     if (aEvent->button() == Qt::RightButton) fFilesPopupRow = tv_FilesTree->indexAt(aEvent->position().toPoint());
   });
   // Enter opens a folder row as a double click does; the Menu key and
@@ -162,95 +165,7 @@ void TMainForm::SetUpTrees() {
 
 void TMainForm::InitializeTrees() { fIconCache.BuildIconList(); }
 
-void TMainForm::CreateRoot() {
-  HistoryNew();
-  TVirtualTree::TUpdateGuard updating(fFolderNodes);
-  const double now = CurrentDateTimeValue();
-  fRootEntry = TDirectoryList::Make(NativePath::Shown(NativePath::FileName(CurrentReportPath())), RootEntryID, 0, 0,
-                                    true, false, 0, now, now, now);
-  TTreeNode* node = fFolderNodes.AddChild(nullptr, fRootEntry.get(), false, true);
-  fRootEntry->SetNodeInFoldTr(node);
-  fFolderNodes.WriteCheckState(node, TTickService(*Report()).EffectiveTick(RootEntryID));
-  // Entries read their comment flag at creation: the root shows its mark at once.
-  fRootEntry->GetHasComment(Report()->DB());
-  // The top level shows what could be read; an error says why the rest is missing.
-  fFolderNodes.SetExpanded(node, true);
-}
-
-void TMainForm::LoadFolderChildren(TTreeNode* aNode) {
-  TDirectoryList* entry = aNode ? aNode->Entry() : nullptr;
-  if (!entry || !Report()) return;
-  const TDirectoryChildren* loaded = entry->ChildrenIfAny();
-  if (loaded && !loaded->empty()) return;
-  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  TWaitForm* wait = fWait.Prepare(kLoadFolderText);
-  // The folder shows what could be read; the user learns why the rest is
-  // missing. Rows left out do not stop a walk through the folder.
-  ThreadExpand worker(aNode, fFolderNodes, Report()->Path(), wait);
-  try {
-    fWait.Run(wait, worker);
-  } catch (const ERowsLeftOut& e) {
-    fMessages.Error(this, QString::fromUtf8(e.what()));
-  }
-}
-
-void TMainForm::ShowFolderContents(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
-  if (!aNewNode) return;
-  TDirectoryList* entry = aNewNode->Entry();
-  ShowComment(entry);
-  fSearch->LeavePages();
-  const bool clicked = std::exchange(ClickPending, false);
-  if (!(aAllowed && (!fSearch->Pages().Shown() || clicked) && aNewNode != aOldNode)) return;
-  if (!entry) return;
-  fSearch->Pages().SetShown(false);
-  fCurrentEntry = entry;
-  FillStatistic(entry);
-
-  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  // A folder whose rows cannot all be read lists what could be, then says why.
-  std::exception_ptr error;
-  try {
-    LoadFolderChildren(aNewNode);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  TWaitForm* wait = fWait.Prepare(QString::fromLatin1(TAddingThread::kStatusText));
-  fFileNodes.Clear();
-  ReleaseSearchPage();
-  fListedFolder = entry;
-  TAddingThread worker(Report()->Path(), entry, fFileNodes, aNewNode->CheckState(), wait);
-  try {
-    fWait.Run(wait, worker);
-  } catch (...) {
-    if (!error) error = std::current_exception();
-  }
-  DrawDeletedMark();
-  if (error) std::rethrow_exception(error);
-}
-
-void TMainForm::tv_FilesTreeFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
-  if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
-  fCurrentEntry = aNewNode->Entry();
-  FillStatistic(fCurrentEntry);
-  ShowComment(fCurrentEntry);
-  DrawDeletedMark();
-}
-
-void TMainForm::FocusFolderNode(TTreeNode* aNode) {
-  if (!aNode) return;
-  fFolderNodes.SetFocusedNode(aNode);
-  const QModelIndex index = tv_FolderTree->Model().IndexOf(aNode);
-  if (index.isValid()) tv_FolderTree->scrollTo(index);
-}
-
-void TMainForm::tv_FilesTreeDblClick() {
-  TTreeNode* focused = fFileNodes.FocusedNode();
-  TDirectoryList* entry = focused ? focused->Entry() : nullptr;
-  if (!entry || !entry->isFolder || !entry->NodeInFoldTr()) return;
-  fSearch->Pages().SetShown(false);
-  LoadFolderChildren(entry->NodeInFoldTr());
-  FocusFolderNode(entry->NodeInFoldTr());
-}
+void TMainForm::tv_FilesTreeDblClick() { fBrowser->OpenFocusedFolder(); }
 
 void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos) {
   fFilesPopupRow = aRow.siblingAtColumn(0);
@@ -258,35 +173,7 @@ void TMainForm::ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportP
 }
 
 void TMainForm::GoToEntryFolder() {
-  if (!fFilesPopupRow.isValid() || !Report() || !fRootEntry) return;
-  TTreeNode* clicked = tv_FilesTree->Model().NodeOf(fFilesPopupRow);
-  if (!clicked || !clicked->Entry()) return;
-  TPathList path;
-  CollectParentIDs(*Report(), path, clicked->Entry()->id);
-  // The path runs from the top down to the item itself; the item's folder is
-  // the last folder on the way (the item may be a file, which has no node).
-  TDirectoryList* current = fRootEntry.get();
-  TDirectoryList* folder = nullptr;
-  for (auto id = path.rbegin(); id != path.rend(); ++id) {
-    TDirectoryList* next = nullptr;
-    if (const TDirectoryChildren* children = current->ChildrenIfAny())
-      for (const auto& child : *children)
-        if (child->id == *id) {
-          next = child.get();
-          break;
-        }
-    const bool isItem = std::next(id) == path.rend();
-    if (!next || (!isItem && !next->NodeInFoldTr()))
-      throw std::runtime_error("The folder of this item cannot be found in the report.");
-    if (isItem) break;
-    folder = current = next;
-    LoadFolderChildren(next->NodeInFoldTr());
-  }
-  if (!folder) folder = fRootEntry.get();  // a top-level item
-  if (!folder->NodeInFoldTr()) return;
-  // Back to browsing, whether the menu was opened by the mouse or the keyboard.
-  fSearch->Pages().SetShown(false);
-  FocusFolderNode(folder->NodeInFoldTr());
+  if (fFilesPopupRow.isValid()) fBrowser->GoToFolderOf(tv_FilesTree->Model().NodeOf(fFilesPopupRow));
 }
 
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
@@ -297,23 +184,4 @@ void TMainForm::FillStatistic(TDirectoryList* aEntry) {
   fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearch->Pages().Root());
 }
 
-bool TMainForm::FocusFolderPath(const QString& aPath) {
-  if (!fRootEntry) return false;
-  TDirectoryList* current = fRootEntry.get();
-  for (const QString& name : aPath.split(QChar('/'), Qt::SkipEmptyParts)) {
-    LoadFolderChildren(current->NodeInFoldTr());
-    TDirectoryList* next = nullptr;
-    if (const TDirectoryChildren* children = current->ChildrenIfAny())
-      for (const auto& child : *children)
-        if (child->isFolder && child->Name() == name) {
-          next = child.get();
-          break;
-        }
-    if (!next || !next->NodeInFoldTr()) return false;
-    current = next;
-  }
-  for (TTreeNode* up = current->NodeInFoldTr()->Parent(); up; up = up->Parent()) fFolderNodes.SetExpanded(up, true);
-  ClickPending = true;
-  FocusFolderNode(current->NodeInFoldTr());
-  return fFolderNodes.FocusedNode() == current->NodeInFoldTr();
-}
+bool TMainForm::FocusFolderPath(const QString& aPath) { return fBrowser->FocusFolderPath(aPath); }

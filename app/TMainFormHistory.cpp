@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/TEventHook.h"
+#include "app/TFolderBrowser.h"
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "browse/TDirectoryList.h"
@@ -88,34 +89,23 @@ void TMainForm::SetUpShortcuts() {
   });
 }
 
-void TMainForm::HistoryNew() { fHistory->Start(); }
-
-void TMainForm::HistoryFree() {
-  fHistory->Clear();
-  // The report is gone: nothing of it is shown any longer.
-  fComments->Forget();
-  DrawDeletedMark();
-}
-
-void TMainForm::tv_FolderTreeFocusChanged(TTreeNode* aNode) { fHistory->FocusChanged(aNode); }
-
 void TMainForm::tb_PrevClick() {
   StorePendingComment();
-  fHistory->Back();
+  fBrowser->History().Back();
 }
 
 void TMainForm::tb_NextClick() {
   StorePendingComment();
-  fHistory->Forward();
+  fBrowser->History().Forward();
 }
 
 void TMainForm::tb_UpClick() {
   StorePendingComment();
-  fHistory->Up();
+  fBrowser->History().Up();
 }
 
 void TMainForm::DrawDeletedMark() {
-  if (fCurrentEntry && fCurrentEntry->isDeleted) {
+  if (const TDirectoryList* current = fBrowser->CurrentEntry(); current && current->isDeleted) {
     sb_Panel0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     sb_Panel0->setContentsMargins(0, 2, 0, 0);
     sb_Panel0->setPixmap(DeletedMarkPixmap());

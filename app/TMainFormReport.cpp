@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/TFolderBrowser.h"
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/TSearchController.h"
@@ -31,7 +32,7 @@ void TMainForm::ShowOpenedReport() {
   lbl_sizeLabel->setText(QStringLiteral("0"));
   // A top level that cannot be read is shown as far as it could be, and the
   // user learns why.
-  fMessages.Handle(this, [this] { CreateRoot(); });
+  fMessages.Handle(this, [this] { fBrowser->CreateRoot(); });
   fTickedSummary->ReportOpened(*Report(), CurrentReportPath());
   fSearchIndexes->ReportOpened(*Report(), CurrentReportPath(), [this](const QString& aText) { fWait.SetText(aText); });
 }
@@ -51,22 +52,14 @@ bool TMainForm::SaveBeforeClosing() {
 
 void TMainForm::FinishWork() {
   fSearch->ReleaseRequest();
-  TVirtualTree::TUpdateGuard foldersUpdating(fFolderNodes), filesUpdating(fFileNodes);
-  fCurrentEntry = nullptr;
-  fListedFolder = nullptr;
-  fSearch->Pages().SetShown(false);
-  fFileNodes.Clear();
-  ReleaseSearchPage();
-  fFolderNodes.Clear();
+  fBrowser->Close();
   fComments->Forget();
-  fRootEntry.reset();
   const bool maximized = isMaximized();
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) setWindowState(Qt::WindowNoState);
   if (maximized) setWindowState(Qt::WindowMaximized);
   fTickedSummary->ReportClosed();
   fSearchIndexes->ReportClosed();
   fDocument.Close();
-  HistoryFree();
-  tb_Next->setEnabled(false);
-  tb_Prev->setEnabled(false);
+  // The report is gone: nothing of it is shown any longer.
+  DrawDeletedMark();
 }

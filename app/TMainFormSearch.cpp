@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/TFolderBrowser.h"
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
 #include "app/TSearchController.h"
@@ -35,6 +36,6 @@ void TMainForm::mi_MoreResultsClick() { fSearch->MoreResults(); }
 
 void TMainForm::SearchPageGoing() {
   const TSearchPages& pages = fSearch->Pages();
-  if (pages.OnPage(fCurrentEntry)) fCurrentEntry = nullptr;
+  if (pages.OnPage(fBrowser->CurrentEntry())) fBrowser->ForgetCurrentEntry();
   if (pages.OnPage(fComments->Entry())) fComments->Forget();
 }

@@ -1,6 +1,7 @@
 // Ticks: a click on a box in either view goes to the tick controller, which
 // stores it and has both views show what the store then says.
 
+#include "app/TFolderBrowser.h"
 #include "app/TMainForm.h"
 #include "app/TSearchController.h"
 #include "app/TTickController.h"
@@ -15,9 +16,6 @@ void TMainForm::tv_FilesTreeChecking(TTreeNode* aNode, TCheckState aNewState) {
   fTicks->FileBoxClicked(aNode, aNewState);
 }
 
-TTreeNode* TMainForm::ListedFolderNode() const {
-  if (fSearch->Pages().Shown() || !fListedFolder) return nullptr;
-  return fListedFolder->NodeInFoldTr();
-}
+TTreeNode* TMainForm::ListedFolderNode() const { return fBrowser->ListedFolderNode(); }
 
 TTreeNode* TMainForm::ShownSelectAll() const { return fSearch->ShownSelectAll(); }
