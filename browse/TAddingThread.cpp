@@ -41,7 +41,9 @@ void TAddingThread::Execute() {
   try {
     marks.emplace(report.DB(), fFolderId, false);
   } catch (const ESQLiteError&) {
-    // Each child is looked up on its own instead (below).
+    // The joined query's error is dropped: each child is looked up on its own
+    // below, which reads the same rows and ends the list with its own error
+    // where they cannot be read.
   }
   TBatch batch;
   size_t handed = 0;
@@ -51,14 +53,21 @@ void TAddingThread::Execute() {
     handed += batch.ticks.size();
     fHandBack.Give(std::exchange(batch, TBatch{next, {}}));
   };
-  for (size_t i = 0; i < count; ++i) {
-    if (i % kBatchSize == 0 && WaitStatus())
-      WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
-    const qint64 id = fChildIds[i];
-    const TStoredCheck own = marks ? marks->Stored(id) : ReadStoredCheck(report, id);
-    batch.ticks.push_back(ChildStateWithOwnRow(initial, own.found, own.chSt));
-    if (batch.ticks.size() >= UiBatchLimit(handed, kBatchSize)) flush();
-    if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      if (i % kBatchSize == 0 && WaitStatus())
+        WaitStatus()->SetLabelText(QString::fromLatin1(kStatusText) + QString::number(count - i));
+      const qint64 id = fChildIds[i];
+      const TStoredCheck own = marks ? marks->Stored(id) : ReadStoredCheck(report, id);
+      batch.ticks.push_back(ChildStateWithOwnRow(initial, own.found, own.chSt));
+      if (batch.ticks.size() >= UiBatchLimit(handed, kBatchSize)) flush();
+      if (WaitStatus() && i % kBatchSize == 0) WaitStatus()->SetProgress(qint64(i), qint64(count));
+    }
+  } catch (const ESQLiteError&) {
+    // A tick that cannot be read ends the list: the rows before it are
+    // shown, with the ticks the store gave them, and the error is passed on.
+    flush();
+    throw;
   }
   flush();
 }

@@ -15,6 +15,8 @@ class TVirtualTree;
 // from the folder. The worker reads the ticks on a read connection of its
 // own and hands them back in batches; the UI thread inserts the rows. Counts
 // down "Remain: " on the wait window every 500 entries. No tick event runs.
+// A tick that cannot be read ends the list with the engine's error, which
+// leaves RunBehind once the rows read before it are shown.
 class TAddingThread : public TWorkerThread {
   Q_OBJECT
 public:

@@ -48,7 +48,9 @@ void ThreadExpand::Execute() {
   try {
     marks.emplace(db, fID);
   } catch (const ESQLiteError&) {
-    // Each child is looked up on its own instead (below).
+    // The joined query's error is dropped: each child is looked up on its own
+    // below, which reads the same rows and leaves out (and counts) a row, or
+    // ends the load with its own error, where they cannot be read.
   }
   std::optional<TCommentReader> comments;
   if (!marks) comments.emplace(db);
@@ -65,32 +67,35 @@ void ThreadExpand::Execute() {
   // A damaged page ends the reading with the engine's error: what was read
   // so far is still handed over, and the error reaches the caller.
   std::exception_ptr readError;
-  qint64 leftOut = 0;
   try {
     TSQLiteStatement rows(db, BrowseSql::FolderChildren);
     rows.BindInt64(1, fID);
     while (rows.Step()) {
+      std::unique_ptr<TDirectoryList> child;
+      TStoredCheck own;
+      bool hasSubfolders = false;
       try {
-        std::unique_ptr<TDirectoryList> child = EntryFromRow(rows, comments ? &*comments : nullptr);
+        child = EntryFromRow(rows, comments ? &*comments : nullptr);
         child->id_parent = fID;
-        TStoredCheck own;
         if (marks) {
           const TFolderMarks::TMarks* stored = marks->Find(child->id);
           child->SetHasComment(stored && stored->hasComment);
           own = TFolderMarks::Stored(stored);
         }
-        const bool hasSubfolders = child->isFolder && probe.HasSubfolders(child->id);
-        if (!marks) own = ReadStoredCheck(report, child->id);
-        if (child->isFolder) {
-          fAnyFolder = true;
-          batch.folders.push_back(
-              {batch.entries.size(), hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
-        }
-        batch.entries.push_back(std::move(child));
+        hasSubfolders = child->isFolder && probe.HasSubfolders(child->id);
       } catch (const ESQLiteError&) {
-        ++leftOut;  // a row that cannot be read is left out, and counted
+        ++fLeftOut;  // a row that cannot be read is left out, and counted
         continue;
       }
+      // A tick that cannot be read ends the load: no child shows a tick the
+      // store did not give.
+      if (!marks) own = ReadStoredCheck(report, child->id);
+      if (child->isFolder) {
+        fAnyFolder = true;
+        batch.folders.push_back(
+            {batch.entries.size(), hasSubfolders, ChildStateWithOwnRow(initial, own.found, own.chSt)});
+      }
+      batch.entries.push_back(std::move(child));
       if (batch.folders.size() >= UiBatchLimit(handed, kBatchSize) || batch.entries.size() >= 65536) flush();
     }
   } catch (const ESQLiteError&) {
@@ -98,7 +103,7 @@ void ThreadExpand::Execute() {
   }
   flush();
   if (readError) std::rethrow_exception(readError);
-  if (leftOut > 0) throw ERowsLeftOut(leftOut);
+  if (fLeftOut > 0) throw ERowsLeftOut(fLeftOut);
 }
 
 void ThreadExpand::Take(TBatch& aBatch) {

@@ -18,12 +18,13 @@ class TVirtualTree;
 // passes on), and hands them back in batches; the UI thread adopts them into
 // the folder and inserts the subfolders' nodes (with an expand button when
 // they hold subfolders). Files get no node. Nothing is stored. Rows that
-// cannot be read are left out, and ERowsLeftOut says how many once the rest
-// is shown.
+// cannot be read are left out, and LeftOut() says how many once the rest is
+// shown (ERowsLeftOut, thrown at the end, says the same).
 //
 // Made and run on the UI thread, which alone touches the folder and the tree.
-// When the folder's rows cannot be read (a damaged page), what was read so
-// far is shown and the engine's error leaves RunBehind.
+// When the folder's rows cannot be read (a damaged page) or a tick cannot be
+// read, what was read so far is shown and the engine's error leaves
+// RunBehind.
 class ThreadExpand : public TWorkerThread {
   Q_OBJECT
 public:
@@ -32,6 +33,11 @@ public:
 
   // New nodes are handed to the UI thread this many at a time.
   static constexpr int kBatchSize = 500;
+
+  // How many of the folder's rows could not be read and are not shown
+  // (RowsLeftOutText tells the user). Read once RunBehind has returned or
+  // thrown.
+  qint64 LeftOut() const { return fLeftOut; }
 
 protected:
   void Execute() override;
@@ -59,5 +65,6 @@ private:
   qint64 fID;
   TCheckState fNodeState;
   bool fAnyFolder = false;  // written by the worker, read once it has ended
+  qint64 fLeftOut = 0;      // the same
   THandBack<TBatch> fHandBack{[this](TBatch& aBatch) { Take(aBatch); }};
 };

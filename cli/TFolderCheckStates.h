@@ -19,7 +19,8 @@ public:
 
   // The state of the folder's own node.
   TCheckState FolderState() const { return fFolderState; }
-  // The state a child of the folder shows.
+  // The state a child of the folder shows. Throws ESQLiteError: a tick that
+  // cannot be read is never shown as one.
   TCheckState ChildState(qint64 aChildId) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "browse/BrowseSql.h"
+#include "browse/ERowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "cli/CliSql.h"
 #include "cli/EntryRecord.h"
@@ -242,15 +243,19 @@ void TReportCommand::List(TOpenReport& aReport) {
   TSQLiteStatement rows(db, BrowseSql::FolderChildren);
   rows.BindInt64(1, folder);
   TRecordWriter out(fOut, fLine.format, EntryRecord::ListColumns());
+  qint64 leftOut = 0;
   while (rows.Step()) {
     std::unique_ptr<TDirectoryList> entry;
     try {
       entry = EntryFromRow(rows, &comments);
     } catch (const ESQLiteError&) {
-      continue;  // a row the viewer cannot read is left out there too
+      ++leftOut;  // a row the viewer cannot read is left out there too, and counted
+      continue;
     }
+    // A tick that cannot be read ends the command with the engine's error.
     out.Write(EntryRecord::ListValues(*entry, states.ChildState(entry->id), entry->HasCommentCached()));
   }
+  if (leftOut > 0) Message(RowsLeftOutText(leftOut));
 }
 
 void TReportCommand::Tick(TOpenReport& aReport) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "browse/ERowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "cli/EntryRecord.h"
 #include "cli/TItemLocator.h"
@@ -78,10 +79,18 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
   TRecordWriter out(fOut, fLine.format, EntryRecord::SearchColumns());
   const TSearchPager::TShownRange range =
       pager.Page(fLine.page, fLine.pageSize, [&](qint64 aPosition, const TSQLiteStatement& aRow) {
-        const std::unique_ptr<TDirectoryList> entry = EntryFromRow(aRow, &comments, kSearchChildrenSizeColumn);
+        std::unique_ptr<TDirectoryList> entry;
+        try {
+          entry = EntryFromRow(aRow, &comments, kSearchChildrenSizeColumn);
+        } catch (const ESQLiteError&) {
+          return false;  // left out as on the viewer's page, and counted by the pager
+        }
+        // A tick that cannot be read ends the command with the engine's error.
         TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
         if (!ReadInheritedCheckState(aReport, state, forFolder, entry->id)) state = TCheckState::csUncheckedNormal;
         out.Write(EntryRecord::SearchValues(aPosition, *entry, state, entry->HasCommentCached()));
+        return true;
       });
+  if (range.leftOut > 0) Message(RowsLeftOutText(range.leftOut));
   Message(QStringLiteral("Founded: ") + QString::number(pager.Found()) + QStringLiteral("  Shown: ") + range.Text());
 }

@@ -13,7 +13,7 @@ TSearchPager::TSearchPager(TSQLiteConnection& aDB, const TSearchStatement& aSear
 }
 
 TSearchPager::TShownRange TSearchPager::Page(
-    qint64 aPage, int aPageSize, const std::function<void(qint64 aPosition, const TSQLiteStatement& aRow)>& aRow) {
+    qint64 aPage, int aPageSize, const std::function<bool(qint64 aPosition, const TSQLiteStatement& aRow)>& aRow) {
   fStatement.Reset();
   TShownRange range;
   // The pages before: each delivered all its rows, unless the statement ran
@@ -34,9 +34,8 @@ TSearchPager::TShownRange TSearchPager::Page(
       range.exhausted = true;
       break;
     }
-    try {
-      aRow(before + delivered + 1, fStatement);
-    } catch (const ESQLiteError&) {
+    if (!aRow(before + delivered + 1, fStatement)) {
+      ++range.leftOut;
       continue;
     }
     ++delivered;

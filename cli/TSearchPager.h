@@ -20,6 +20,8 @@ public:
     // Whether the statement ran out during this page; a page that filled up
     // leaves it open, as the viewer's "More results..." does.
     bool exhausted = false;
+    // Rows of the page that could not be read and are left out.
+    qint64 leftOut = 0;
     // The viewer's text of the range: "1 - 1000", or "0 - 0" for an empty page.
     QString Text() const;
   };
@@ -31,10 +33,11 @@ public:
 
   // Steps to page aPage (from 1) of aPageSize rows: the rows of the pages
   // before it are stepped over, then each row of the page is handed to aRow
-  // with its position. An ESQLiteError thrown by aRow skips that row, which
-  // then does not count, as a row the viewer cannot show is skipped.
+  // with its position. aRow answers false for a row it could not read: that
+  // row is left out (counted in leftOut) and takes no position, as the viewer
+  // leaves it out of its page. An error aRow throws ends the page.
   TShownRange Page(qint64 aPage, int aPageSize,
-                   const std::function<void(qint64 aPosition, const TSQLiteStatement& aRow)>& aRow);
+                   const std::function<bool(qint64 aPosition, const TSQLiteStatement& aRow)>& aRow);
 
   // The ID_FILE of every match, in the order of the statement, from the first row.
   std::vector<qint64> AllIds();

@@ -21,7 +21,8 @@ void TWorkerThread::RunBehind(const std::function<void()>& aShowModal) {
     try {
       Ended();
     } catch (...) {
-      // The modal loop's own error, rethrown below, comes first.
+      // Ended's error is dropped: the modal loop's own error, rethrown below,
+      // is the one the caller learns, and the worker's batches are taken.
     }
     throw;
   }

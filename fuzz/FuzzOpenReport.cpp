@@ -55,7 +55,8 @@ void loadTopLevel(TReportSession& aReport) {
       if (entry->isFolder) GetChildrenSize(db, entry->id);
       loaded.push_back(std::move(entry));
     } catch (const ESQLiteError&) {
-      // A row that cannot be read is left out, as the loaders leave it out.
+      // A row or a tick that cannot be read is passed over: that a damaged
+      // report does not crash the load is what counts here.
     }
   }
   rows.Finalize();

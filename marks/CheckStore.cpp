@@ -121,13 +121,7 @@ TCheckState EnsureRows(TCheck_Helper& aHelper, qint64 aId, TFreshRows* aFresh = 
 bool ReadCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId) {
   aChSt = TCheckState::csUncheckedNormal;
   aChStFF = TCheckState::csUncheckedNormal;
-  try {
-    return aReport.Checks().IsChecked(aId, aChSt, aChStFF);
-  } catch (const ESQLiteError&) {
-    aChSt = TCheckState::csUncheckedNormal;
-    aChStFF = TCheckState::csUncheckedNormal;
-    return false;
-  }
+  return aReport.Checks().IsChecked(aId, aChSt, aChStFF);
 }
 
 namespace {

@@ -32,9 +32,8 @@
 // PropagateCheck and CollectParentIDs, owned by the caller.
 using TPathList = std::vector<qint64>;
 
-// IsChecked through the session's helper; every database error (preparing
-// the helper included) is answered as for an item without a row: false, both
-// states unchecked.
+// IsChecked through the session's helper. Throws ESQLiteError (preparing the
+// helper included): a read that fails is never answered as a tick.
 bool ReadCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
 // The tick: gives the item (and the ancestors it inherits through) a row,
@@ -67,7 +66,7 @@ void PropagateChecks(TReportSession& aReport, TCheckState aNewState, const std::
 // Gives aId a row in the tick it has now, and each ancestor it inherits that
 // tick through one too (rule 2); changes no effective tick. Returns aId's
 // tick. The comment store calls it before it writes a comment. Throws
-// ESQLiteError.
+// ESQLiteError; a row that cannot be read ends it before anything is written.
 TCheckState EnsureCheckRow(TReportSession& aReport, qint64 aId);
 
 // Brings the rows of a report written by an earlier version back to the
@@ -84,14 +83,14 @@ TCheckState EnsureCheckRow(TReportSession& aReport, qint64 aId);
 // Returns how many rows were written or added. Throws ESQLiteError.
 int MendStoredChecks(TReportSession& aReport);
 
-// The effective tick of aId (see the top of this file); a database error
-// answers unchecked, as ReadCheckState does.
+// The effective tick of aId (see the top of this file). Throws ESQLiteError.
 TCheckState ReadEffectiveCheck(TReportSession& aReport, qint64 aId);
 
 // The item's own state when it has a row (or aId is -1); otherwise the state
 // inherited from the nearest ancestor with a row: true and checked when that
 // ancestor's checkForFolder is 1, else false (callers then show unchecked).
-// A cyclic chain without a row counts as no ancestor with a row.
+// A cyclic chain without a row counts as no ancestor with a row. Throws
+// ESQLiteError.
 bool ReadInheritedCheckState(TReportSession& aReport, TCheckState& aChSt, TCheckState& aChStFF, qint64 aId);
 
 // Appends aId and then each ancestor's ID, nearest first, up to the top-level
@@ -105,6 +104,7 @@ qint64 ReadParentID(TReportSession& aReport, qint64 aId);
 // ---- inherited display rule, applied by the folder and file-list loaders --
 
 // A folder's stored tick as ReadCheckState gives it, read once per load.
+// Throws ESQLiteError.
 struct TStoredCheck {
   bool found = false;
   TCheckState chSt = TCheckState::csUncheckedNormal;
@@ -115,8 +115,8 @@ TStoredCheck ReadStoredCheck(TReportSession& aReport, qint64 aId);
 // ReadInheritedCheckState for many items in a row while nothing is stored
 // (the results of a search page): each stored tick and each parent link is
 // read once, as the items share most of their ancestors. A read that fails
-// counts as "no row" for the rest of the reader's life. UI-agnostic; one
-// thread at a time.
+// is thrown as ESQLiteError and kept nowhere: the next Read asks the store
+// again. UI-agnostic; one thread at a time.
 class TInheritedCheckReader {
 public:
   explicit TInheritedCheckReader(TReportSession& aReport) : fReport(aReport) {}

@@ -35,33 +35,28 @@ TCheck_Helper::TCheck_Helper(TSQLiteConnection& aDB)
 
 TCheck_Helper::~TCheck_Helper() = default;
 
-bool TCheck_Helper::Lookup(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF, bool aThrowWhenExhausted) {
-  for (int attempt = 0;; ++attempt) {
-    aChSt = TCheckState::csUncheckedNormal;
-    aChStFF = TCheckState::csUncheckedNormal;
-    try {
-      TResetOnExit reset(fRes_GetChecks);
-      fRes_GetChecks.Reset();
-      fRes_GetChecks.BindInt64(1, aId);
-      if (!fRes_GetChecks.Step()) return false;
-      const TCheckState checked = IntToCheckState(fRes_GetChecks.ColumnInt64(0));
-      const TCheckState forFolder = IntToCheckState(fRes_GetChecks.ColumnInt64(1));
-      aChSt = checked;
-      aChStFF = forFolder;
-      return true;
-    } catch (const ESQLiteError&) {
-      aChSt = TCheckState::csUncheckedNormal;
-      aChStFF = TCheckState::csUncheckedNormal;
-      if (attempt >= MaxReadRepeats) {
-        if (aThrowWhenExhausted) throw;
-        return false;
-      }
-    }
-  }
+bool TCheck_Helper::LookupOnce(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF) {
+  aChSt = TCheckState::csUncheckedNormal;
+  aChStFF = TCheckState::csUncheckedNormal;
+  TResetOnExit reset(fRes_GetChecks);
+  fRes_GetChecks.Reset();
+  fRes_GetChecks.BindInt64(1, aId);
+  if (!fRes_GetChecks.Step()) return false;
+  aChSt = IntToCheckState(fRes_GetChecks.ColumnInt64(0));
+  aChStFF = IntToCheckState(fRes_GetChecks.ColumnInt64(1));
+  return true;
 }
 
 bool TCheck_Helper::IsChecked(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF) {
-  return Lookup(aId, aChSt, aChStFF, false);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return LookupOnce(aId, aChSt, aChStFF);
+    } catch (const ESQLiteError&) {
+      aChSt = TCheckState::csUncheckedNormal;
+      aChStFF = TCheckState::csUncheckedNormal;
+      if (attempt >= MaxReadRepeats) throw;
+    }
+  }
 }
 
 void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
@@ -72,7 +67,7 @@ void TCheck_Helper::CheckFile(qint64 aId, TCheckState aChecked) {
 void TCheck_Helper::WriteRow(qint64 aId, TCheckState aChecked) {
   TCheckState found = TCheckState::csUncheckedNormal;
   TCheckState foundForFolder = TCheckState::csUncheckedNormal;
-  if (Lookup(aId, found, foundForFolder, true)) {
+  if (IsChecked(aId, found, foundForFolder)) {
     UpdateRow(aId, aChecked, found, foundForFolder);
   } else {
     qint64 parent = -1;

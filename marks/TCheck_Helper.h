@@ -15,8 +15,8 @@
 //   it is created (the load creates check_and_comment_map). A report's
 //   session (TReportSession) owns its helper and frees it before the
 //   connection.
-// - Database errors are thrown as ESQLiteError, except by IsChecked, which
-//   answers as for an item without a row after its repeats are used up.
+// - Database errors are thrown as ESQLiteError; a read that fails is never
+//   answered as a tick or as "no row".
 // - Damaged reports may link rows in cycles: the cascade visits each row once.
 class TCheck_Helper {
 public:
@@ -36,18 +36,15 @@ public:
   sqlite3* Handle() const { return fHandle; }
 
   // Whether aId has a row; aChSt and aChStFF get its converted checked and
-  // checkForFolder, both unchecked without a row. A failed lookup is repeated
-  // up to MaxReadRepeats times, then answered as for an item without a row.
+  // checkForFolder, both unchecked without a row. A failed lookup (another
+  // program holding the report for a moment) is repeated up to
+  // MaxReadRepeats times; one that keeps failing is thrown as ESQLiteError,
+  // so that no caller takes it for an item without a row and writes one.
   bool IsChecked(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF);
-  // IsChecked for a caller that must not mistake a failed read for "no row":
-  // a lookup that keeps failing is thrown as ESQLiteError.
-  bool ReadRow(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF) { return Lookup(aId, aChSt, aChStFF, true); }
 
   // Writes aId's own row (update, or insert with the drive table's parent)
   // with the checkForFolder bookkeeping and, for a definite
-  // state, cascades `checked` down over the rows below. Unlike IsChecked, a
-  // lookup that keeps failing is thrown: answering "no row" here would insert
-  // a second row for the item.
+  // state, cascades `checked` down over the rows below.
   void CheckFile(qint64 aId, TCheckState aChecked);
   // CheckFile without the cascade: aId's own row only.
   void WriteRow(qint64 aId, TCheckState aChecked);
@@ -80,7 +77,7 @@ public:
   qint64 GetParentID(qint64 aId);
 
 private:
-  bool Lookup(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF, bool aThrowWhenExhausted);
+  bool LookupOnce(qint64 aId, TCheckState& aChSt, TCheckState& aChStFF);
   bool Probe(TSQLiteStatement& aStatement, qint64 aIdParent);
 
   TSQLiteConnection& fDB;

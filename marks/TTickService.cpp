@@ -41,14 +41,14 @@ void TTickService::ReadFolders(const std::vector<qint64>& aPath, TTickChange& aC
     if (aChange.folders.contains(id)) continue;
     TCheckState state = TCheckState::csUncheckedNormal;
     TCheckState forFolder = TCheckState::csUncheckedNormal;
-    rows.ReadRow(id, state, forFolder);
+    rows.IsChecked(id, state, forFolder);
     aChange.folders.emplace(id, state);
   }
   // The drive's box follows its top level whether or not the walk got there.
   if (!aChange.folders.contains(-1)) {
     TCheckState state = TCheckState::csUncheckedNormal;
     TCheckState forFolder = TCheckState::csUncheckedNormal;
-    rows.ReadRow(-1, state, forFolder);
+    rows.IsChecked(-1, state, forFolder);
     aChange.folders.emplace(-1, state);
   }
 }
@@ -56,7 +56,7 @@ void TTickService::ReadFolders(const std::vector<qint64>& aPath, TTickChange& aC
 TTickService::TChildTicks::TChildTicks(TReportSession& aReport, qint64 aFolder, TCheckState aFolderTick)
     : fRows(aReport.DB(), aFolder, false) {
   TStoredCheck folder;
-  folder.found = aReport.Checks().ReadRow(aFolder, folder.chSt, folder.chStFF);
+  folder.found = aReport.Checks().IsChecked(aFolder, folder.chSt, folder.chStFF);
   fInherited = InitialChildState(aFolderTick, folder);
 }
 

@@ -25,7 +25,6 @@ void TThread_ContinueSearch::Execute() {
   // The last step's result, "no row" until a step delivers one: a page of
   // size 0 already tells that nothing more will come.
   bool exhausted = true;
-  qint64 leftOut = 0;
   try {
     TCommentReader comments(fReport.DB());
     TInheritedCheckReader ticks(fReport);
@@ -36,15 +35,16 @@ void TThread_ContinueSearch::Execute() {
       if (exhausted) break;
       try {
         entry->GetHasComment(comments);
-        TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
-        const bool found = ticks.Read(state, forFolder, entry->id);
-        fPage.entries.push_back(std::move(entry));
-        batch.push_back({fPage.entries.back().get(), found, state});
-        ++delivered;
       } catch (const ESQLiteError&) {
-        ++leftOut;  // a result that cannot be read is left out, and counted
+        ++fPage.leftOut;  // a result that cannot be read is left out, and counted
         continue;
       }
+      // A tick that cannot be read ends the page, as a step error does.
+      TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
+      const bool found = ticks.Read(state, forFolder, entry->id);
+      fPage.entries.push_back(std::move(entry));
+      batch.push_back({fPage.entries.back().get(), found, state});
+      ++delivered;
       if (int(batch.size()) >= kBatchSize) flush();
     }
   } catch (...) {
@@ -55,7 +55,7 @@ void TThread_ContinueSearch::Execute() {
   }
   flush();
   fPage.exhausted = exhausted;
-  if (leftOut > 0) throw ERowsLeftOut(leftOut);
+  if (fPage.leftOut > 0) throw ERowsLeftOut(fPage.leftOut);
 }
 
 void TThread_ContinueSearch::Take(std::vector<TResult>& aBatch) {
@@ -64,9 +64,14 @@ void TThread_ContinueSearch::Take(std::vector<TResult>& aBatch) {
       TTreeNode* node = fTree.AddChild(fParent, result.entry);
       if (result.hasState) fTree.WriteCheckState(node, result.state);
     } catch (...) {
-      // One result that cannot be shown is left out; the page goes on.
+      // A result that cannot be shown is left out and counted with those
+      // that could not be read; the page goes on.
+      ++fNotShown;
     }
   }
 }
 
-void TThread_ContinueSearch::Ended() { fHandBack.TakeRest(); }
+void TThread_ContinueSearch::Ended() {
+  fHandBack.TakeRest();
+  fPage.leftOut += fNotShown;
+}

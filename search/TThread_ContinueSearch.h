@@ -17,9 +17,11 @@ class TVirtualTree;
 // search (read while counting, or stepped now), makes an entry of each row
 // and hands them back in batches, each with the tick it shows (own or
 // inherited); the UI thread inserts them under the search root. Rows that
-// fail are left out and counted (ERowsLeftOut); a step error ends the page
-// and leaves the worker (the rows shown so far stay). The caller holds the
-// list in update mode.
+// cannot be read or shown are left out and counted (TPage::leftOut; the
+// worker also ends with ERowsLeftOut when rows were left out while reading);
+// a step error or a tick that cannot be read ends the page and leaves the
+// worker (the rows shown so far stay). The caller holds the list in update
+// mode.
 class TThread_ContinueSearch : public TWorkerThread {
   Q_OBJECT
 public:
@@ -34,6 +36,9 @@ public:
     // any folder.
     std::vector<std::unique_ptr<TDirectoryList>> entries;
     bool exhausted = false;  // the search has no rows left
+    // Results of the page that could not be read or shown and are left out
+    // (RowsLeftOutText tells the user).
+    qint64 leftOut = 0;
   };
   TPage TakePage() { return std::move(fPage); }
 
@@ -57,5 +62,6 @@ private:
   TTreeNode* fParent;
   TReportSession& fReport;
   TPage fPage;
+  qint64 fNotShown = 0;  // UI thread only: results Take could not insert
   THandBack<std::vector<TResult>> fHandBack{[this](std::vector<TResult>& aBatch) { Take(aBatch); }};
 };

@@ -115,6 +115,9 @@ QVariant TTreeModel::data(const QModelIndex& aIndex, int aRole) const {
         const QIcon icon = fTree->GetImage(node, column);
         return icon.isNull() ? QVariant() : QVariant(icon);
       } catch (...) {
+        // The icon's error is dropped: the row shows without an icon, its
+        // text still says what it is, and no message may open while the
+        // view paints.
         return {};
       }
     case Qt::CheckStateRole:
@@ -258,6 +261,8 @@ QMimeData* TTreeModel::RowsMimeData(std::vector<TTreeNode*> aNodes) const {
           try {
             return fTree->GetText(node, aColumn);
           } catch (...) {
+            // The copied cell says the text could not be made, as the view's
+            // cell does; the rest of the rows are copied.
             return QStringLiteral("Error");
           }
         },

@@ -279,3 +279,32 @@ TEST(ProgramTick, WaitsForAnotherWriterInsteadOfBeingRefused) {
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   EXPECT_EQ(report.Row(Sample::Party), "int 1, int 1, int 4, NULL");
 }
+
+TEST(ProgramList, RowsThatCannotBeReadAreLeftOutAndCounted) {
+  // b.txt's row in the tick table is damaged: every listing leaves it out,
+  // shows the rest, and says on standard error how many it left out.
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WriteReport(path, {Folder(1, -1, "A"), File(11, 1, "a.txt"), File(2, -1, "b.txt"), File(3, -1, "c.txt")});
+  BreakCommentOf(path, 2);
+  constexpr int kSearchId = 2;
+  const struct {
+    QStringList args;
+    int idColumn;
+    QStringList ids;
+  } cases[] = {
+      {{"ls", path}, kId, {"1", "3"}},
+      {{"find", path, "*.txt"}, kSearchId, {"11", "3"}},
+      {{"search", path, "--include", "*.txt"}, kSearchId, {"11", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const TProgramRun run = RunReportProgram(c.args);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    QStringList ids = Column(run.Records(), c.idColumn);
+    ids.sort();
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_TRUE(run.err.contains("kestrel-report: 1 item could not be read from the report and is not shown.\n"))
+        << run.err.toStdString();
+  }
+}

@@ -105,7 +105,7 @@ struct TStepFailures {
   static void Disarm(sqlite3* aDB) { sqlite3_progress_handler(aDB, 0, nullptr, nullptr); }
 };
 
-TEST(CheckHelper, IsCheckedRepeatsAFailingReadAtMostThreeTimes) {
+TEST(CheckHelper, IsCheckedRepeatsAFailingReadThreeTimesThenThrows) {
   TMarksTestDb db(StandardDrive());
   db.Put(11, 1, 1, 1);
   TCheck_Helper helper(db.DB());
@@ -118,14 +118,14 @@ TEST(CheckHelper, IsCheckedRepeatsAFailingReadAtMostThreeTimes) {
   EXPECT_EQ(chStFF, kCh);
   EXPECT_EQ(failures.used, 3);
 
-  failures.Arm(db.DB().Handle(), 100);  // never succeeds: one read and three repeats, then "no row"
-  EXPECT_FALSE(helper.IsChecked(11, chSt, chStFF));
+  failures.Arm(db.DB().Handle(), 100);  // never succeeds: one read and three repeats, then the error
+  EXPECT_THROW(helper.IsChecked(11, chSt, chStFF), ESQLiteError);
   EXPECT_EQ(chSt, kUn);
   EXPECT_EQ(chStFF, kUn);
   EXPECT_EQ(failures.used, 4);
 
   failures.Arm(db.DB().Handle(), 100);
-  EXPECT_FALSE(ReadCheckState(db.Session(), chSt, chStFF, 11));
+  EXPECT_THROW(ReadCheckState(db.Session(), chSt, chStFF, 11), ESQLiteError);
   EXPECT_EQ(failures.used, 4);
   TStepFailures::Disarm(db.DB().Handle());
 

@@ -376,12 +376,12 @@ TEST(CheckHelperLifecycle, OneHelperPerSessionOnItsOwnConnection) {
   EXPECT_EQ(first.Session().Checks().Handle(), first.DB().Handle());
 }
 
-TEST(CheckHelperLifecycle, ReadCheckStateSwallowsErrors) {
+TEST(CheckHelperLifecycle, ReadCheckStatePassesTheHelpersErrorOn) {
   TTestDir dir;
   WriteReport(dir.Path("r.orcarep"), {Folder(1, -1, "A")});
   TReportSession report(dir.Path("r.orcarep"));  // no check_and_comment_map: the helper cannot be made
   S chSt = kCh, chStFF = kCh;
-  EXPECT_FALSE(ReadCheckState(report, chSt, chStFF, 1));
+  EXPECT_THROW(ReadCheckState(report, chSt, chStFF, 1), ESQLiteError);
   EXPECT_EQ(chSt, kUn);
   EXPECT_EQ(chStFF, kUn);
   EXPECT_THROW(report.Checks(), ESQLiteError);

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "report/TSQLiteDatabase.h"
+
 TTestDir::TTestDir() { EXPECT_TRUE(fDir.isValid()); }
 
 QString TTestDir::Path(const QString& aName) const { return fDir.filePath(aName); }
@@ -48,4 +50,36 @@ void WriteAll(const QString& aPath, const QByteArray& aBytes) {
   QFile f(aPath);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ASSERT_EQ(f.write(aBytes), aBytes.size());
+}
+
+void BreakCommentOf(const QString& aPath, qint64 aFileId) {
+  constexpr char kFill = 'Q';
+  {
+    TSQLiteConnection db(aPath);
+    db.Exec(
+        "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, fileID INTEGER, id_parent INTEGER, flag INTEGER, "
+        "checked INTEGER, checkForFolder INTEGER, comment TEXT);");
+    // Long enough to fill more than one overflow page of any page size up to 8192.
+    TSQLiteStatement put(db,
+                         "INSERT INTO check_and_comment_map (fileID, id_parent, checked, checkForFolder, comment) "
+                         "VALUES (?, -1, 0, 0, ?);");
+    put.BindInt64(1, aFileId);
+    put.BindText(2, QString(20000, QLatin1Char(kFill)));
+    put.Run();
+  }
+  // Every overflow page filled with the comment alone gets a link to a page
+  // past the end of the file.
+  QByteArray bytes = ReadAll(aPath);
+  ASSERT_GT(bytes.size(), 100);
+  const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+  int broken = 0;
+  for (qsizetype page = 0; page + pageSize <= bytes.size(); page += pageSize) {
+    const QByteArrayView content(bytes.constData() + page + 4, pageSize - 4);
+    if (content.count(kFill) != content.size()) continue;
+    bytes[page] = char(0x7F);
+    bytes[page + 1] = bytes[page + 2] = bytes[page + 3] = char(0xFF);
+    ++broken;
+  }
+  ASSERT_GT(broken, 0);
+  WriteAll(aPath, bytes);
 }

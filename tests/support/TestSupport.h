@@ -32,3 +32,11 @@ TReportRow File(qint64 aId, qint64 aParent, const QString& aName, qint64 aSize =
 
 QByteArray ReadAll(const QString& aPath);
 void WriteAll(const QString& aPath, const QByteArray& aBytes);
+
+// Damages the report at aPath as a bad page of its tick table would, for one
+// item only: aFileId (an item of the top level, so that no rule asks for a
+// row above it) gets an unticked row whose comment cannot be read, while its
+// tick and every other row read. The tick table is made here, with the
+// comment as its last column, so that the tick lies before the broken pages;
+// call it before the report is first opened.
+void BreakCommentOf(const QString& aPath, qint64 aFileId);
