@@ -10,7 +10,7 @@
 #include "app/wait/TWaitForm.h"
 #include "app/wait/TWaitRunner.h"
 #include "browse/DateTimeValue.h"
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TAddingThread.h"
 #include "browse/TDirectoryList.h"
 #include "browse/ThreadExpand.h"
@@ -76,11 +76,14 @@ void TFolderBrowser::LoadFolderChildren(TTreeNode* aNode) {
   // The folder shows what could be read; the user learns why the rest is
   // missing. Rows left out do not stop a walk through the folder.
   ThreadExpand worker(aNode, fFolders, fDocument.Path(), wait);
+  std::exception_ptr error;
   try {
     fParts.wait.Run(wait, worker);
-  } catch (const ERowsLeftOut& e) {
-    fParts.messages.Error(fParts.window, QString::fromUtf8(e.what()));
+  } catch (...) {
+    error = std::current_exception();
   }
+  if (worker.LeftOut() > 0) fParts.messages.Error(fParts.window, RowsLeftOutText(worker.LeftOut()));
+  if (error) std::rethrow_exception(error);
 }
 
 void TFolderBrowser::FolderFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
@@ -111,6 +114,8 @@ void TFolderBrowser::FolderFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNod
   try {
     fParts.wait.Run(wait, worker);
   } catch (...) {
+    // After a folder that could not be loaded, the listing fails for the
+    // same reason: the user learns the first error, and this one is dropped.
     if (!error) error = std::current_exception();
   }
   fShow.deletedMark();

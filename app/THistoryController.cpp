@@ -1,5 +1,6 @@
 #include "app/THistoryController.h"
 
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include "browse/TDirectoryList.h"
@@ -36,15 +37,16 @@ void THistoryController::FocusChanged(TTreeNode* aNode) {
 }
 
 void THistoryController::FocusWithoutRecording(TTreeNode* aNode) {
+  // Cleared however the focus change ends: a refused or failed one never
+  // reaches the recording, and the flag must not swallow the user's next
+  // move. The history has moved all the same; a failure (a folder that
+  // could not be listed) reaches the user through the caller.
   fNavigating = true;
-  try {
-    fFocus(aNode);
-  } catch (...) {
-    // The history has moved all the same.
-  }
-  // Cleared here too: a refused or failed focus change never reaches the
-  // recording, and the flag must not swallow the user's next move.
-  fNavigating = false;
+  const auto cleared = qScopeGuard([this] {
+    fNavigating = false;
+    UpdateButtons();
+  });
+  fFocus(aNode);
 }
 
 void THistoryController::Back() {
@@ -54,14 +56,12 @@ void THistoryController::Back() {
     return;
   }
   FocusWithoutRecording(node);
-  UpdateButtons();
 }
 
 void THistoryController::Forward() {
   TTreeNode* node = fHistory.Forward();
   if (!node) return;
   FocusWithoutRecording(node);
-  UpdateButtons();
 }
 
 void THistoryController::Up() {

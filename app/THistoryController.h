@@ -35,7 +35,8 @@ public:
   bool Navigating() const { return fNavigating; }
 
 private:
-  // Focuses a node of the history without recording the move; errors are ignored.
+  // Focuses a node of the history without recording the move; the buttons
+  // follow the history also when the focus change fails (its error goes on).
   void FocusWithoutRecording(TTreeNode* aNode);
   void UpdateButtons();
 

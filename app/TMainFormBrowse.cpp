@@ -26,7 +26,6 @@
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/DateTimeValue.h"
-#include "browse/ERowsLeftOut.h"
 #include "browse/EntryPresentation.h"
 #include "browse/Statistics.h"
 #include "browse/TAddingThread.h"

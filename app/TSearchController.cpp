@@ -13,6 +13,7 @@
 #include "app/TShownTicks.h"
 #include "app/wait/TWaitForm.h"
 #include "app/wait/TWaitRunner.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "marks/TReportSession.h"
 #include "report/TSQLiteDatabase.h"
@@ -143,6 +144,7 @@ void TSearchController::MoreResults() {
   // A step error ends the page: the results read so far are shown, then the
   // user learns why.
   std::exception_ptr pageError;
+  qint64 leftOut = 0;
   {
     TVirtualTree::TUpdateGuard updating(fFiles);
     TWaitForm* wait = fWait.Prepare(QStringLiteral("Search"));
@@ -158,6 +160,7 @@ void TSearchController::MoreResults() {
       pageError = std::current_exception();
     }
     TThread_ContinueSearch::TPage page = worker.TakePage();
+    leftOut = page.leftOut;
     fPages.KeepResults(std::move(page.entries));
     fControls.moreAction->setEnabled(!page.exhausted);
     fFiles.SetExpanded(root, true);
@@ -168,5 +171,6 @@ void TSearchController::MoreResults() {
 
   fControls.shown->setText(fPages.NextRange(qint64(root->ChildCount())));
   if (!fControls.moreAction->isEnabled()) ReleaseRequest();
+  if (leftOut > 0) fMessages.Error(fControls.window, RowsLeftOutText(leftOut));
   if (pageError) std::rethrow_exception(pageError);
 }

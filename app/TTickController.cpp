@@ -59,7 +59,8 @@ void TTickController::StoreTick(const std::function<TTickChange(TTickService&)>&
     try {
       fShown.Reload(ticks, fListed.folder(), fListed.selectAll());
     } catch (...) {
-      // The tick's own error, thrown below, is the one the user learns.
+      // The reload's error is dropped: it comes from the same store that
+      // refused the tick, and the tick's error, thrown below, says why.
     }
     std::rethrow_exception(error);
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browse/BrowseSql.h"
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "browse/TSubfolderProbe.h"
 #include "common/UiThread.h"
@@ -103,7 +103,6 @@ void ThreadExpand::Execute() {
   }
   flush();
   if (readError) std::rethrow_exception(readError);
-  if (fLeftOut > 0) throw ERowsLeftOut(fLeftOut);
 }
 
 void ThreadExpand::Take(TBatch& aBatch) {

@@ -19,7 +19,7 @@ class TVirtualTree;
 // the folder and inserts the subfolders' nodes (with an expand button when
 // they hold subfolders). Files get no node. Nothing is stored. Rows that
 // cannot be read are left out, and LeftOut() says how many once the rest is
-// shown (ERowsLeftOut, thrown at the end, says the same).
+// shown.
 //
 // Made and run on the UI thread, which alone touches the folder and the tree.
 // When the folder's rows cannot be read (a damaged page) or a tick cannot be

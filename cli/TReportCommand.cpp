@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "browse/BrowseSql.h"
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "cli/CliSql.h"
 #include "cli/EntryRecord.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "cli/EntryRecord.h"
 #include "cli/TItemLocator.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
@@ -55,7 +55,6 @@ void TThread_ContinueSearch::Execute() {
   }
   flush();
   fPage.exhausted = exhausted;
-  if (fPage.leftOut > 0) throw ERowsLeftOut(fPage.leftOut);
 }
 
 void TThread_ContinueSearch::Take(std::vector<TResult>& aBatch) {

@@ -17,11 +17,8 @@ class TVirtualTree;
 // search (read while counting, or stepped now), makes an entry of each row
 // and hands them back in batches, each with the tick it shows (own or
 // inherited); the UI thread inserts them under the search root. Rows that
-// cannot be read or shown are left out and counted (TPage::leftOut; the
-// worker also ends with ERowsLeftOut when rows were left out while reading);
-// a step error or a tick that cannot be read ends the page and leaves the
-// worker (the rows shown so far stay). The caller holds the list in update
-// mode.
+// cannot be read or shown are left out and counted (TPage::leftOut); a step error or a tick that cannot be read ends
+// the page and leaves the worker (the rows shown so far stay). The caller holds the list in update mode.
 class TThread_ContinueSearch : public TWorkerThread {
   Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "browse/ERowsLeftOut.h"
+#include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "browse/ThreadExpand.h"
 #include "report/ReportPreparer.h"
@@ -25,7 +25,7 @@ TEST(FolderLoad, RowsThatCannotBeReadAreLeftOutAndCounted) {
   TVirtualTree folders;
   TTreeNode* node = folders.AddChild(nullptr, root.get(), false, true);
   ThreadExpand worker(node, folders, path, nullptr);
-  EXPECT_THROW(worker.RunBehind(), ERowsLeftOut);
+  EXPECT_NO_THROW(worker.RunBehind()) << "rows left out are counted, not an error";
   EXPECT_EQ(worker.LeftOut(), 1);
   QStringList names;
   for (const auto& child : root->GetChildren()) names << child->NameView().toString();
@@ -42,9 +42,6 @@ TEST(FolderLoad, TheLeftOutTextCountsTheItems) {
       {2, "2 items could not be read from the report and are not shown."},
       {4294967296, "4294967296 items could not be read from the report and are not shown."},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(RowsLeftOutText(c.count), QString::fromLatin1(c.text));
-    EXPECT_STREQ(ERowsLeftOut(c.count).what(), c.text);
-  }
+  for (const auto& c : cases) EXPECT_EQ(RowsLeftOutText(c.count), QString::fromLatin1(c.text));
 }
 }  // namespace
