@@ -493,3 +493,22 @@ TEST_F(TBrowseFixture, AChangeOfTheSystemFontReachesTheWindow) {
   QApplication::setFont(before);
   EXPECT_EQ(form->font().pointSize(), before.pointSize());
 }
+
+// A row that cannot be read (a damaged page under its comment) is left out
+// of the folder's contents and of a search page, and the window says how
+// many were; the rest is shown.
+TEST_F(TBrowseFixture, RowsThatCannotBeReadAreLeftOutAndTheWindowSaysHowMany) {
+  BreakCommentOf(path, 12);
+  Open();
+  const QString leftOut = "1 item could not be read from the report and is not shown.";
+  FocusTreeRow(Top(1));
+  EXPECT_EQ(FileNames(), QStringList({"Sub", "B.txt"}));
+  EXPECT_EQ(messages.Log(), QStringList{leftOut});
+
+  messages.Log().clear();
+  SearchField()->setText("*.txt");
+  Click("tb_FastSearch");
+  ASSERT_TRUE(form->SearchPages().Shown());
+  EXPECT_EQ(form->FilesTree().Root()->Child(0)->ChildCount(), 3u) << "deep.txt, B.txt and top.txt";
+  EXPECT_EQ(messages.Log(), QStringList{leftOut});
+}
