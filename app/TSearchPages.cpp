@@ -38,9 +38,9 @@ void TSearchPages::ReleasePage() {
 QString TSearchPages::NextRange(qint64 aCount) {
   if (aCount == 0) {
     fLastShown = 0;
-    return QStringLiteral("0 - 0");
+    return ShownRangeText(0, 0);
   }
   const qint64 first = fLastShown + 1;
   fLastShown += aCount;
-  return QStringLiteral("%1 - %2").arg(first).arg(fLastShown);
+  return ShownRangeText(first, fLastShown);
 }

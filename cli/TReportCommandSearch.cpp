@@ -17,11 +17,7 @@
 #include "search/NamePatternLimit.h"
 #include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
-
-namespace {
-// Search rows carry F_FLAGS before F_CHILDREN_SIZE.
-constexpr int kSearchChildrenSizeColumn = 11;
-}  // namespace
+#include "search/SearchSql.h"
 
 void TReportCommand::Find(TOpenReport& aReport) {
   const std::optional<TSearchStatement> search = QuickSearch::BuildQuickSearch(fLine.text);
@@ -81,7 +77,7 @@ void TReportCommand::RunSearch(TOpenReport& aReport, const TSearchStatement& aSe
       pager.Page(fLine.page, fLine.pageSize, [&](qint64 aPosition, const TSQLiteStatement& aRow) {
         std::unique_ptr<TDirectoryList> entry;
         try {
-          entry = EntryFromRow(aRow, &comments, kSearchChildrenSizeColumn);
+          entry = EntryFromRow(aRow, &comments, SearchSql::ChildrenSizeColumn);
         } catch (const ESQLiteError&) {
           return false;  // left out as on the viewer's page, and counted by the pager
         }

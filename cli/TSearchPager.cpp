@@ -2,14 +2,13 @@
 
 #include <limits>
 
-QString TSearchPager::TShownRange::Text() const {
-  return QString::number(first) + QStringLiteral(" - ") + QString::number(last);
-}
+#include "search/TSearchRows.h"
+
+QString TSearchPager::TShownRange::Text() const { return ShownRangeText(first, last); }
 
 TSearchPager::TSearchPager(TSQLiteConnection& aDB, const TSearchStatement& aSearch) : fStatement(aDB, aSearch.query) {
   for (qsizetype k = 0; k < aSearch.parameters.size(); ++k) fStatement.BindText(int(k) + 1, aSearch.parameters[k]);
-  while (fStatement.Step()) ++fFound;
-  fStatement.Reset();  // back to the first row, bindings kept
+  fFound = TSearchRows(fStatement).CountKeeping(0);  // back at the first row, bindings kept
 }
 
 TSearchPager::TShownRange TSearchPager::Page(

@@ -227,7 +227,3 @@ void TSQLiteConnection::Commit() {
   fInTransaction = false;
   if (fDB && !sqlite3_get_autocommit(fDB)) Exec("COMMIT;");
 }
-
-QString TSQLiteConnection::ErrorText() const { return fDB ? QString::fromUtf8(sqlite3_errmsg(fDB)) : QString(); }
-
-void TSQLiteConnection::Throw(int aRc) const { throw ESQLiteError(messageOf(fDB, aRc), aRc); }

@@ -115,8 +115,6 @@ public:
   bool InTransaction() const { return fInTransaction; }
 
   sqlite3* Handle() const { return fDB; }
-  QString ErrorText() const;
-  [[noreturn]] void Throw(int aRc) const;
 
   // The thread that may use the connection: any thread, one at a time, until
   // KeepTo names one. From then on a statement made, or an Exec run, on

@@ -13,6 +13,8 @@ inline constexpr const char* SelectHead =
     "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
     "F_FLAGS, F_CHILDREN_SIZE FROM struct_drive_table WHERE( ";
 inline constexpr int SelectHeadLength = 160;
+// Where a search row carries F_CHILDREN_SIZE (EntryFromRow's last column).
+inline constexpr int ChildrenSizeColumn = 11;
 // The statement without any condition: the head up to "struct_drive_table "
 // (its last seven characters, "WHERE( ", dropped) and ";".
 inline constexpr int SelectHeadWithoutWhereLength = SelectHeadLength - 7;

@@ -2,18 +2,22 @@
 
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
+#include "search/SearchSql.h"
 
-namespace {
-// Search rows carry F_FLAGS at 10 and F_CHILDREN_SIZE at 11.
-constexpr int kChildrenSizeColumn = 11;
-}  // namespace
+QString ShownRangeText(qint64 aFirst, qint64 aLast) {
+  return QString::number(aFirst) + QStringLiteral(" - ") + QString::number(aLast);
+}
+
+TSearchRows::TSearchRows(TSQLiteStatement& aStatement) : fStatement(aStatement) {}
+
+TSearchRows::~TSearchRows() = default;
 
 qint64 TSearchRows::CountKeeping(int aKeep) {
   std::vector<std::unique_ptr<TDirectoryList>> kept;
   qint64 count = 0;
   fStatement.Reset();
   while (fStatement.Step()) {
-    if (count < aKeep) kept.push_back(EntryFromRow(fStatement, nullptr, kChildrenSizeColumn));
+    if (count < aKeep) kept.push_back(EntryFromRow(fStatement, nullptr, SearchSql::ChildrenSizeColumn));
     ++count;
   }
   fStatement.Reset();  // back to the first row, bindings kept
@@ -39,5 +43,5 @@ std::unique_ptr<TDirectoryList> TSearchRows::Next() {
   if (!fStatement.Step()) return nullptr;
   ++fStepped;
   ++fPosition;
-  return EntryFromRow(fStatement, nullptr, kChildrenSizeColumn);
+  return EntryFromRow(fStatement, nullptr, SearchSql::ChildrenSizeColumn);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -15,7 +16,8 @@ class TSQLiteStatement;
 class TSearchRows {
 public:
   // aStatement (bound, at its start) must outlive the rows.
-  explicit TSearchRows(TSQLiteStatement& aStatement) : fStatement(aStatement) {}
+  explicit TSearchRows(TSQLiteStatement& aStatement);
+  ~TSearchRows();
 
   // Steps through every row and returns how many there are, keeping the
   // entries of the first aKeep rows; the statement is reset afterwards.
@@ -33,3 +35,7 @@ private:
   qint64 fPosition = 0;  // rows handed out so far
   qint64 fStepped = 0;   // rows the statement stands after
 };
+
+// The rows a page shows, as "Shown:" says them: "1 - 1000", positions
+// counted from 1 over the search; "0 - 0" for an empty page.
+QString ShownRangeText(qint64 aFirst, qint64 aLast);
