@@ -39,7 +39,38 @@ QString CountStatement(const QString& aReportPath, const TSearchStatement& aSear
   return text;
 }
 
+// The cache size the viewer builds indexes with.
+QString BuildCache() { return QStringLiteral("PRAGMA cache_size = %1;\n").arg(ReportPreparer::kBuildCachePages); }
+
+// Statements in one deferred transaction, one a line.
+QString Statements(const std::vector<const char*>& aTexts) {
+  QString statements = QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
+  for (const char* text : aTexts) statements += QString::fromLatin1(text) + QLatin1Char('\n');
+  return statements + QStringLiteral("COMMIT;");
+}
+
 }  // namespace
+
+std::vector<const char*> BrowsingStatements() {
+  using namespace ReportSchema;
+  return {BrowsingIndexes[0].statement, BrowsingIndexes[1].statement, CreateCheckAndCommentMap,
+          CreateIdParAndCheckIndex, CreateFileIdIndex};
+}
+
+std::vector<const char*> EveryStatementFirst() {
+  using namespace ReportSchema;
+  return {CreateIdInd,
+          CreatePidInd,
+          CreateDelInd,
+          CreateFoldInd,
+          CreateSizeInd,
+          CreateCreateInd,
+          CreateUpdateInd,
+          CreatePIDAndIsFoldInd,
+          CreateCheckAndCommentMap,
+          CreateIdParAndCheckIndex,
+          CreateFileIdIndex};
+}
 
 QString SqlLiteral(const QString& aText) {
   QString quoted = aText;
@@ -94,6 +125,7 @@ void MakeChainReport(const QString& aPath, qint64 aDepth) {
 void AddMarks(const QString& aPath, qint64 aFolderId) {
   TSQLiteConnection db(aPath);
   ReportPreparer::Prepare(db);
+  ReportPreparer::BuildSearchIndexes(db);
   db.Exec("BEGIN;");
   db.Exec(QByteArray("INSERT INTO check_and_comment_map (comment, checked, fileID, id_parent, checkForFolder) "
                      "SELECT 'Checked and commented by the benchmark: ' || F_NAME, 1, ID_FILE, ID_PARENT, 1 "
@@ -120,16 +152,30 @@ QString BaselineScript(const QString& aScenario, const QString& aReportPath, con
     script += QStringLiteral(".output /dev/null\n.timer on\n") + aStatements + QStringLiteral("\n.timer off\n");
   };
   if (aScenario == QLatin1String("prepare") || aScenario == QLatin1String("open")) {
-    // The load's statements, in one transaction as the viewer runs them.
-    QString statements = QStringLiteral("BEGIN DEFERRED TRANSACTION;\n");
-    for (const char* text :
-         {ReportSchema::CreateIdInd, ReportSchema::CreatePidInd, ReportSchema::CreateDelInd,
-          ReportSchema::CreateFoldInd, ReportSchema::CreateSizeInd, ReportSchema::CreateCreateInd,
-          ReportSchema::CreateUpdateInd, ReportSchema::CreatePIDAndIsFoldInd, ReportSchema::CreateCheckAndCommentMap,
-          ReportSchema::CreateIdParAndCheckIndex, ReportSchema::CreateFileIdIndex})
-      statements += QString::fromLatin1(text) + QLatin1Char('\n');
-    statements += QStringLiteral("COMMIT;");
+    // What browsing needs, in one transaction as the viewer runs it before
+    // the window shows, with the viewer's cache for building indexes.
+    script += BuildCache();
+    timed(Statements(BrowsingStatements()));
+  } else if (aScenario == QLatin1String("prepare-all")) {
+    // Every index and the table before the window, as the viewer ran them
+    // when it built them all first.
+    timed(Statements(EveryStatementFirst()));
+  } else if (aScenario == QLatin1String("index")) {
+    // The indexes only the searches use, each committed alone, as they are
+    // built behind the window (its cache, no spill before a commit).
+    script += BuildCache() + QStringLiteral("PRAGMA cache_spill = OFF;\n");
+    QString statements;
+    for (const auto& index : ReportSchema::SearchIndexes)
+      statements += QStringLiteral("BEGIN IMMEDIATE TRANSACTION;\n") + QString::fromLatin1(index.statement) +
+                    QStringLiteral("\nCOMMIT;\n");
     timed(statements);
+  } else if (aScenario == QLatin1String("create-index")) {
+    // One search index by its name, untimed: the data of the worth table.
+    const char* statement = ReportPreparer::SearchIndexStatement(aArgs.value(0));
+    if (!statement) throw std::invalid_argument("no search index of that name");
+    script += QString::fromLatin1(statement) + QLatin1Char('\n');
+  } else if (aScenario == QLatin1String("worth")) {
+    timed(CountStatement(aReportPath, BenchSearch::WorthStatement(aArgs.value(0))));
   } else if (aScenario == QLatin1String("focus") || aScenario == QLatin1String("sort") ||
              aScenario == QLatin1String("memory")) {
     // The folder's children query, every row handed to the program.

@@ -20,7 +20,13 @@ void MakeNames20Report(const QString& aPath, qint64 aFiles);
 // bottom: the deepest chain a damaged drive could leave.
 void MakeChainReport(const QString& aPath, qint64 aDepth);
 
-// Prepares aPath (the load's statements) and gives every child of aFolderId a
+// The statements the viewer runs before the window shows: what browsing
+// needs. And every index with the table, in the order the viewer ran them
+// before the window when it built them all first (one transaction).
+std::vector<const char*> BrowsingStatements();
+std::vector<const char*> EveryStatementFirst();
+
+// Prepares aPath (every index and the table) and gives every child of aFolderId a
 // ticked row with a comment, and the folder a ticked row of its own, as a user
 // who ticked the folder and commented each file leaves them.
 void AddMarks(const QString& aPath, qint64 aFolderId);

@@ -2,19 +2,23 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "app/TSearchIndexStatus.h"
 #include "app/TTickedSummaryPanel.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSearch.h"
@@ -28,6 +32,7 @@
 #include "report/ReportInflate.h"
 #include "report/ReportPreparer.h"
 #include "report/ReportProbe.h"
+#include "report/TIndexBuilder.h"
 #include "report/TSQLiteDatabase.h"
 #include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
@@ -115,6 +120,13 @@ qint64 CountRows(TSQLiteConnection& aDB, const QByteArray& aSql) {
   return count.Step() ? count.ColumnInt64(0) : -1;
 }
 
+// The indexes of a report prepared for browsing, and with the search indexes too.
+constexpr qint64 kBrowsingIndexes = 4;
+constexpr qint64 kEveryIndex = 10;
+qint64 IndexCount(TSQLiteConnection& aDB) {
+  return CountRows(aDB, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;");
+}
+
 qint64 ChildCount(TSQLiteConnection& aDB, qint64 aFolder) {
   return CountRows(
       aDB, QByteArray("SELECT COUNT(*) FROM struct_drive_table WHERE ID_PARENT = ") + QByteArray::number(aFolder));
@@ -167,9 +179,103 @@ int Prepare(const QString& aReport) {
   TSQLiteConnection db(aReport);
   TTimedAction action;
   action.Run([&] { ReportPreparer::Prepare(db); });
-  if (CountRows(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;") != 10)
-    return Wrong("the indexes are missing");
+  if (IndexCount(db) != kBrowsingIndexes && IndexCount(db) != kEveryIndex) return Wrong("the indexes are missing");
   action.PrintResults(false);
+  return 0;
+}
+
+int Index(const QString& aReport) {
+  TTimedAction action;
+  TIndexBuilder::TPhase phase = TIndexBuilder::TPhase::Building;
+  action.Run([&] {
+    TIndexBuilder builder(aReport, nullptr, {});
+    while (!builder.Ended()) QThread::msleep(1);
+    phase = builder.Progress().phase;
+  });
+  TSQLiteConnection db(aReport, TSQLiteConnection::TOpenMode::ReadOnly);
+  if (phase != TIndexBuilder::TPhase::Finished || IndexCount(db) != kEveryIndex)
+    return Wrong("the search indexes are missing");
+  action.PrintResults(false);
+  return 0;
+}
+
+int FirstOpen(const QString& aPacked, bool aAllFirst) {
+  TTimedAction action;
+  action.Begin();
+  auto form = std::make_unique<TLoggedMainForm>();
+  form->resize(1200, 800);
+  form->show();
+  if (aAllFirst) {
+    // As the viewer opened a report when it built every index first: the
+    // unpack, then all the statements in one transaction behind the wait
+    // window, then the window.
+    if (!form->Document().Unpack(aPacked)) return Wrong("the report was not unpacked");
+    TSQLiteConnection db(aPacked);
+    db.Exec("BEGIN DEFERRED TRANSACTION;");
+    for (const char* statement : BenchData::EveryStatementFirst()) db.Exec(statement);
+    db.Exec("COMMIT;");
+  }
+  form->OpenReport(aPacked);
+  Settle();
+  // From the command: run.sh takes the start time before the program starts.
+  Print("usable_epoch_s", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  if (!form->IsReportOpen() || form->FolderTree().NodeCount() < 2) return Wrong("the report did not open");
+  QElapsedTimer afterUsable;
+  afterUsable.start();
+  TIndexBuilder* builder = form->SearchIndexes().Builder();
+  while (!builder->Ended()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const double indexed = double(afterUsable.nsecsElapsed()) / 1e9;
+  action.End();
+  if (builder->Progress().phase != TIndexBuilder::TPhase::Finished || IndexCount(form->Report()->DB()) != kEveryIndex)
+    return Wrong("the search indexes are missing");
+  action.PrintResults();
+  Print("indexed_after_s", indexed);
+  Print("indexes_built", qint64(builder->Progress().built));
+  return 0;
+}
+
+int TickDuringBuild(const QString& aReport) {
+  auto form = OpenForm(aReport);
+  TIndexBuilder* builder = form->SearchIndexes().Builder();
+  // A small top-level folder: its tick is quick, so the time is the wait.
+  TDirectoryList* folder = nullptr;
+  for (const auto& child : *form->RootEntry()->ChildrenIfAny())
+    if (child->isFolder && child->Name() != QLatin1String("big")) folder = child.get();
+  if (!folder) return Wrong("no small top-level folder");
+  auto* view = Part<TTreeView>(*form, "tv_FolderTree");
+  const auto tickTimes = [&](const std::function<bool()>& aGoOn, int aMost) {
+    std::vector<double> seconds;
+    while (aGoOn() && int(seconds.size()) < aMost) {
+      TTimedAction tick;
+      tick.Run([&] { ClickCheckBox(view, folder->NodeInFoldTr()); });
+      seconds.push_back(tick.Seconds());
+      QElapsedTimer pause;
+      pause.start();
+      while (pause.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+  };
+  TTimedAction action;
+  action.Begin();
+  const std::vector<double> during = tickTimes([&] { return !builder->Ended(); }, 1000);
+  action.End();
+  if (builder->Progress().phase != TIndexBuilder::TPhase::Finished) {
+    std::fprintf(stderr, "kestrel-bench: the build ended in phase %d: %s\n", int(builder->Progress().phase),
+                 qPrintable(builder->Progress().error));
+    return Wrong("the build did not finish");
+  }
+  const std::vector<double> after = tickTimes([] { return true; }, int(qMax<size_t>(during.size(), 3)));
+  if (during.empty()) return Wrong("the build ended before the first tick");
+  action.PrintResults(true, during.back());
+  Print("ticks", qint64(during.size()));
+  QStringList times;
+  for (const double seconds : during) times << QString::number(seconds * 1000, 'f', 0);
+  Print("tick_ms", times.join(QLatin1Char(',')));
+  Print("tick_median_s", during[during.size() / 2]);
+  Print("tick_after_max_s", after.back());
+  Print("tick_after_median_s", after[after.size() / 2]);
+  Print("gave_way", qint64(builder->GaveWay()));
   return 0;
 }
 

@@ -13,8 +13,21 @@ namespace BenchScenarios {
 int Unpack(const QString& aPacked);
 // aEngine: "zlib" or "isal"; empty for the unpack's own engine.
 int Inflate(const QString& aPacked, const QString& aOut, const QString& aEngine);
+// What browsing needs, before the window.
 int Prepare(const QString& aReport);
+// The search indexes, built by the builder the window uses (without a window).
+int Index(const QString& aReport);
 int Open(const QString& aReport);
+// The first open of a packed report in the window, until the folder tree
+// shows the top level; prints that moment's wall-clock time (usable_epoch_s)
+// for run.sh, which times it from the command, then waits for the search
+// indexes and prints how long after that they were all there. aAllFirst:
+// every index built before the window, as the viewer did before.
+int FirstOpen(const QString& aPacked, bool aAllFirst);
+// Ticks of a small top-level folder every 0.2 s while the search indexes are
+// built behind the window (a report prepared for browsing only), then as many
+// after the build; the time is the slowest tick during the build.
+int TickDuringBuild(const QString& aReport);
 int Focus(const QString& aReport, const QString& aFolder);
 int QuickSearch(const QString& aReport, const QString& aText);
 int ExtendedSearch(const QString& aReport);

@@ -5,7 +5,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <stdexcept>
 
+#include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
 #include "search/TSearchForm.h"
 
@@ -47,6 +49,39 @@ void Fill(TSearchForm& aWindow) {
   aWindow.edit_MaxSize->setText(QStringLiteral("100"));
   aWindow.cb_CapMaxComboBox->setCurrentIndex(int(TSizeUnit::MB));
   aWindow.cb_Deleted->setCurrentIndex(int(TDeletedFilter::DeletedFiles));
+}
+
+TSearchStatement WorthStatement(const QString& aKind) {
+  if (aKind == QLatin1String("quick")) return *QuickSearch::BuildQuickSearch(QStringLiteral("*photo*"));
+  if (aKind == QLatin1String("extended")) return ExtendedStatement();
+  TSearchCriteria criteria;
+  const QDate day(2015, 6, 15);
+  if (aKind == QLatin1String("deleted")) {
+    criteria.deleted = TDeletedFilter::DeletedFiles;
+  } else if (aKind == QLatin1String("not-deleted")) {
+    criteria.deleted = TDeletedFilter::NotDeletedFiles;
+  } else if (aKind == QLatin1String("size") || aKind == QLatin1String("huge")) {
+    criteria.useSize = true;
+    criteria.minSizeText = QStringLiteral("100");
+    criteria.minSizeUnit = aKind == QLatin1String("size") ? TSizeUnit::KB : TSizeUnit::MB;
+    if (aKind == QLatin1String("size")) {
+      criteria.maxSizeText = QStringLiteral("100");
+      criteria.maxSizeUnit = TSizeUnit::MB;
+    }
+  } else if (aKind == QLatin1String("changed")) {
+    criteria.useDate = true;
+    criteria.dateRanges = {TStartEndDate(kFrom, kTo, TDateType::dtUpdate)};
+  } else if (aKind == QLatin1String("changed-day") || aKind == QLatin1String("created-day")) {
+    criteria.useDate = true;
+    criteria.dateRanges = {
+        TStartEndDate(day, day, aKind == QLatin1String("changed-day") ? TDateType::dtUpdate : TDateType::dtCreate)};
+  } else if (aKind == QLatin1String("folder")) {
+    criteria.folder = TFolderScope::SelectedFolder;
+    criteria.folderId = 1;
+  } else {
+    throw std::invalid_argument("no such search kind");
+  }
+  return SearchQueryBuilder::BuildSearchQuery(criteria);
 }
 
 }  // namespace BenchSearch

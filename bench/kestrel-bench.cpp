@@ -18,7 +18,11 @@ const char* const kUsage =
     "  unpack PACKED            unpack in place through the main window\n"
     "  inflate PACKED OUT [ENGINE]  the inflate routine alone, into OUT, with zlib or isal (default: the\n"
     "                           unpack's own engine)\n"
-    "  prepare REPORT           the load's statements on a plain report\n"
+    "  prepare REPORT           the statements before the window (what browsing needs) on a plain report\n"
+    "  index REPORT             build the search indexes (the builder behind the window, alone)\n"
+    "  first-open PACKED [--all-first]  open a packed report in the window until the top level shows,\n"
+    "                           then wait for the search indexes (--all-first: every index first)\n"
+    "  tick-during-build REPORT tick a small folder every 0.2 s while the search indexes are built\n"
     "  open REPORT              open as the command line does\n"
     "  focus REPORT [FOLDER]    focus a top-level folder (default big) until the list is filled\n"
     "  quick REPORT [TEXT]      quick search (default *photo*) until the first page is shown\n"
@@ -40,7 +44,8 @@ const char* const kUsage =
     "  make-names20 OUT N       plain report: folder big with N files of 20-character names\n"
     "  make-chain OUT D         plain report: a chain of D nested folders with a file at the bottom\n"
     "  add-marks REPORT [ID]    prepare, then tick and comment every child of folder ID (default 1)\n"
-    "  baseline SCENARIO REPORT [ARGS]  print the sqlite3 script of the scenario's baseline\n";
+    "  baseline SCENARIO REPORT [ARGS]  print the sqlite3 script of the scenario's baseline (also\n"
+    "                           prepare-all: every index first; worth KIND: a search of BenchSearch)\n";
 
 int run(const QStringList& aArgs) {
   const QString scenario = aArgs.value(0);
@@ -54,6 +59,9 @@ int run(const QStringList& aArgs) {
   if (scenario == "unpack") return Unpack(path);
   if (scenario == "inflate") return Inflate(path, extra, aArgs.value(3));
   if (scenario == "prepare") return Prepare(path);
+  if (scenario == "index") return Index(path);
+  if (scenario == "first-open") return FirstOpen(path, extra == "--all-first");
+  if (scenario == "tick-during-build") return TickDuringBuild(path);
   if (scenario == "open") return Open(path);
   if (scenario == "focus") return Focus(path, extra.isEmpty() ? QStringLiteral("big") : extra);
   if (scenario == "quick") return QuickSearch(path, extra.isEmpty() ? QStringLiteral("*photo*") : extra);

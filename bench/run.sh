@@ -20,6 +20,11 @@
 # The unpack rows name the inflate engine of the build (isal where it found
 # ISA-L, zlib otherwise); one more row inflates the same file with zlib.
 #
+# The first-open rows run from the command (the program's start) until the
+# folder tree shows the top level; the search indexes come after that, behind
+# the window. A last table gives the searches' times with and without each of
+# the search indexes.
+#
 # Environment: KESTREL_BENCH_BUILD (build folder), KESTREL_BENCH_JOBS (build
 # jobs, default 2), KESTREL_BENCH_TREE (real folder tree to report, default
 # /usr). Times are wall-clock medians; the viewer's time runs from the user's
@@ -71,8 +76,10 @@ TMP=$W/out.txt
 
 # ---- data ------------------------------------------------------------------------
 # make NAME ARGS...: a packed report (NAME.orcarep), its plain database
-# (NAME.plain), the prepared database (NAME.db) and, with a folder "big", the
-# prepared database with every file of big ticked and commented (NAME.marks.db).
+# (NAME.plain), the database prepared for browsing as the window opens it
+# (NAME.browse.db: no search index yet), the database with every index
+# (NAME.db) and, with a folder "big", that database with every file of big
+# ticked and commented (NAME.marks.db).
 make_report() {
   local name=$1; shift
   if [ ! -f "$D/$name.db" ]; then
@@ -81,7 +88,13 @@ make_report() {
     "$INFLATE" "$D/$name.orcarep" "$D/$name.plain" >/dev/null
     cp "$D/$name.plain" "$D/$name.db.tmp"
     "$BENCH" prepare "$D/$name.db.tmp" >/dev/null 2>&1
+    "$BENCH" index "$D/$name.db.tmp" >/dev/null 2>&1
     mv "$D/$name.db.tmp" "$D/$name.db"
+  fi
+  if [ ! -f "$D/$name.browse.db" ]; then
+    cp "$D/$name.plain" "$D/$name.browse.tmp"
+    "$BENCH" prepare "$D/$name.browse.tmp" >/dev/null 2>&1
+    mv "$D/$name.browse.tmp" "$D/$name.browse.db"
   fi
   if [[ " $* " == *" --big-folder "* ]] && [ ! -f "$D/$name.marks.db" ]; then
     cp "$D/$name.db" "$D/$name.marks.tmp"
@@ -199,6 +212,41 @@ p_inflate_zlib() { viewer inflate "$D/$R.orcarep" "$W/i.db" zlib; }
 b_inflate() { "$INFLATE" "$D/$R.orcarep" "$W/i.db" | sed -n 's/^time_s=//p'; }
 p_prepare() { cp "$D/$R.plain" "$W/p.db"; viewer prepare "$W/p.db"; }
 b_prepare() { cp "$D/$R.plain" "$W/p.db"; sqlite_base "$W/p.db" prepare "$W/p.db"; }
+p_index() { cp "$D/$R.browse.db" "$W/x.db"; viewer index "$W/x.db"; }
+b_index() { cp "$D/$R.browse.db" "$W/x.db"; sqlite_base "$W/x.db" index "$W/x.db"; }
+# The first open from the command: run.sh notes the time before the program
+# starts, kestrel-bench prints the moment the top level shows.
+first_open() { # ARGS of first-open after the report
+  cp "$D/$R.orcarep" "$W/u.orcarep"
+  local start
+  start=$(date +%s.%N)
+  viewer first-open "$W/u.orcarep" "$@"
+  { awk -v a="$start" -v b="$(kv usable_epoch_s)" 'BEGIN { printf "time_s=%.6f\n", b - a }'; cat "$TMP"; } >"$TMP.first"
+  mv "$TMP.first" "$TMP"
+}
+p_first_open() { first_open; }
+# The baseline: the plain zlib inflate program (written, synced and renamed
+# as the unpack does), then sqlite3 running what browsing needs, both timed
+# as programs from the command.
+b_first_open() {
+  cp "$D/$R.orcarep" "$W/u.orcarep"
+  "$BENCH" baseline prepare "$W/u.orcarep" 2>/dev/null >"$W/browse.sql"
+  local start end
+  start=$(date +%s.%N)
+  "$INFLATE" "$W/u.orcarep" "$W/u.orcarep" --sync >/dev/null
+  sqlite3 "$W/u.orcarep" <"$W/browse.sql" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+# The open as it was: every index built before the window, measured the same way.
+b_first_open_all() { first_open --all-first >/dev/null; kv time_s; }
+p_quick_browse() { viewer quick "$D/$R.browse.db" '*photo*'; }
+b_quick_browse() { sqlite_base "$D/$R.browse.db" quick "$D/$R.browse.db" '*photo*'; }
+p_extended_browse() { viewer extended "$D/$R.browse.db"; }
+b_extended_browse() { sqlite_base "$D/$R.browse.db" extended "$D/$R.browse.db"; }
+p_tick_build() { cp "$D/$R.browse.db" "$W/tb.db"; viewer tick-during-build "$W/tb.db"; }
+# Read from the same run: the slowest of as many ticks after the build.
+b_tick_build() { kv tick_after_max_s; }
 p_open() { cp "$D/$R.plain" "$W/p.db"; viewer open "$W/p.db"; }
 p_focus() { viewer focus "$D/$R.db"; }
 b_focus() { sqlite_base "$D/$R.db" focus "$D/$R.db" 1; }
@@ -249,8 +297,20 @@ measure "unpack a packed 1 000 000-entry report with $ENGINE (main window: temp 
   p_unpack b_unpack
 measure "inflate routine alone ($ENGINE), same file" 0.5 "$RUNS" p_inflate b_inflate
 measure "inflate routine alone with zlib, as where ISA-L is missing, same file" 1.15 "$RUNS" p_inflate_zlib b_inflate
-measure "prepare it (the load's statements)" 1.10 "$RUNS" p_prepare b_prepare
-measure "open it as the command line does (prepare, root, top level)" "" "$RUNS" p_open b_prepare
+measure "first open of the packed report, from the command until the folder tree shows the top level (baseline: the zlib inflate program, then sqlite3 running what browsing needs)" \
+  1.3 "$RUNS" p_first_open b_first_open
+measure "the same first open against the open that built every index first (baseline: that open, measured the same way)" \
+  0.3 "$RUNS" p_first_open b_first_open_all
+measure "prepare it for browsing (the statements before the window)" 1.10 "$RUNS" p_prepare b_prepare
+measure "open it as the command line does (prepare for browsing, root, top level)" "" "$RUNS" p_open b_prepare
+measure "build the six search indexes behind the window, until all are there (the builder alone; baseline: sqlite3, each committed alone)" \
+  1.10 "$RUNS" p_index b_index
+measure "tick a small folder while the search indexes are built: the slowest of the ticks made every 0.2 s (baseline: the slowest of as many after the build)" \
+  "" "$RUNS" p_tick_build b_tick_build
+measure "quick search \"*photo*\" without the search indexes, as while they are built, until its first page is shown" 2.5 \
+  "$RUNS" p_quick_browse b_quick_browse
+measure "extended search (name, date, size, deleted) without the search indexes, until its first page is shown" 2.5 \
+  "$RUNS" p_extended_browse b_extended_browse
 measure "focus the folder of 100 000 files until the list is filled" 3 "$RUNS" p_focus b_focus
 measure "the same with 100 000 ticked and commented rows in it" 3 "$RUNS" p_focus_marks b_focus_marks
 measure "quick search \"*photo*\" until its first page is shown" 2.5 "$RUNS" p_quick b_quick
@@ -283,6 +343,10 @@ measure "search \"bottom\" in the top of that chain and all its subfolders (the 
 measure "the same as kestrel-report search --subfolders (whole command)" "" "$RUNS" p_subfolders_cli b_subfolders
 if [ "$FULL" = 1 ]; then
   R=r5m
+  measure "5 000 000 entries: first open of the packed report, from the command until the folder tree shows the top level (baseline: the zlib inflate program, then sqlite3 running what browsing needs)" \
+    1.3 "$RUNS" p_first_open b_first_open
+  measure "5 000 000 entries: the same first open against the open that built every index first" 0.3 "$RUNS" \
+    p_first_open b_first_open_all
   measure "5 000 000 entries, 100 000 ticks stored: from the usable window until \"Ticked: ...\" is current (target <= 2 s)" "" \
     "$RUNS" p_open_summary b_open_summary
   R=r1m
@@ -387,6 +451,56 @@ scale_row "$SCALE2" "tick the folder" p_tick b_tick "${FOLDERS[@]}"
   echo
 } >>"$SCALE2"
 
+# ---- what each search index is worth ---------------------------------------------
+# The searches of BenchSearch::WorthStatement, counted by sqlite3 on the 1 000 000-
+# entry report without the search indexes (as while they are built), with each
+# one alone and with all six: the median of RUNS runs per cell.
+echo "Search indexes ..." >&2
+WORTH=$W/worth.md
+SEARCH_INDEXES=(delInd sizeInd updateInd createInd foldInd pidInd)
+worth_db() { # NAME: the report with that search index alone; none: without any; all: with all six
+  local db=$D/r1m.worth-$1.db
+  case $1 in
+    none) echo "$D/r1m.browse.db"; return ;;
+    all) echo "$D/r1m.db"; return ;;
+  esac
+  if [ ! -f "$db" ]; then
+    cp "$D/r1m.browse.db" "$db.tmp"
+    "$BENCH" baseline create-index "$db.tmp" "$1" 2>/dev/null | sqlite3 "$db.tmp"
+    mv "$db.tmp" "$db"
+  fi
+  echo "$db"
+}
+worth_label() {
+  case $1 in
+    quick) echo 'quick search "*photo*"' ;;
+    extended) echo 'extended search of the main table (name, changed, size, deleted)' ;;
+    deleted) echo 'deleted only' ;;
+    not-deleted) echo 'not deleted only' ;;
+    size) echo '100 KB to 100 MB' ;;
+    huge) echo '100 MB and more' ;;
+    changed) echo 'changed in 2010 to 2020' ;;
+    changed-day) echo 'changed on 2015-06-15' ;;
+    created-day) echo 'created on 2015-06-15' ;;
+    folder) echo 'in the folder big (the items of one folder)' ;;
+  esac
+}
+{
+  printf '| search (matches) | none | %s | all six |\n' "$(IFS='|'; echo "${SEARCH_INDEXES[*]}" | sed 's/|/ | /g')"
+  printf '|---|---|%s---|\n' "$(printf -- '---|%.0s' "${SEARCH_INDEXES[@]}")"
+} >"$WORTH"
+for kind in quick extended deleted not-deleted size huge changed changed-day created-day folder; do
+  matches=$("$BENCH" baseline worth "$D/r1m.browse.db" "$kind" 2>/dev/null | grep -v '^\.' | sqlite3 "$D/r1m.browse.db" | tail -n 1)
+  row="| $(worth_label "$kind") ($matches) |"
+  for idx in none "${SEARCH_INDEXES[@]}" all; do
+    db=$(worth_db "$idx")
+    times=()
+    for ((i = 0; i < RUNS; i++)); do times+=("$(sqlite_base "$db" worth "$db" "$kind")"); done
+    row+=" $(fmt_s "$(printf '%s\n' "${times[@]}" | median)") |"
+  done
+  echo "$row" >>"$WORTH"
+done
+
 # ---- report -----------------------------------------------------------------------
 {
   main_table
@@ -405,4 +519,8 @@ scale_row "$SCALE2" "tick the folder" p_tick b_tick "${FOLDERS[@]}"
   echo "Scaling by folder size (viewer / baseline (ratio)):"
   echo
   cat "$SCALE2"
+  echo
+  echo "The searches with and without each search index (sqlite3 counting the matches, 1 000 000 entries, median of $RUNS):"
+  echo
+  cat "$WORTH"
 } | tee "$OUT/results.md"
