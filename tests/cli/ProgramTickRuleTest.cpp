@@ -17,7 +17,7 @@ using S = TCheckState;
 
 TEST(ProgramTickRule, HoldsAfterEveryCommandOfRandomSequences) {
   constexpr int kId = 0, kTick = 7;
-  for (const unsigned seed : {7u, 11u, 19u}) {
+  for (const unsigned seed : {7u, 11u, 19u, 23u, 29u, 31u, 37u, 41u}) {
     std::mt19937 random(seed);
     const TDrive drive = RandomDrive(random);
     TTestDir dir;
