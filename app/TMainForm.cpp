@@ -297,6 +297,9 @@ void TMainForm::BuildInformationPage() {
   infoPage->addWidget(fTickedSummary->WholeLabel());
   mem_Comments = new QPlainTextEdit(ts_Information);
   mem_Comments->setObjectName("mem_Comments");
+  // Tab and Shift+Tab move on, as in every other box of a form: a comment
+  // holds no tab typed by mistake.
+  mem_Comments->setTabChangesFocus(true);
   infoPage->addWidget(mem_Comments, 1);
   pc_Information->addTab(ts_Information, QString());
 }
@@ -403,6 +406,7 @@ void TMainForm::InitHints() {
   tb_FastSearch->setToolTip(QStringLiteral("Search by name"));
   tb_FullSearch->setToolTip(QStringLiteral("Search"));
   edit_Search->setToolTip(QStringLiteral("Enter file name"));
+  edit_Search->setPlaceholderText(QStringLiteral("Name or pattern, e.g. *photo* — several with ;"));
   tb_Up->setToolTip(QStringLiteral("Up"));
   tb_Next->setToolTip(QStringLiteral("Next"));
   tb_Prev->setToolTip(QStringLiteral("Previous"));

@@ -272,6 +272,8 @@ private:
   // Made once the controls exist (the constructor).
   std::unique_ptr<TTickController> fTicks;
   std::unique_ptr<TCommentBox> fComments;
+  // Where the open dialog starts: the folder of the last report opened.
+  QString fLastReportFolder;
   std::unique_ptr<TSearchController> fSearch;
   std::unique_ptr<TFolderBrowser> fBrowser;
   void ReleaseSearchPage();

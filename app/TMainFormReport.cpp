@@ -1,4 +1,5 @@
 // Opening and closing a report: the report document opens it, the window shows it.
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QToolButton>
@@ -11,9 +12,16 @@
 #include "app/TTickedSummaryPanel.h"
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
+#include "common/NativePath.h"
+
+namespace {
+const QString kProgramName = QStringLiteral("Kestrel Viewer");
+}  // namespace
 
 void TMainForm::tb_OpenBaseClick() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+  // In the folder of the last report opened in this run, else at home.
+  const QString folder = fLastReportFolder.isEmpty() ? QDir::homePath() : fLastReportFolder;
+  const QString path = QFileDialog::getOpenFileName(this, QString(), folder,
                                                     QStringLiteral("Orca Report Files (*.orcarep);;All files (*)"));
   if (path.isEmpty()) return;
   OpenReport(path);
@@ -28,6 +36,8 @@ void TMainForm::OpenReport(const QString& aPath) {
 }
 
 void TMainForm::ShowOpenedReport() {
+  fLastReportFolder = NativePath::FolderOf(NativePath::Absolute(CurrentReportPath()));
+  setWindowTitle(NativePath::Shown(NativePath::FileName(CurrentReportPath())) + QStringLiteral(" — ") + kProgramName);
   InitializeTrees();
   lbl_sizeLabel->setText(QStringLiteral("0"));
   // A top level that cannot be read is shown as far as it could be, and the
@@ -62,4 +72,5 @@ void TMainForm::FinishWork() {
   fDocument.Close();
   // The report is gone: nothing of it is shown any longer.
   DrawDeletedMark();
+  setWindowTitle(kProgramName);
 }

@@ -344,3 +344,23 @@ TEST_F(TCommentsFixture, NothingIsStoredForSelectAll) {
 }
 
 }  // namespace
+
+// Tab and Shift+Tab leave the box as in every other box of a form: the
+// comment is stored as it was typed, without a tab, as the focus moves on.
+TEST_F(TCommentsFixture, TabLeavesTheBoxAndTypesNoTab) {
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+  } cases[] = {{Qt::NoModifier, "forward"}, {Qt::ShiftModifier, "back"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Focus("A");
+    Enter();
+    QTest::keyClick(CommentBox(), Qt::Key_A, Qt::ControlModifier);
+    Type(QString::fromLatin1(c.text));
+    QTest::keyClick(CommentBox(), Qt::Key_Tab, c.modifiers);
+    EXPECT_FALSE(CommentBox()->hasFocus());
+    ASSERT_TRUE(Row(1));
+    EXPECT_EQ(Row(1)->comment, QString::fromLatin1(c.text)) << "stored as the focus left";
+  }
+}

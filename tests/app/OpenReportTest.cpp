@@ -2,9 +2,12 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
@@ -206,4 +209,45 @@ TEST(ViewerArguments, AReportNamedWithADashIsAReport) {
   };
   for (const auto& c : cases) EXPECT_EQ(OrderViewerArguments(c.given), c.ordered) << c.given.join(' ').toStdString();
   QDir::setCurrent(before);
+}
+
+namespace {
+// The folder the open dialog shows when the user clicks Open; the dialog is
+// then cancelled.
+QString openDialogFolder(TMainForm& aForm) {
+  QString folder;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    folder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  poll.start();
+  EXPECT_TRUE(ClickButton(aForm, "tb_OpenBase"));
+  return folder;
+}
+}  // namespace
+
+// The title names the open report, the program alone without one; the open
+// dialog starts in the folder of the last report opened, else at home.
+TEST_F(TOpenFixture, TheTitleNamesTheReportAndTheOpenDialogStartsInItsFolder) {
+  ASSERT_TRUE(QDir().mkpath(dir.Path("reports")));
+  const QString first = PlainReport("reports/disk.orcarep");
+  const QString second = PlainReport("other.orcarep");
+  TOpenedMainForm form(messages);
+  EXPECT_EQ(form.windowTitle(), "Kestrel Viewer");
+  EXPECT_EQ(openDialogFolder(form), QDir::homePath());
+
+  form.OpenReport(first);
+  ASSERT_TRUE(form.IsReportOpen());
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("disk.orcarep — Kestrel Viewer"));
+  EXPECT_EQ(openDialogFolder(form), QDir(dir.Path("reports")).absolutePath());
+
+  form.OpenReport(second);
+  ASSERT_TRUE(form.IsReportOpen());
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("other.orcarep — Kestrel Viewer"));
+  EXPECT_EQ(openDialogFolder(form), QDir(dir.Root()).absolutePath());
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
 }
