@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "app/TFolderBrowser.h"
@@ -407,6 +408,9 @@ void TMainForm::InitHints() {
   tb_FullSearch->setToolTip(QStringLiteral("Search"));
   edit_Search->setToolTip(QStringLiteral("Enter file name"));
   edit_Search->setPlaceholderText(QStringLiteral("Name or pattern, e.g. *photo* — several with ;"));
+  // Wide enough to show the whole placeholder.
+  const int placeholderWidth = edit_Search->fontMetrics().horizontalAdvance(edit_Search->placeholderText()) + 16;
+  edit_Search->setFixedWidth(std::max(edit_Search->width(), placeholderWidth));
   tb_Up->setToolTip(QStringLiteral("Up"));
   tb_Next->setToolTip(QStringLiteral("Next"));
   tb_Prev->setToolTip(QStringLiteral("Previous"));
