@@ -17,5 +17,11 @@ inline constexpr const char* FolderChildCount = "SELECT COUNT(*) FROM struct_dri
 
 // The stored contents size of a folder; the id is written in as a decimal integer.
 inline constexpr const char* ChildrenSizeQuery = "SELECT f_children_size FROM struct_drive_table WHERE id_file = ";
+// The whole drive's size: what the top level holds, each folder by its stored
+// total, each file by its size (summed as a real: a damaged report's sizes
+// must not overflow the sum).
+inline constexpr const char* DriveSizeQuery =
+    "SELECT CAST(TOTAL(CASE WHEN (IS_FOLDER & 4294967295) = 1 THEN F_CHILDREN_SIZE ELSE F_SIZE END) AS INTEGER) "
+    "FROM struct_drive_table WHERE ID_PARENT = -1 AND ID_FILE <> -1";
 
 }  // namespace BrowseSql

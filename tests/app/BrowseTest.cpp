@@ -512,3 +512,17 @@ TEST_F(TBrowseFixture, RowsThatCannotBeReadAreLeftOutAndTheWindowSaysHowMany) {
   EXPECT_EQ(form->FilesTree().Root()->Child(0)->ChildCount(), 3u) << "deep.txt, B.txt and top.txt";
   EXPECT_EQ(messages.Log(), QStringList{leftOut});
 }
+
+// The whole drive's size line shows what the top level holds: each folder by
+// its stored total (none counts as nothing), each file by its size.
+using TDriveSizeFixture = TMainWindowFixture;
+TEST_F(TDriveSizeFixture, TheRootShowsTheSizeOfWhatTheTopLevelHolds) {
+  TReportRow docs = Folder(1, -1, "Docs");
+  docs.childrenSize = 3 << 20;
+  WriteReport(path, {docs, File(11, 1, "x.bin", 3 << 20), Folder(2, -1, "Empty"), File(3, -1, "top.bin", 1 << 20)});
+  Open();
+  FocusTreeRow(Top(1));
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "3.00 MB (3072 KB)");
+  FocusTreeRow(form->RootEntry());
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "4.00 MB (4096 KB)");
+}

@@ -212,7 +212,8 @@ TEST_F(THistoryFixture, FolderShowsItsStoredChildrenSize) {
   Focus("Sized");
   EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "5.00 MB (5120 KB)") << "not its own size of 7 bytes";
   ASSERT_TRUE(FocusRow(FolderView(), RootNode()));
-  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "0.00 KB") << "the root has no row";
+  EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "5.00 MB (5120 KB)")
+      << "the whole drive: what the top level holds (only Sized has a stored total)";
 }
 
 TEST_F(THistoryFixture, DeletedMarkShowsForDeletedEntriesOnly) {
