@@ -97,7 +97,10 @@ void TMainForm::SetUpTrees() {
   files.SetSortAfterUpdate(true);
   files.SetOnGetText([this](TTreeNode* aNode, int aColumn) {
     TDirectoryList* entry = aNode->Entry();
-    return entry ? FilesCellText(*entry, aColumn, fIconCache.TypeNames()) : QStringLiteral("Error");
+    if (!entry) return QStringLiteral("Error");
+    // "Select all" is no file: it has a name and nothing else to show.
+    if (entry == fSearch->Pages().Root() && aColumn != colName) return QString();
+    return FilesCellText(*entry, aColumn, fIconCache.TypeNames());
   });
   files.SetOnGetImage([this](TTreeNode* aNode, int aColumn) {
     TDirectoryList* entry = aNode->Entry();

@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/ViewInput.h"
 #include "tree/TListView.h"
+#include "tree/TTreeModel.h"
 #include "tree/TTreeView.h"
 
 namespace {
@@ -251,4 +252,24 @@ TEST_F(TSearchFixture, ARefusedSearchLeavesNoStalePage) {
   EXPECT_TRUE(Control<QLabel>("lbl_FoundedCount")->text().isEmpty());
   EXPECT_TRUE(Control<QLabel>("lbl_ShownCount")->text().isEmpty());
   EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 0u);
+}
+
+// "Select all" shows its name and nothing else: no size and no dates, as it
+// is no file; the results below it show theirs.
+TEST_F(TSearchFixture, SelectAllShowsNoSizeAndNoDates) {
+  Open(3);
+  Quick("photo*");
+  const TTreeModel& model = FileView()->Model();
+  const auto cell = [&](TTreeNode* aNode, int aColumn) {
+    return model.data(model.IndexOf(aNode, aColumn), Qt::DisplayRole).toString();
+  };
+  ASSERT_EQ(SearchRoot()->ChildCount(), 3u);
+  TTreeNode* result = SearchRoot()->FirstChild();
+  EXPECT_EQ(cell(SearchRoot(), 0), "Select all");
+  for (int column = 1; column < model.columnCount(); ++column) {
+    EXPECT_EQ(cell(SearchRoot(), column), "") << "column " << column;
+    if (column <= 4) {
+      EXPECT_NE(cell(result, column), "") << "a result's column " << column;
+    }
+  }
 }
