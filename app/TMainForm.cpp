@@ -296,6 +296,10 @@ void TMainForm::BuildInformationPage() {
   sizeRow->addStretch(1);
   infoPage->addLayout(sizeRow);
   infoPage->addWidget(fTickedSummary->WholeLabel());
+  lbl_ReportInfo = label(ts_Information, "lbl_ReportInfo");
+  lbl_ReportInfo->setTextFormat(Qt::PlainText);  // the report's own words, shown as they are
+  lbl_ReportInfo->setWordWrap(true);
+  infoPage->addWidget(lbl_ReportInfo);
   mem_Comments = new QPlainTextEdit(ts_Information);
   mem_Comments->setObjectName("mem_Comments");
   // Tab and Shift+Tab move on, as in every other box of a form: a comment

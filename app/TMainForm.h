@@ -132,6 +132,8 @@ private:
   // What the window shows of a report just opened: the top level, the
   // summary, the search indexes' progress.
   void ShowOpenedReport();
+  // The report's own information items on the Information tab.
+  void ShowReportInformation();
   // Stores a comment still being typed before the report closes. When that
   // fails, tells the user why and asks whether to close without it: false
   // keeps the report open with the comment in its box.
@@ -202,6 +204,7 @@ private:
   QWidget* ts_About = nullptr;
   QLabel* lbl_TxtSize = nullptr;
   QLabel* lbl_sizeLabel = nullptr;
+  QLabel* lbl_ReportInfo = nullptr;  // the report's own information items
   QPlainTextEdit* mem_Comments = nullptr;
   QLabel* lbl_Prod = nullptr;
   QLabel* lbl_ProdInfo = nullptr;

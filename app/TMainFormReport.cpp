@@ -13,6 +13,8 @@
 #include "app/wait/TWaitForm.h"
 #include "browse/TDirectoryList.h"
 #include "common/NativePath.h"
+#include "report/ReportSchema.h"
+#include "report/TSQLiteDatabase.h"
 
 namespace {
 const QString kProgramName = QStringLiteral("Kestrel Viewer");
@@ -43,8 +45,24 @@ void TMainForm::ShowOpenedReport() {
   // A top level that cannot be read is shown as far as it could be, and the
   // user learns why.
   fMessages.Handle(this, [this] { fBrowser->CreateRoot(); });
+  fMessages.Handle(this, [this] { ShowReportInformation(); });
   fTickedSummary->ReportOpened(*Report(), CurrentReportPath());
   fSearchIndexes->ReportOpened(*Report(), CurrentReportPath(), [this](const QString& aText) { fWait.SetText(aText); });
+}
+
+void TMainForm::ShowReportInformation() {
+  // A report may hold any number of items of any length: the first few,
+  // each cut short, are enough to tell which drive it is.
+  constexpr int kItems = 12;
+  constexpr int kLength = 120;
+  QStringList items;
+  TSQLiteStatement rows(Report()->DB(), ReportSchema::InformationItems);
+  while (items.size() < kItems && rows.Step()) {
+    QString item = rows.ColumnText(0) + QStringLiteral(": ") + rows.ColumnText(1);
+    if (item.size() > kLength) item = item.left(kLength - 1) + QChar(0x2026);
+    items << item.simplified();
+  }
+  lbl_ReportInfo->setText(QStringLiteral("Report: ") + items.join(QStringLiteral("   ")));
 }
 
 bool TMainForm::SaveBeforeClosing() {
@@ -73,4 +91,5 @@ void TMainForm::FinishWork() {
   // The report is gone: nothing of it is shown any longer.
   DrawDeletedMark();
   setWindowTitle(kProgramName);
+  lbl_ReportInfo->clear();
 }

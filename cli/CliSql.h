@@ -17,6 +17,5 @@ inline constexpr const char* EntryCounts =
 inline constexpr const char* StateCounts =
     "SELECT SUM((checked & 4294967295) = 1), SUM((checked & 4294967295) = 2) FROM check_and_comment_map;";
 inline constexpr const char* StoredComments = "SELECT comment FROM check_and_comment_map WHERE comment IS NOT NULL;";
-inline constexpr const char* InformationItems = "SELECT field_Name, value FROM information;";
 
 }  // namespace CliSql

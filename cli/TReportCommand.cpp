@@ -21,6 +21,7 @@
 #include "report/BuildReportThread.h"
 #include "report/ReportExport.h"
 #include "report/ReportOpener.h"
+#include "report/ReportSchema.h"
 
 namespace {
 constexpr const char* kProgram = "kestrel-report: ";
@@ -200,7 +201,7 @@ void TReportCommand::Info(TOpenReport& aReport) {
   out.Write({report, QStringLiteral("path"), NativePath::Shown(aReport.Path())});
   out.Write({report, QStringLiteral("unpacked"), aReport.Ready().unpacked});
   {
-    TSQLiteStatement items(db, CliSql::InformationItems);
+    TSQLiteStatement items(db, ReportSchema::InformationItems);
     while (items.Step()) out.Write({QStringLiteral("information"), items.ColumnText(0), items.ColumnText(1)});
   }
   out.Write({QStringLiteral("version"), QStringLiteral("report"), aReport.Ready().version});

@@ -67,4 +67,8 @@ inline constexpr std::array<TDriveIndex, 6> SearchIndexes{{
     {"pidInd", CreatePidInd},
 }};
 
+// The report's own information items (source drive, case, date made,
+// version...), in their order.
+inline constexpr const char* InformationItems = "SELECT field_Name, value FROM information;";
+
 }  // namespace ReportSchema

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/TReportWriter.h"
 
 namespace {
 
@@ -250,4 +252,29 @@ TEST_F(TOpenFixture, TheTitleNamesTheReportAndTheOpenDialogStartsInItsFolder) {
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("other.orcarep — Kestrel Viewer"));
   EXPECT_EQ(openDialogFolder(form), QDir(dir.Root()).absolutePath());
   EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
+}
+
+// The Information tab shows the report's own items: as they are written
+// (no markup is taken as such), a long one cut short, and nothing of them
+// once the report is closed.
+TEST_F(TOpenFixture, TheInformationTabShowsTheReportsOwnItems) {
+  const QString path = dir.Path("disk.orcarep");
+  {
+    TReportWriter writer(path);
+    writer.AddInformation("version", "1");
+    writer.AddInformation("source", "<b>Disk</b> A");
+    writer.AddInformation("case", QString(500, QLatin1Char('x')));
+    writer.AddEntry(File(1, -1, "a.txt"));
+    writer.Finish();
+  }
+  TOpenedMainForm form(messages, path);
+  ASSERT_TRUE(form.IsReportOpen());
+  auto* info = Part<QLabel>(form, "lbl_ReportInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->text().contains("version: 1")) << info->text().toStdString();
+  EXPECT_TRUE(info->text().contains("source: <b>Disk</b> A")) << info->text().toStdString();
+  EXPECT_TRUE(info->text().contains("case: xxx")) << info->text().toStdString();
+  EXPECT_LT(info->text().size(), 400) << "a long item is cut short";
+  form.FinishWork();
+  EXPECT_TRUE(info->text().isEmpty());
 }
