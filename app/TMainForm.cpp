@@ -91,9 +91,9 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
       mem_Comments, [this] { return Report(); },
       [this](const TDirectoryList* aEntry) { return aEntry != fSearch->Pages().Root(); },
       [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
-  fTicks = std::make_unique<TTickController>(
-      fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
-      TTickController::TListed{[this] { return ListedFolderNode(); }, [this] { return ShownSelectAll(); }});
+  fTicks = std::make_unique<TTickController>(fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
+                                             TTickController::TListed{[this] { return fBrowser->ListedFolderNode(); },
+                                                                      [this] { return fSearch->ShownSelectAll(); }});
   SetUpTrees();
   SetUpCommentsAndNavigation();
   SetUpSearch();

@@ -251,11 +251,6 @@ private:
   void RepaintCommentMarks(TDirectoryList* aEntry);
   void SetUpShortcuts();
 
-  // The folder-tree node whose contents the file list shows, or nullptr.
-  TTreeNode* ListedFolderNode() const;
-  // The "Select all" node of the search page the file list shows, or nullptr.
-  TTreeNode* ShownSelectAll() const;
-
   TMessages& fMessages;
   // Runs long work behind the wait window.
   TWaitRunner fWait{this};
