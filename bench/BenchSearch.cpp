@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <stdexcept>
 
 #include "search/QuickSearch.h"
 #include "search/SearchQueryBuilder.h"
+#include "search/TDateField.h"
 #include "search/TSearchForm.h"
 
 namespace BenchSearch {

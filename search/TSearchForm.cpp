@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include "report/TSQLiteDatabase.h"
 #include "search/NamePatternLimit.h"
 #include "search/SearchQueryBuilder.h"
+#include "search/TDateField.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ TSearchForm::TSearchForm(QWidget* aOwner) : QDialog(aOwner) {
     connect(edit, &QLineEdit::textEdited, this, [edit](const QString& aText) { keepDigits(edit, aText); });
   connect(btn_AddTime, &QPushButton::clicked, this, &TSearchForm::btn_AddTimeClick);
   // Only a change of the start day ticks the date group.
-  connect(dtp_Start, &QDateEdit::dateChanged, this, &TSearchForm::dtp_StartChange);
+  connect(dtp_Start, &TDateField::dateChanged, this, &TSearchForm::dtp_StartChange);
   connect(edit_MinSize, &QLineEdit::textChanged, this, &TSearchForm::edit_MinSizeChange);
   connect(edit_MaxSize, &QLineEdit::textChanged, this, &TSearchForm::edit_MinSizeChange);
   connect(btn_deletePopUpBtn, &QAction::triggered, this, &TSearchForm::btn_deletePopUpBtnClick);
@@ -233,16 +233,14 @@ void TSearchForm::BuildDateBox(QVBoxLayout* aPage) {
   cb_TypeDate->setObjectName(QStringLiteral("cb_TypeDate"));
   lbl_FromDateText = new QLabel(QStringLiteral("С:"), gb_Date);
   lbl_FromDateText->setObjectName(QStringLiteral("lbl_FromDateText"));
-  dtp_Start = new QDateEdit(gb_Date);
+  dtp_Start = new TDateField(gb_Date);
   dtp_Start->setObjectName(QStringLiteral("dtp_Start"));
-  dtp_Start->setCalendarPopup(true);
   dtp_Start->setDisplayFormat(pickerDateFormat());
   dtp_Start->setMinimumDate(FirstPickerDate);
   lbl_ToDateText = new QLabel(QStringLiteral("По:"), gb_Date);
   lbl_ToDateText->setObjectName(QStringLiteral("lbl_ToDateText"));
-  dtp_Finish = new QDateEdit(gb_Date);
+  dtp_Finish = new TDateField(gb_Date);
   dtp_Finish->setObjectName(QStringLiteral("dtp_Finish"));
-  dtp_Finish->setCalendarPopup(true);
   dtp_Finish->setDisplayFormat(pickerDateFormat());
   dtp_Finish->setMinimumDate(FirstPickerDate);
   btn_AddTime = new QPushButton(QStringLiteral("+"), gb_Date);

@@ -12,7 +12,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class TDateField;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -88,9 +88,9 @@ public:
   QCheckBox* chb_UseDate = nullptr;
   QComboBox* cb_TypeDate = nullptr;
   QLabel* lbl_FromDateText = nullptr;
-  QDateEdit* dtp_Start = nullptr;
+  TDateField* dtp_Start = nullptr;
   QLabel* lbl_ToDateText = nullptr;
-  QDateEdit* dtp_Finish = nullptr;
+  TDateField* dtp_Finish = nullptr;
   QPushButton* btn_AddTime = nullptr;
   QListWidget* lb_Dates = nullptr;
 

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include "report/ReportSchema.h"
 #include "report/TIndexBuilder.h"
 #include "report/TSQLiteDatabase.h"
+#include "search/TDateField.h"
 #include "search/TSearchCriteria.h"
 #include "search/TSearchForm.h"
 #include "tests/support/MainWindowFixture.h"

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "search/TDateField.h"
 #include "search/TSearchForm.h"
 #include "tests/search/SearchTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -505,6 +505,47 @@ TEST_F(SearchFormTest, PastedTextTicksNamesAndKeepsOnlyTheDigitsOfNumbers) {
   EXPECT_TRUE(fMessages.empty());
 }
 
+// Dates typed with keys as the locale writes them (the tests run in en_US):
+// the box takes each way, shows it back in its own format when the user moves
+// on (Tab), and ticks "use dates"; what is no date shows in red, keeps the last
+// date, and goes back to it on leaving.
+TEST_F(SearchFormTest, DatesAreTypedAsTheLocaleWritesThem) {
+  showForm();
+  const struct {
+    const char* typed;
+    QDate read;
+  } cases[] = {{"1 Jan 2019", QDate(2019, 1, 1)},
+               {"3/7/2019", QDate(2019, 3, 7)},
+               {"03/17/2019", QDate(2019, 3, 17)},
+               {"January 16, 2019", QDate(2019, 1, 16)},
+               {"2018-12-24", QDate(2018, 12, 24)}};
+  for (TDateField* box : {fForm.dtp_Start, fForm.dtp_Finish}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      fForm.chb_UseDate->setChecked(false);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, QString::fromLatin1(c.typed));
+      EXPECT_EQ(box->date(), c.read);
+      EXPECT_TRUE(box->IsRead());
+      QTest::keyClick(box, Qt::Key_Tab);
+      EXPECT_EQ(box->text(), QLocale().toString(c.read, box->displayFormat()));
+      EXPECT_EQ(box->date(), c.read);
+      EXPECT_TRUE(fForm.chb_UseDate->isChecked() || box == fForm.dtp_Finish);
+    }
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "13/45/2019");
+    EXPECT_FALSE(box->IsRead());
+    EXPECT_EQ(box->date(), QDate(2018, 12, 24)) << "the last date read stays";
+    EXPECT_FALSE(box->toolTip().isEmpty()) << "the tooltip says how to type one";
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(box->IsRead());
+    EXPECT_EQ(box->text(), QLocale().toString(QDate(2018, 12, 24), box->displayFormat()));
+  }
+  EXPECT_TRUE(fMessages.empty());
+}
+
 TEST_F(SearchFormTest, NameBoxesTakeLongPatternsAndPickersGoBackTo1601) {
   showForm();
   const QString longName(40000, QChar('n'));
@@ -514,16 +555,17 @@ TEST_F(SearchFormTest, NameBoxesTakeLongPatternsAndPickersGoBackTo1601) {
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), longName) << "no limit of the edit's own";
   }
-  for (QDateEdit* picker : {fForm.dtp_Start, fForm.dtp_Finish}) {
+  for (TDateField* picker : {fForm.dtp_Start, fForm.dtp_Finish}) {
     EXPECT_EQ(picker->minimumDate(), QDate(1601, 1, 1));
     picker->setFocus();
-    picker->setDate(QDate(1602, 1, 1));
-    picker->setCurrentSection(QDateTimeEdit::YearSection);
+    picker->setDate(QDate(1601, 1, 2));
     QTest::keyClick(picker, Qt::Key_Down);
     EXPECT_EQ(picker->date(), QDate(1601, 1, 1));
     EXPECT_TRUE(picker->text().contains("1601")) << picker->text().toStdString();
     QTest::keyClick(picker, Qt::Key_Down);
     EXPECT_EQ(picker->date(), QDate(1601, 1, 1)) << "the first day it reaches";
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(picker->date(), QDate(1601, 1, 2)) << "a day at a time";
   }
 }
 
