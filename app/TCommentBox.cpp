@@ -17,7 +17,14 @@ const QColor kPlaceholderColor(128, 128, 128);
 TCommentBox::TCommentBox(QPlainTextEdit* aBox, std::function<TReportSession*()> aReport,
                          std::function<bool(const TDirectoryList*)> aStorable,
                          std::function<void(TDirectoryList*)> aStored)
-    : fBox(aBox), fReport(std::move(aReport)), fStorable(std::move(aStorable)), fStored(std::move(aStored)) {}
+    : fBox(aBox), fReport(std::move(aReport)), fStorable(std::move(aStorable)), fStored(std::move(aStored)) {
+  fBox->setReadOnly(true);  // no item shown yet
+}
+
+void TCommentBox::Forget() {
+  fEntry = nullptr;
+  fBox->setReadOnly(true);
+}
 
 void TCommentBox::SetLook(const QString& aText, bool aPlaceholder) {
   QPalette palette = fBox->palette();
@@ -33,7 +40,7 @@ void TCommentBox::Enter() {
   fEditing = true;
   // Only the placeholder is emptied: a stored comment that happens to begin
   // with the placeholder's words stays as it is.
-  if (fPlaceholder) SetLook(QString(), false);
+  if (fPlaceholder && !fBox->isReadOnly()) SetLook(QString(), false);
 }
 
 void TCommentBox::Exit() {
@@ -67,6 +74,9 @@ void TCommentBox::Store() {
 void TCommentBox::Show(TDirectoryList* aEntry) {
   if (fEditing) Store();
   fEntry = aEntry;
+  // Nothing typed can go astray: without an item that can carry a comment
+  // the box takes no text.
+  fBox->setReadOnly(!aEntry || !fStorable(aEntry));
   TReportSession* report = fReport();
   QString comment;
   bool hasComment = false;

@@ -33,12 +33,13 @@ public:
   void StorePending();
   // The comment step of a focus change: aEntry's comment, or the placeholder.
   // What is being typed belongs to the entry shown so far and is stored first.
+  // The box is read-only while it shows no entry that can carry a comment.
   void Show(TDirectoryList* aEntry);
 
   // The entry whose comment the box shows, or none.
   TDirectoryList* Entry() const { return fEntry; }
   // The entry went (a search page released, the report closed).
-  void Forget() { fEntry = nullptr; }
+  void Forget();
 
 private:
   // Shows aText in the comment look (window-text colour) or the placeholder look (grey).

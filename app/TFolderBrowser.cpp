@@ -1,5 +1,6 @@
 #include "app/TFolderBrowser.h"
 
+#include <QWidget>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -86,17 +87,24 @@ void TFolderBrowser::LoadFolderChildren(TTreeNode* aNode) {
   if (error) std::rethrow_exception(error);
 }
 
+void TFolderBrowser::Describe(TDirectoryList* aEntry) {
+  fCurrentEntry = aEntry;
+  fShow.comment(aEntry);
+  fShow.statistic(aEntry);
+  fShow.item(aEntry);
+  fShow.deletedMark();
+}
+
 void TFolderBrowser::FolderFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode, bool& aAllowed) {
-  if (!aNewNode) return;
-  TDirectoryList* entry = aNewNode->Entry();
-  fShow.comment(entry);
-  fSearch.LeavePages();
   const bool clicked = std::exchange(fClickPending, false);
-  if (!(aAllowed && (!fSearch.Pages().Shown() || clicked) && aNewNode != aOldNode)) return;
-  if (!entry) return;
+  TDirectoryList* entry = aNewNode ? aNewNode->Entry() : nullptr;
+  if (!aAllowed || !entry || aNewNode == aOldNode) return;
+  // The window describes the folder the user moved to; search results in
+  // the list stay unless the move was a click.
+  Describe(entry);
+  if (fSearch.Pages().Shown() && !clicked) return;
+  fSearch.LeavePages();
   fSearch.Pages().SetShown(false);
-  fCurrentEntry = entry;
-  fShow.statistic(entry);
 
   TVirtualTree::TUpdateGuard foldersUpdating(fFolders), filesUpdating(fFiles);
   // A folder whose rows cannot all be read lists what could be, then says why.
@@ -118,16 +126,12 @@ void TFolderBrowser::FolderFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNod
     // same reason: the user learns the first error, and this one is dropped.
     if (!error) error = std::current_exception();
   }
-  fShow.deletedMark();
   if (error) std::rethrow_exception(error);
 }
 
 void TFolderBrowser::FileFocusChanging(TTreeNode* aOldNode, TTreeNode* aNewNode) {
   if (!aNewNode || aNewNode == aOldNode || !aNewNode->Entry()) return;
-  fCurrentEntry = aNewNode->Entry();
-  fShow.statistic(fCurrentEntry);
-  fShow.comment(fCurrentEntry);
-  fShow.deletedMark();
+  Describe(aNewNode->Entry());
 }
 
 void TFolderBrowser::FocusFolderNode(TTreeNode* aNode) {
@@ -148,8 +152,9 @@ void TFolderBrowser::OpenFocusedFolder() {
 
 void TFolderBrowser::GoToFolderOf(TTreeNode* aItem) {
   if (!aItem || !aItem->Entry() || !fDocument.IsOpen() || !fRootEntry) return;
+  const qint64 itemId = aItem->Entry()->id;  // the page and its nodes go below
   TPathList path;
-  CollectParentIDs(*fDocument.Session(), path, aItem->Entry()->id);
+  CollectParentIDs(*fDocument.Session(), path, itemId);
   // The path runs from the top down to the item itself; the item's folder is
   // the last folder on the way (the item may be a file, which has no node).
   TDirectoryList* current = fRootEntry.get();
@@ -174,6 +179,13 @@ void TFolderBrowser::GoToFolderOf(TTreeNode* aItem) {
   // Back to browsing, whether the menu was opened by the mouse or the keyboard.
   fSearch.Pages().SetShown(false);
   FocusFolderNode(folder->NodeInFoldTr());
+  // The item is selected and shown in its folder's list.
+  for (TTreeNode* row : fFiles.Root()->Children())
+    if (row->Entry() && row->Entry()->id == itemId) {
+      fFiles.SetFocusedNode(row);
+      if (QWidget* list = fFiles.View()) list->setFocus(Qt::OtherFocusReason);
+      break;
+    }
 }
 
 bool TFolderBrowser::FocusFolderPath(const QString& aPath) {

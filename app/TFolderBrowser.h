@@ -25,12 +25,15 @@ class TWaitRunner;
 // their rows back; only the UI thread inserts them. UI thread only.
 class TFolderBrowser {
 public:
-  // What the window shows of the entry it describes.
+  // What the window shows of the entry it describes, always all of it for
+  // the same entry, in this order.
   struct TShow {
-    // The comment box shows aEntry's comment (the first step of a focus change).
+    // The comment box shows aEntry's comment (what was being typed is stored first).
     std::function<void(TDirectoryList*)> comment;
     // The size line and the summary describe aEntry.
     std::function<void(TDirectoryList*)> statistic;
+    // The Information tab names aEntry and its folder.
+    std::function<void(TDirectoryList*)> item;
     // The status bar's deleted mark follows the current entry.
     std::function<void()> deletedMark;
   };
@@ -70,7 +73,8 @@ public:
   // ---- ways to a folder
   // The folder of the file list's focused row opens (a double click, Enter).
   void OpenFocusedFolder();
-  // Focuses the folder that holds aItem (a row of a search page).
+  // Focuses the folder that holds aItem (a row of a search page) and selects
+  // and shows the item in its list.
   void GoToFolderOf(TTreeNode* aItem);
   // Loads and focuses the folder at a path of names from the top level
   // ("a/b"), as a user opening each folder would; false when a name is missing.
@@ -84,12 +88,17 @@ public:
   TDirectoryList* RootEntry() const { return fRootEntry.get(); }
   // The entry the window describes (none for a page's "Select all").
   TDirectoryList* CurrentEntry() const { return fCurrentEntry; }
-  void ForgetCurrentEntry() { fCurrentEntry = nullptr; }
+  // The entry described goes (its search page is released): nothing is
+  // described until the user chooses an item.
+  void ForgetCurrentEntry() { Describe(nullptr); }
   // The folder-tree node whose contents the file list shows, or nullptr
   // (a search page is shown).
   TTreeNode* ListedFolderNode() const;
 
 private:
+  // The window describes aEntry (none: nothing) in every part at once.
+  void Describe(TDirectoryList* aEntry);
+
   TReportDocument& fDocument;
   TVirtualTree& fFolders;
   TVirtualTree& fFiles;

@@ -86,14 +86,17 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
       fDocument, fFolderNodes, fFileNodes, *fSearch,
       TFolderBrowser::TParts{fWait, fMessages, this, tv_FolderTree, tb_Prev, tb_Next},
       TFolderBrowser::TShow{[this](TDirectoryList* aEntry) { ShowComment(aEntry); },
-                            [this](TDirectoryList* aEntry) { FillStatistic(aEntry); }, [this] { DrawDeletedMark(); }});
+                            [this](TDirectoryList* aEntry) { FillStatistic(aEntry); },
+                            [this](TDirectoryList* aEntry) { ShowItem(aEntry); }, [this] { DrawDeletedMark(); }});
   fComments = std::make_unique<TCommentBox>(
       mem_Comments, [this] { return Report(); },
       [this](const TDirectoryList* aEntry) { return aEntry != fSearch->Pages().Root(); },
       [this](TDirectoryList* aEntry) { RepaintCommentMarks(aEntry); });
-  fTicks = std::make_unique<TTickController>(fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
-                                             TTickController::TListed{[this] { return fBrowser->ListedFolderNode(); },
-                                                                      [this] { return fSearch->ShownSelectAll(); }});
+  fTicks =
+      std::make_unique<TTickController>(fDocument, fWait, fFolderNodes, fFileNodes, *fTickedSummary,
+                                        TTickController::TListed{[this] { return fBrowser->ListedFolderNode(); },
+                                                                 [this] { return fSearch->ShownSelectAll(); },
+                                                                 [this] { return tv_FilesTree->SelectedNodes(); }});
   SetUpTrees();
   SetUpCommentsAndNavigation();
   SetUpSearch();
@@ -105,6 +108,7 @@ TMainForm::TMainForm(TMessages& aMessages, QWidget* aOwner) : TAncCommonWForm(aO
     setAcceptDrops(true);
     InitTexts();
     InitHints();
+    ShowItem(nullptr);
     InitializeTrees();
   } catch (const std::exception& e) {
     fMessages.Information(this, QStringLiteral("constructor exception! Message: ") + QString::fromUtf8(e.what()));
@@ -285,6 +289,18 @@ void TMainForm::BuildInformationPage() {
   ts_Information = new QWidget(pc_Information);
   ts_Information->setObjectName("ts_Information");
   auto* infoPage = new QVBoxLayout(ts_Information);
+  // Long names are cut at the pane's edge, never widen it; the tooltip holds them whole.
+  const auto itemLabel = [this](const char* aName) {
+    QLabel* l = label(ts_Information, aName);
+    l->setTextFormat(Qt::PlainText);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+  };
+  lbl_ItemName = itemLabel("lbl_ItemName");
+  QFont bold = lbl_ItemName->font();
+  bold.setBold(true);
+  lbl_ItemName->setFont(bold);
+  infoPage->addWidget(lbl_ItemName);
   auto* sizeRow = new QHBoxLayout();
   sizeRow->setSpacing(0);
   lbl_TxtSize = label(ts_Information, "lbl_TxtSize");
@@ -300,6 +316,8 @@ void TMainForm::BuildInformationPage() {
   lbl_ReportInfo->setTextFormat(Qt::PlainText);  // the report's own words, shown as they are
   lbl_ReportInfo->setWordWrap(true);
   infoPage->addWidget(lbl_ReportInfo);
+  lbl_CommentOwner = itemLabel("lbl_CommentOwner");
+  infoPage->addWidget(lbl_CommentOwner);
   mem_Comments = new QPlainTextEdit(ts_Information);
   mem_Comments->setObjectName("mem_Comments");
   // Tab and Shift+Tab move on, as in every other box of a form: a comment

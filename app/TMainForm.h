@@ -142,6 +142,9 @@ private:
   // ---- browsing (TMainFormBrowse.cpp) ----------------------------------------
   void GoToEntryFolder();
   void FillStatistic(TDirectoryList* aEntry);
+  // The Information tab names aEntry (none: nothing is described) and whose
+  // comment the box holds.
+  void ShowItem(TDirectoryList* aEntry);
   // Opens the file list's context menu for aRow at aViewportPos.
   void ShowFilesPopup(const QModelIndex& aRow, const QPoint& aViewportPos);
 
@@ -205,6 +208,8 @@ private:
   QLabel* lbl_TxtSize = nullptr;
   QLabel* lbl_sizeLabel = nullptr;
   QLabel* lbl_ReportInfo = nullptr;  // the report's own information items
+  QLabel* lbl_ItemName = nullptr;    // the item described, and its folder
+  QLabel* lbl_CommentOwner = nullptr;  // whose comment the box holds
   QPlainTextEdit* mem_Comments = nullptr;
   QLabel* lbl_Prod = nullptr;
   QLabel* lbl_ProdInfo = nullptr;

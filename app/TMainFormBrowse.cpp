@@ -30,11 +30,13 @@
 #include "browse/Statistics.h"
 #include "browse/TAddingThread.h"
 #include "browse/TDirectoryList.h"
+#include "browse/TFolderPaths.h"
 #include "browse/ThreadExpand.h"
 #include "common/NativePath.h"
 #include "common/TJobThread.h"
 #include "marks/CheckStore.h"
 #include "marks/TTickService.h"
+#include "report/ErrorAdvice.h"
 #include "report/TSQLiteDatabase.h"
 #include "tree/TListView.h"
 #include "tree/TTreeModel.h"
@@ -47,7 +49,7 @@ QString errorText(const std::exception_ptr& aError) {
   try {
     std::rethrow_exception(aError);
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return ErrorAdvice::Text(e);
   } catch (...) {
     return QStringLiteral("Unknown error");
   }
@@ -85,21 +87,25 @@ void TMainForm::SetUpTrees() {
   TVirtualTree& files = fFileNodes;
   files.AttachView(tv_FilesTree);
   std::vector<TVirtualTree::TColumn> columns;
-  const int widths[] = {300, 150, 150, 150, 150, 121};
+  const int widths[] = {300, 150, 150, 150, 150, 121, 250};
   for (int i = 0; i < FilesColumnCount; ++i) {
     TVirtualTree::TColumn column;
     column.Text = ColumnTitle(i);
     column.Width = widths[i];
     if (i == colSize) column.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    column.Visible = i != colFolder;  // the search shows it
     columns.push_back(column);
   }
   files.SetColumns(std::move(columns));
+  // Beside the name it tells results of the same name apart.
+  tv_FilesTree->header()->moveSection(colFolder, colName + 1);
   files.SetSortAfterUpdate(true);
   files.SetOnGetText([this](TTreeNode* aNode, int aColumn) {
     TDirectoryList* entry = aNode->Entry();
     if (!entry) return QStringLiteral("Error");
     // "Select all" is no file: it has a name and nothing else to show.
     if (entry == fSearch->Pages().Root() && aColumn != colName) return QString();
+    if (aColumn == colFolder) return fSearch->Pages().FolderOf(entry);
     return FilesCellText(*entry, aColumn, fIconCache.TypeNames());
   });
   files.SetOnGetImage([this](TTreeNode* aNode, int aColumn) {
@@ -107,9 +113,10 @@ void TMainForm::SetUpTrees() {
     return entry && aColumn == colName ? fIconCache.Icon(GetImageIndex(*entry, fIconCache)) : QIcon();
   });
   files.SetOnCompareNodes([this](TTreeNode* aLeft, TTreeNode* aRight, int aColumn) {
-    return aLeft->Entry() && aRight->Entry()
-               ? CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn, fIconCache.TypeNames())
-               : 0;
+    if (!aLeft->Entry() || !aRight->Entry()) return 0;
+    if (aColumn == colFolder)
+      return CompareNames(fSearch->Pages().FolderOf(aLeft->Entry()), fSearch->Pages().FolderOf(aRight->Entry()));
+    return CompareEntries(*aLeft->Entry(), *aRight->Entry(), aColumn, fIconCache.TypeNames());
   });
   // Sizes, dates and (ranked) types sort as numbers, without visiting the
   // entries again for every comparison.
@@ -179,11 +186,37 @@ void TMainForm::GoToEntryFolder() {
 }
 
 void TMainForm::FillStatistic(TDirectoryList* aEntry) {
-  if (!aEntry) return;
+  if (!aEntry) {
+    lbl_sizeLabel->clear();
+    fTickedSummary->EntryShown(0, false);
+    return;
+  }
   qint64 size = aEntry->size;
   if (aEntry->isFolder && Report()) size = GetChildrenSize(Report()->DB(), aEntry->id);
   lbl_sizeLabel->setText(EntryPresentation::SizeDisplayText(size));
   fTickedSummary->EntryShown(aEntry->id, aEntry->isFolder && aEntry != fSearch->Pages().Root());
+}
+
+void TMainForm::ShowItem(TDirectoryList* aEntry) {
+  const TSearchPages& pages = fSearch->Pages();
+  if (!aEntry || aEntry == pages.Root() || !Report()) {
+    lbl_ItemName->clear();
+    lbl_ItemName->setToolTip(QString());
+    lbl_CommentOwner->setText(QStringLiteral("Comment: choose a file or folder first"));
+    return;
+  }
+  const QString name = aEntry->Name();
+  QString place;
+  if (aEntry->id == RootEntryID) {
+    place = QStringLiteral("the whole drive");
+  } else {
+    const QString folder =
+        pages.OnPage(aEntry) ? pages.FolderOf(aEntry) : TFolderPaths(Report()->DB()).Of(aEntry->id_parent);
+    place = folder.isEmpty() ? QStringLiteral("at the top level") : QStringLiteral("in ") + folder;
+  }
+  lbl_ItemName->setText(name + QStringLiteral(" — ") + place);
+  lbl_ItemName->setToolTip(lbl_ItemName->text());
+  lbl_CommentOwner->setText(QStringLiteral("Comment on ") + name + QStringLiteral(":"));
 }
 
 bool TMainForm::FocusFolderPath(const QString& aPath) { return fBrowser->FocusFolderPath(aPath); }

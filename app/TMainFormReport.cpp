@@ -79,7 +79,7 @@ bool TMainForm::SaveBeforeClosing() {
 }
 
 void TMainForm::FinishWork() {
-  fSearch->ReleaseRequest();
+  fSearch->Forget();
   fBrowser->Close();
   fComments->Forget();
   const bool maximized = isMaximized();
@@ -92,4 +92,5 @@ void TMainForm::FinishWork() {
   DrawDeletedMark();
   setWindowTitle(kProgramName);
   lbl_ReportInfo->clear();
+  ShowItem(nullptr);
 }

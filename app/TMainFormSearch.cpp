@@ -35,7 +35,8 @@ void TMainForm::btn_MoreResultsClick() { fSearch->MoreResults(); }
 void TMainForm::mi_MoreResultsClick() { fSearch->MoreResults(); }
 
 void TMainForm::SearchPageGoing() {
+  // What is typed for an entry of the page going is not stored under another.
   const TSearchPages& pages = fSearch->Pages();
-  if (pages.OnPage(fBrowser->CurrentEntry())) fBrowser->ForgetCurrentEntry();
   if (pages.OnPage(fComments->Entry())) fComments->Forget();
+  if (pages.OnPage(fBrowser->CurrentEntry())) fBrowser->ForgetCurrentEntry();
 }

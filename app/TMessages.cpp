@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "report/ErrorAdvice.h"
+
 namespace {
 QString shown(QString aText) { return aText.replace(QChar('\r'), QChar('\n')); }
 
@@ -45,7 +47,7 @@ void TMessages::Handle(QWidget* aParent, const std::function<void()>& aHandler) 
   try {
     aHandler();
   } catch (const std::exception& e) {
-    Error(aParent, QString::fromUtf8(e.what()));
+    Error(aParent, ErrorAdvice::Text(e));
   } catch (...) {
     Error(aParent, QStringLiteral("Unknown error"));
   }

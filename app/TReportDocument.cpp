@@ -5,10 +5,10 @@
 #include "app/TMessages.h"
 #include "app/wait/TWaitForm.h"
 #include "app/wait/TWaitRunner.h"
-#include "common/NativePath.h"
 #include "common/TJobThread.h"
 #include "marks/TOpenReport.h"
 #include "report/BuildReportThread.h"
+#include "report/ErrorAdvice.h"
 #include "report/ReportExport.h"
 #include "report/ReportProbe.h"
 
@@ -30,14 +30,12 @@ bool TReportDocument::Open(const QString& aPath, const std::function<void()>& aC
     Error(QStringLiteral("Selected report file is already running."));
     return false;
   }
-  if (!NativePath::Exists(aPath)) {
-    Error(kCanNotOpen);
-    return false;
-  }
   try {
-    ReportOpener::RealReportPath(aPath);  // nothing reads a pipe or a folder, which could block for ever
+    // A missing file is named as such; nothing reads a pipe or a folder,
+    // which could block for ever.
+    ReportOpener::RealReportPath(aPath);
   } catch (const ReportOpener::EReportOpenError& e) {
-    Error(kCanNotOpen + QStringLiteral("\r") + e.Reason());
+    CanNotOpen(e.Reason());
     return false;
   }
   TUnpackSeen unpack;
@@ -53,7 +51,7 @@ bool TReportDocument::Open(const QString& aPath, const std::function<void()>& aC
     TellUnpackFailed(e, unpack);
     return false;
   } catch (const std::exception& e) {
-    Error(QString::fromUtf8(e.what()));
+    CanNotOpen(ErrorAdvice::Text(e));
     return false;
   }
   // The window's connection is the UI thread's; a worker gets it only while
@@ -101,15 +99,20 @@ void TReportDocument::RunStep(ReportOpener::TOpenStep aStep, const ReportOpener:
   aSeen.inflated = true;
 }
 
+void TReportDocument::CanNotOpen(const QString& aReason) {
+  Error(aReason.isEmpty() ? kCanNotOpen : kCanNotOpen + QLatin1Char('\r') + aReason);
+}
+
 void TReportDocument::TellUnpackFailed(const ReportOpener::EReportOpenError& aError, const TUnpackSeen& aSeen) {
   // The temporary file could not be made, the disk filled up, or the
   // unpacked report could not take the report's place: the system says why,
-  // since the user can mend it. A damaged report needs no more words.
-  if (!aSeen.inflating || aSeen.inflated)
-    Error(aError.Reason());
-  else if (!aSeen.writeError.isEmpty())
-    Error(aSeen.writeError);
-  Error(kCanNotOpen);
+  // since the user can mend it; else what the unpack found.
+  if (!aSeen.writeError.isEmpty())
+    CanNotOpen(aSeen.writeError);
+  else if (!aError.Reason().isEmpty())
+    CanNotOpen(aError.Reason());
+  else
+    CanNotOpen(QStringLiteral("The file is not a report, or it is damaged."));
 }
 
 void TReportDocument::Close() { fSession.reset(); }
@@ -122,7 +125,7 @@ std::optional<QString> TReportDocument::Export() {
   try {
     fWait.Run(wait, worker);
   } catch (const std::exception& e) {
-    Error(QStringLiteral("The export file could not be written: ") + QString::fromUtf8(e.what()));
+    Error(QStringLiteral("The export file could not be written: ") + ErrorAdvice::Text(e));
     return std::nullopt;
   } catch (...) {
     Error(QStringLiteral("An unexcepted error has occured!"));

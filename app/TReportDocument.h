@@ -61,6 +61,8 @@ private:
   // The pipeline's hooks: each long step runs behind the wait window.
   ReportOpener::TOpenSteps StepsBehindWait(TUnpackSeen& aSeen);
   void RunStep(ReportOpener::TOpenStep aStep, const ReportOpener::TStepWork& aWork, TUnpackSeen& aSeen);
+  // "Can not open report file!", with aReason on a line below it.
+  void CanNotOpen(const QString& aReason);
   void TellUnpackFailed(const ReportOpener::EReportOpenError& aError, const TUnpackSeen& aSeen);
   void Error(const QString& aText);
 

@@ -13,6 +13,7 @@
 #include "app/TShownTicks.h"
 #include "app/wait/TWaitForm.h"
 #include "app/wait/TWaitRunner.h"
+#include "browse/EntryPresentation.h"
 #include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
 #include "marks/TReportSession.h"
@@ -41,6 +42,7 @@ void TSearchController::ReleasePage() {
 }
 
 void TSearchController::LeavePages() {
+  fFiles.SetColumnVisible(EntryPresentation::colFolder, false);
   fControls.more->setVisible(false);
   fControls.moreAction->setEnabled(false);
 }
@@ -100,6 +102,12 @@ void TSearchController::FullSearch(TTreeNode* aFolder) {
   }
 }
 
+void TSearchController::Forget() {
+  ForgetPage();
+  fPages.SetShown(false);
+  fControls.text->clear();
+}
+
 void TSearchController::ForgetPage() {
   {
     TVirtualTree::TUpdateGuard updating(fFiles);
@@ -112,7 +120,7 @@ void TSearchController::ForgetPage() {
   fControls.shown->clear();
   fControls.moreAction->setEnabled(false);
   fControls.moreButton->setEnabled(false);
-  fControls.more->setVisible(false);
+  LeavePages();
 }
 
 void TSearchController::Start(std::unique_ptr<TSQLiteStatement> aStatement, const QStringList& aParameters,
@@ -161,11 +169,12 @@ void TSearchController::MoreResults() {
     }
     TThread_ContinueSearch::TPage page = worker.TakePage();
     leftOut = page.leftOut;
-    fPages.KeepResults(std::move(page.entries));
+    fPages.KeepResults(std::move(page.entries), std::move(page.folders));
     fControls.moreAction->setEnabled(!page.exhausted);
     fFiles.SetExpanded(root, true);
     fFiles.WriteCheckState(root, TShownTicks::SelectAllTick(root));
   }
+  fFiles.SetColumnVisible(EntryPresentation::colFolder, true);
   fControls.more->setVisible(true);
   fControls.moreButton->setEnabled(fControls.moreAction->isEnabled());
 

@@ -57,6 +57,9 @@ public:
   // The file list goes back to a folder's contents: no counts, no "More
   // results...".
   void LeavePages();
+  // The report closes: nothing of its searches stays on screen (no page,
+  // counts, "More results..." or quick-search text).
+  void Forget();
   // The page shown goes (its nodes must be gone from the file list).
   void ReleasePage();
   // The running search's statement goes.

@@ -31,6 +31,7 @@ bool TSearchPages::OnPage(const TDirectoryList* aEntry) const {
 }
 
 void TSearchPages::ReleasePage() {
+  fFolders.clear();
   fEntries.clear();
   fRoot.reset();
 }

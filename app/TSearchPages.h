@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -38,8 +39,16 @@ public:
   // ---- the page
   // Releases the page shown so far and makes the next one's "Select all".
   TDirectoryList* NewPage();
-  // Keeps the results the page's worker made, which the page's nodes show.
-  void KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries) { fEntries = std::move(aEntries); }
+  // Keeps the results the page's worker made, which the page's nodes show,
+  // and the path of each one's folder.
+  void KeepResults(std::vector<std::unique_ptr<TDirectoryList>> aEntries,
+                   QHash<const TDirectoryList*, QString> aFolders) {
+    fEntries = std::move(aEntries);
+    fFolders = std::move(aFolders);
+  }
+  // The path of the folder of a result of the page shown, from the top
+  // level; empty for anything else.
+  QString FolderOf(const TDirectoryList* aEntry) const { return fFolders.value(aEntry); }
   // "Select all" of the page shown, or none.
   TDirectoryList* Root() const { return fRoot.get(); }
   // Whether aEntry is "Select all" or a result of the page shown.
@@ -61,5 +70,6 @@ private:
   std::unique_ptr<TSearchRows> fRows;  // steps fRequest: goes first
   std::unique_ptr<TDirectoryList> fRoot;
   std::vector<std::unique_ptr<TDirectoryList>> fEntries;
+  QHash<const TDirectoryList*, QString> fFolders;
   qint64 fLastShown = 0;
 };

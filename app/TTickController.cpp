@@ -1,5 +1,6 @@
 #include "app/TTickController.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "browse/TDirectoryList.h"
 #include "marks/TReportSession.h"
 #include "marks/TTickService.h"
+#include "report/TSQLiteDatabase.h"
 #include "tree/TTreeNode.h"
 
 TTickController::TTickController(TReportDocument& aDocument, TWaitRunner& aWait, TVirtualTree& aFolders,
@@ -31,6 +33,15 @@ void TTickController::FileBoxClicked(TTreeNode* aNode, TCheckState aNewState) {
     ids.reserve(aNode->ChildCount());
     for (const TTreeNode* result : aNode->Children())
       if (result->Entry()) ids.push_back(result->Entry()->id);
+    StoreTick([&ids, aNewState](TTickService& aTicks) { return aTicks.TickMany(ids, aNewState); });
+    return;
+  }
+  const std::vector<TTreeNode*> selected = fListed.selected();
+  if (selected.size() > 1 && std::find(selected.begin(), selected.end(), aNode) != selected.end()) {
+    std::vector<qint64> ids;
+    ids.reserve(selected.size());
+    for (const TTreeNode* row : selected)
+      if (row->Entry() && row != fListed.selectAll()) ids.push_back(row->Entry()->id);
     StoreTick([&ids, aNewState](TTickService& aTicks) { return aTicks.TickMany(ids, aNewState); });
     return;
   }
@@ -57,6 +68,7 @@ void TTickController::StoreTick(const std::function<TTickChange(TTickService&)>&
   if (error) {
     // Nothing of the tick was stored: the views read what the store holds.
     try {
+      const TSQLiteConnection::TReadTransaction reading(report.DB());
       fShown.Reload(ticks, fListed.folder(), fListed.selectAll());
     } catch (...) {
       // The reload's error is dropped: it comes from the same store that
@@ -64,5 +76,7 @@ void TTickController::StoreTick(const std::function<TTickChange(TTickService&)>&
     }
     std::rethrow_exception(error);
   }
+  // A search page reads the tick of each of its results again.
+  const TSQLiteConnection::TReadTransaction reading(report.DB());
   fShown.Follow(change, ticks, fListed.folder(), fListed.selectAll());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "app/TShownTicks.h"
 #include "common/TCheckState.h"
@@ -20,16 +21,20 @@ struct TTickChange;
 class TTickController {
 public:
   // What the file list shows: the folder-tree node whose contents it lists,
-  // or the "Select all" node of the search page it shows (nullptr when not).
+  // or the "Select all" node of the search page it shows (nullptr when not);
+  // and the nodes of its selected rows.
   struct TListed {
     std::function<TTreeNode*()> folder;
     std::function<TTreeNode*()> selectAll;
+    std::function<std::vector<TTreeNode*>()> selected;
   };
   TTickController(TReportDocument& aDocument, TWaitRunner& aWait, TVirtualTree& aFolders, TVirtualTree& aFiles,
                   TTickedSummaryPanel& aSummary, TListed aListed);
 
-  // A box of the folder tree, or of the file list, was clicked to aNewState.
-  // Throws when the tick could not be stored (nothing of it was).
+  // A box of the folder tree, or of the file list, was clicked to aNewState
+  // (or Space pressed on its row). In the file list, the box of one of
+  // several selected rows ticks them all, as one change. Throws when the
+  // tick could not be stored (nothing of it was).
   void FolderBoxClicked(TTreeNode* aNode, TCheckState aNewState);
   void FileBoxClicked(TTreeNode* aNode, TCheckState aNewState);
 

@@ -4,13 +4,15 @@
 
 namespace {
 bool takesValue(const QString& aArgument) {
-  return aArgument == QLatin1String("--screenshot") || aArgument == QLatin1String("--focus");
+  return aArgument == QLatin1String("--screenshot") || aArgument == QLatin1String("--focus") ||
+         aArgument == QLatin1String("--search");
 }
 
 bool isOwnOption(const QString& aArgument) {
   static const QStringList names{QStringLiteral("-h"),           QStringLiteral("--help"),
                                  QStringLiteral("-?"),           QStringLiteral("--help-all"),
-                                 QStringLiteral("--screenshot"), QStringLiteral("--focus")};
+                                 QStringLiteral("--screenshot"), QStringLiteral("--focus"),
+                                 QStringLiteral("--search")};
   const QString name = aArgument.section(QLatin1Char('='), 0, 0);
   return names.contains(name);
 }

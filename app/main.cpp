@@ -1,8 +1,10 @@
 // Kestrel Viewer: the program entry.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QThreadPool>
 #include <cstdio>
@@ -59,6 +61,10 @@ int main(int argc, char* argv[]) {
                                           "separated by \"/\")."),
                            QStringLiteral("PATH"));
   parser.addOption(focus);
+  QCommandLineOption search(QStringLiteral("search"),
+                            QStringLiteral("Then run the quick search for TEXT, as if typed into its box."),
+                            QStringLiteral("TEXT"));
+  parser.addOption(search);
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("A report to open."));
   // A report named like "-dash.orcarep" is a report, not an unknown option.
   // A report's name keeps its bytes, UTF-8 or not.
@@ -90,6 +96,15 @@ int main(int argc, char* argv[]) {
       focused = mainForm.FocusFolderPath(parser.value(focus));
       if (!focused) std::fprintf(stderr, "error: no folder %s in the report\n", qPrintable(parser.value(focus)));
     });
+  }
+  if (parser.isSet(search) && mainForm.IsReportOpen()) {
+    // As the user does it: the text into the box, then the search button.
+    auto* box = mainForm.findChild<QLineEdit*>(QStringLiteral("edit_Search"));
+    auto* button = mainForm.findChild<QAbstractButton*>(QStringLiteral("tb_FastSearch"));
+    if (box && button) {
+      box->setText(parser.value(search));
+      button->click();
+    }
   }
   if (picture.isEmpty()) return app.exec();
 

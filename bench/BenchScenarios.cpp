@@ -602,7 +602,7 @@ int Sort(const QString& aReport) {
   double slowest = 0;
   TTimedAction total;
   total.Begin();
-  for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
+  for (int column = 0; column <= EntryPresentation::colType; ++column) {
     for (const bool ascending : {true, false}) {
       TTimedAction action;
       action.Run([&] { ClickHeader(Part<TListView>(*form, "tv_FilesTree"), column); });

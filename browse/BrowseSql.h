@@ -12,6 +12,9 @@ inline constexpr const char* SubfolderProbe =
 inline constexpr const char* FolderChildren =
     "SELECT ID_FILE, ID_PARENT, IS_FOLDER, IS_DELETED, F_NAME, F_SIZE, F_ATTR, F_CREATE, F_UPDATE, F_ACCESS, "
     "F_CHILDREN_SIZE FROM struct_drive_table      WHERE (id_parent = :pid) ORDER BY IS_FOLDER DESC, upper(F_NAME)";
+// The name and the parent of one entry.
+inline constexpr const char* EntryNameAndParent =
+    "SELECT F_NAME, ID_PARENT FROM struct_drive_table WHERE ID_FILE = :id";
 // How many children a folder has, so its list is sized once.
 inline constexpr const char* FolderChildCount = "SELECT COUNT(*) FROM struct_drive_table WHERE (id_parent = :pid)";
 

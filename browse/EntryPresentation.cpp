@@ -40,7 +40,7 @@ int compareFolded(L aLeft, R aRight) {
 }  // namespace
 
 QString ColumnTitle(int aColumn) {
-  static const char* const titles[] = {"Name", "Size (KB)", "Create", "Update", "Access", "Type"};
+  static const char* const titles[] = {"Name", "Size (KB)", "Create", "Update", "Access", "Type", "Folder"};
   return aColumn >= 0 && aColumn < FilesColumnCount ? QString::fromLatin1(titles[aColumn]) : QString();
 }
 

@@ -12,8 +12,9 @@ class TDirectoryList;
 // MIME database.
 namespace EntryPresentation {
 
-// Columns of the file list, in position order.
-enum TFilesColumn { colName = 0, colSize, colCreate, colUpdate, colAccess, colType, FilesColumnCount };
+// Columns of the file list. The folder of each result shows beside search
+// results only; the window gives its text.
+enum TFilesColumn { colName = 0, colSize, colCreate, colUpdate, colAccess, colType, colFolder, FilesColumnCount };
 QString ColumnTitle(int aColumn);
 
 // A whole number with its digits grouped by three with blanks: "12 408".

@@ -13,9 +13,11 @@ EItemNotFound notFound(const QString& aMessage) { return EItemNotFound(aMessage.
 }  // namespace
 
 TItemLocator::TItemLocator(TSQLiteConnection& aDB)
-    : fChildrenNamed(aDB, CliSql::ChildrenNamed), fEntryById(aDB, CliSql::EntryById) {}
+    : fDB(aDB), fChildrenNamed(aDB, CliSql::ChildrenNamed), fEntryById(aDB, CliSql::EntryById) {}
 
 qint64 TItemLocator::Locate(const TItemName& aName, bool aFolderOnly) {
+  // A deep path reads one level at a time: under one lock, not one each.
+  const TSQLiteConnection::TReadTransaction reading(fDB);
   if (aName.id) {
     const qint64 id = *aName.id;
     if (id == RootEntryID) return id;

@@ -29,6 +29,7 @@ public:
   qint64 Locate(const TItemName& aName, bool aFolderOnly);
 
 private:
+  TSQLiteConnection& fDB;
   TSQLiteStatement fChildrenNamed;
   TSQLiteStatement fEntryById;
 };

@@ -223,6 +223,21 @@ void TSQLiteConnection::BeginImmediate() {
   fInTransaction = true;
 }
 
+TSQLiteConnection::TReadTransaction::TReadTransaction(TSQLiteConnection& aDB) : fDB(aDB) {
+  if (fDB.fDB && sqlite3_get_autocommit(fDB.fDB)) {
+    fDB.Exec("BEGIN DEFERRED TRANSACTION;");
+    fBegun = true;
+  }
+}
+
+TSQLiteConnection::TReadTransaction::~TReadTransaction() {
+  // Nothing was written: ending it cannot lose work, and a failure to end it
+  // is rolled back.
+  if (fBegun && fDB.fDB && !sqlite3_get_autocommit(fDB.fDB) &&
+      sqlite3_exec(fDB.fDB, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(fDB.fDB, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
 void TSQLiteConnection::Commit() {
   fInTransaction = false;
   if (fDB && !sqlite3_get_autocommit(fDB)) Exec("COMMIT;");

@@ -114,6 +114,21 @@ public:
   void Commit();
   bool InTransaction() const { return fInTransaction; }
 
+  // Many reads in one read transaction, for the length of the scope: alone,
+  // each read would take and give back the file's lock (several system calls
+  // each). Begins only where no transaction is open, and never writes.
+  class TReadTransaction {
+  public:
+    explicit TReadTransaction(TSQLiteConnection& aDB);
+    ~TReadTransaction();
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+  private:
+    TSQLiteConnection& fDB;
+    bool fBegun = false;
+  };
+
   sqlite3* Handle() const { return fDB; }
 
   // The thread that may use the connection: any thread, one at a time, until

@@ -4,6 +4,7 @@
 
 #include "browse/RowsLeftOut.h"
 #include "browse/TDirectoryList.h"
+#include "browse/TFolderPaths.h"
 #include "marks/CheckStore.h"
 #include "marks/TCommentReader.h"
 #include "report/TSQLiteDatabase.h"
@@ -26,15 +27,21 @@ void TThread_ContinueSearch::Execute() {
   // size 0 already tells that nothing more will come.
   bool exhausted = true;
   try {
+    // The first page's rows were kept from the count: no statement holds the
+    // report's lock while their comments, folders and ticks are read.
+    const TSQLiteConnection::TReadTransaction reading(fReport.DB());
     TCommentReader comments(fReport.DB());
+    TFolderPaths folders(fReport.DB());
     TInheritedCheckReader ticks(fReport);
     int delivered = 0;
     while (fLimit > delivered) {
       std::unique_ptr<TDirectoryList> entry = fRows.Next();
       exhausted = !entry;
       if (exhausted) break;
+      QString folder;
       try {
         entry->GetHasComment(comments);
+        folder = folders.Of(entry->id_parent);
       } catch (const ESQLiteError&) {
         ++fPage.leftOut;  // a result that cannot be read is left out, and counted
         continue;
@@ -42,6 +49,7 @@ void TThread_ContinueSearch::Execute() {
       // A tick that cannot be read ends the page, as a step error does.
       TCheckState state = TCheckState::csUncheckedNormal, forFolder = TCheckState::csUncheckedNormal;
       const bool found = ticks.Read(state, forFolder, entry->id);
+      fPage.folders.insert(entry.get(), folder);
       fPage.entries.push_back(std::move(entry));
       batch.push_back({fPage.entries.back().get(), found, state});
       ++delivered;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -14,8 +16,8 @@ class TTreeNode;
 class TVirtualTree;
 
 // Fills one page of search results: takes at most fLimit further rows of the
-// search (read while counting, or stepped now), makes an entry of each row
-// and hands them back in batches, each with the tick it shows (own or
+// search (read while counting, or stepped now), makes an entry of each row,
+// reads the path of its folder and hands them back in batches, each with the tick it shows (own or
 // inherited); the UI thread inserts them under the search root. Rows that
 // cannot be read or shown are left out and counted (TPage::leftOut); a step error or a tick that cannot be read ends
 // the page and leaves the worker (the rows shown so far stay). The caller holds the list in update mode.
@@ -32,6 +34,8 @@ public:
     // The results' entries, which the nodes show: the page owns them, not
     // any folder.
     std::vector<std::unique_ptr<TDirectoryList>> entries;
+    // Each result's folder, as a path of names from the top level.
+    QHash<const TDirectoryList*, QString> folders;
     bool exhausted = false;  // the search has no rows left
     // Results of the page that could not be read or shown and are left out
     // (RowsLeftOutText tells the user).

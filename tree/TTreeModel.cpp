@@ -235,12 +235,14 @@ QMimeData* TTreeModel::RowsMimeData(std::vector<TTreeNode*> aNodes) const {
   for (TTreeNode* node : aNodes) ordered.emplace_back(RowPath(*fTree, node), node);
   std::sort(ordered.begin(), ordered.end());
 
-  const int columns = fTree->ColumnCount();
+  std::vector<int> columns;
+  for (int column = 0; column < fTree->ColumnCount(); ++column)
+    if (fTree->IsColumnVisible(column)) columns.push_back(column);
   QString plain, csv, html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>\n<tr>");
   const auto addRow = [&](const auto& aCellText, bool aHeader) {
-    for (int column = 0; column < columns; ++column) {
+    for (const int column : columns) {
       const QString text = aCellText(column);
-      if (column > 0) {
+      if (column != columns.front()) {
         plain += u'\t';
         csv += u',';
       }
@@ -321,7 +323,7 @@ void TTreeModel::RowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast, 
     emit dataChanged(index(int(aFirst), 0, parent), index(int(aLast), columnCount() - 1, parent));
 }
 
-void TTreeModel::ColumnsChanged() {
+void TTreeModel::ColumnsChanged(bool) {
   emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
   const int rows = rowCount();
   if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));

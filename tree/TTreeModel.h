@@ -22,8 +22,8 @@ class TVirtualTree;
 // event.
 //
 // Rows leave the view as data for other programs, the same for the clipboard
-// and for dragging (RowsMimeData): whole rows in the order the view shows
-// them, headed by the column titles, as tab-separated text (text/plain),
+// and for dragging (RowsMimeData): whole rows (their visible columns) in the
+// order the view shows them, headed by the column titles, as tab-separated text (text/plain),
 // an HTML table (text/html) and CSV (text/csv). UI thread only. The model registers itself with the tree and must
 // not outlive it (if it does, it turns empty).
 class TTreeModel : public QAbstractItemModel, private TTreeObserver {
@@ -74,7 +74,7 @@ private:
   void AboutToBeReset() override;
   void Reset() override;
   void RowsChanged(TTreeNode* aParent, quint32 aFirst, quint32 aLast, bool aChecksOnly) override;
-  void ColumnsChanged() override;
+  void ColumnsChanged(bool aWidths) override;
   void TreeDestroyed() override;
 
   TVirtualTree* fTree;

@@ -26,8 +26,9 @@ public:
   // Rows aFirst..aLast of aParent show something new: only their check boxes
   // when aChecksOnly, otherwise anything (texts, icons, the expand button).
   virtual void RowsChanged(TTreeNode* /*aParent*/, quint32 /*aFirst*/, quint32 /*aLast*/, bool /*aChecksOnly*/) {}
-  // Header texts, widths or alignment changed (the column count did not).
-  virtual void ColumnsChanged() {}
+  // Header texts, alignment, backgrounds or which columns show changed (the
+  // column count did not); aWidths: the columns' widths were set anew too.
+  virtual void ColumnsChanged(bool /*aWidths*/) {}
   virtual void ExpansionChanged(TTreeNode* /*aNode*/, bool /*aExpanded*/) {}
   virtual void FocusChanged(TTreeNode* /*aNode*/) {}
   virtual void SortStateChanged() {}

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include "tree/TTreeItemDelegate.h"
@@ -34,7 +37,7 @@ void TTreeViewBase<TBase>::Bind() {
   });
   fTree->AddObserver(this);
   fTree->AttachView(this);
-  ApplyColumns();
+  ApplyColumns(true);
   SortStateChanged();
 }
 
@@ -62,11 +65,38 @@ void TTreeViewBase<TBase>::Guarded(const std::function<void()>& aCall) {
 
 template <class TBase>
 void TTreeViewBase<TBase>::mousePressEvent(QMouseEvent* aEvent) {
+  const QPoint position = aEvent->position().toPoint();
   if (fOnMouseDown) {
-    TTreeNode* node = NodeAt(aEvent->position().toPoint());
+    TTreeNode* node = NodeAt(position);
     Guarded([&] { fOnMouseDown(aEvent, node); });
   }
+  const bool keepSelection = aEvent->button() == Qt::LeftButton && aEvent->modifiers() == Qt::NoModifier &&
+                             this->selectionModel() && OnBoxOfSelection(position);
+  const QItemSelection selection = keepSelection ? this->selectionModel()->selection() : QItemSelection();
   TBase::mousePressEvent(aEvent);
+  if (keepSelection) this->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+template <class TBase>
+bool TTreeViewBase<TBase>::OnBoxOfSelection(const QPoint& aViewportPos) const {
+  const QModelIndex index = this->indexAt(aViewportPos).siblingAtColumn(0);
+  if (!index.isValid() || !this->selectionModel()->isSelected(index) ||
+      this->selectionModel()->selectedRows().size() < 2)
+    return false;
+  QStyleOptionViewItem option;
+  this->initViewItemOption(&option);
+  option.rect = this->visualRect(index);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  return this->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(aViewportPos);
+}
+
+template <class TBase>
+std::vector<TTreeNode*> TTreeViewBase<TBase>::SelectedNodes() const {
+  std::vector<TTreeNode*> nodes;
+  if (!this->selectionModel()) return nodes;
+  for (const QModelIndex& index : this->selectionModel()->selectedRows())
+    if (TTreeNode* node = fModel->NodeOf(index)) nodes.push_back(node);
+  return nodes;
 }
 
 template <class TBase>
@@ -103,11 +133,14 @@ void TTreeViewBase<TBase>::CopySelectedRows() {
 }
 
 template <class TBase>
-void TTreeViewBase<TBase>::ApplyColumns() {
+void TTreeViewBase<TBase>::ApplyColumns(bool aWidths) {
   if (!fTree) return;
   const auto& columns = fTree->Columns();
   SetHeaderHidden(columns.empty());
-  for (size_t i = 0; i < columns.size(); ++i) Header()->resizeSection(int(i), columns[i].Width);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (aWidths) Header()->resizeSection(int(i), columns[i].Width);
+    Header()->setSectionHidden(int(i), !columns[i].Visible);
+  }
 }
 
 template <class TBase>
@@ -149,13 +182,13 @@ void TTreeViewBase<TBase>::RowsRemoved() {
 
 template <class TBase>
 void TTreeViewBase<TBase>::Reset() {
-  ApplyColumns();
+  ApplyColumns(false);  // a refilled list keeps the widths the user gave
   SyncCurrentToFocus();
 }
 
 template <class TBase>
-void TTreeViewBase<TBase>::ColumnsChanged() {
-  ApplyColumns();
+void TTreeViewBase<TBase>::ColumnsChanged(bool aWidths) {
+  ApplyColumns(aWidths);
   this->viewport()->update();
 }
 

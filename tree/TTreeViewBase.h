@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "tree/TTreeObserver.h"
 
@@ -46,6 +47,8 @@ public:
   TTreeNode* NodeAt(const QPoint& aViewportPos) const;
   // What Ctrl+C does: the selected rows, else the current row, to the clipboard.
   void CopySelectedRows();
+  // The nodes of the selected rows, in no particular order.
+  std::vector<TTreeNode*> SelectedNodes() const;
 
   void SetOnMouseDown(TMouseDownEvent aEvent) { fOnMouseDown = std::move(aEvent); }
   void SetOnKeyDown(TKeyDownEvent aEvent) { fOnKeyDown = std::move(aEvent); }
@@ -60,16 +63,20 @@ protected:
   virtual QHeaderView* Header() const = 0;
   virtual void SetHeaderHidden(bool aHidden) = 0;
 
+  // A press on the box of a row that is one of several selected keeps the
+  // selection: the tick it makes is for all of them.
   void mousePressEvent(QMouseEvent* aEvent) override;
   void keyPressEvent(QKeyEvent* aEvent) override;
 
+  // Whether aViewportPos lies on the check box of a row selected with others.
+  bool OnBoxOfSelection(const QPoint& aViewportPos) const;
   // Runs aCall; an exception goes to the tree's error event.
   void Guarded(const std::function<void()>& aCall);
   void SyncCurrentToFocus();
 
   void RowsRemoved() override;
   void Reset() override;
-  void ColumnsChanged() override;
+  void ColumnsChanged(bool aWidths) override;
   void FocusChanged(TTreeNode* aNode) override;
   void SortStateChanged() override;
   void TreeDestroyed() override;
@@ -78,7 +85,8 @@ protected:
   TTreeModel* fModel;
 
 private:
-  void ApplyColumns();
+  // The header as the tree's columns say; aWidths: their widths too.
+  void ApplyColumns(bool aWidths);
   void OnCurrentChanged(const QModelIndex& aCurrent);
 
   bool fSyncing = false;

@@ -486,7 +486,7 @@ void TVirtualTree::SetColumns(std::vector<TColumn> aColumns) {
   } else {
     fColumns = std::move(aColumns);
   }
-  Notify([](TTreeObserver& o) { o.ColumnsChanged(); });
+  Notify([](TTreeObserver& o) { o.ColumnsChanged(true); });
 }
 
 QString TVirtualTree::ColumnTitle(int aColumn) const {
@@ -497,7 +497,18 @@ QString TVirtualTree::ColumnTitle(int aColumn) const {
 void TVirtualTree::SetColumnBackground(int aColumn, const QColor& aColor) {
   if (aColumn < 0 || aColumn >= int(fColumns.size())) return;
   fColumns[size_t(aColumn)].Background = aColor;
-  Notify([](TTreeObserver& o) { o.ColumnsChanged(); });
+  Notify([](TTreeObserver& o) { o.ColumnsChanged(false); });
+}
+
+void TVirtualTree::SetColumnVisible(int aColumn, bool aVisible) {
+  if (aColumn < 0 || aColumn >= int(fColumns.size()) || fColumns[size_t(aColumn)].Visible == aVisible) return;
+  fColumns[size_t(aColumn)].Visible = aVisible;
+  Notify([](TTreeObserver& o) { o.ColumnsChanged(false); });
+}
+
+bool TVirtualTree::IsColumnVisible(int aColumn) const {
+  if (fColumns.empty()) return aColumn == 0;
+  return aColumn >= 0 && aColumn < int(fColumns.size()) && fColumns[size_t(aColumn)].Visible;
 }
 
 void TVirtualTree::SetSortState(int aColumn, TSortDirection aDirection) {

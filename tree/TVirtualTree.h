@@ -92,6 +92,7 @@ public:
     int Width = 100;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor Background;  // invalid: the view's own
+    bool Visible = true;  // a hidden column is neither shown nor copied
   };
 
   // BeginUpdate for its lifetime; EndUpdate also when an exception leaves the
@@ -189,6 +190,9 @@ public:
   void SetImplicitColumnTitle(QString aTitle) { fImplicitColumnTitle = std::move(aTitle); }
   // The background of one column (the highlighted sort column).
   void SetColumnBackground(int aColumn, const QColor& aColor);
+  // Shows or hides one column; the views keep the widths the user gave.
+  void SetColumnVisible(int aColumn, bool aVisible);
+  bool IsColumnVisible(int aColumn) const;
   int SortColumn() const { return fSortColumn; }
   TSortDirection SortDirection() const { return fSortDirection; }
   // Stores the sort column (-1 for none) and direction without sorting.

@@ -182,7 +182,8 @@ TEST_F(TBrowseFixture, SortByEveryColumnFollowsTheComparisons) {
   WriteReport(path, rows);
   Open();
   FocusTreeRow(Top(1));
-  for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column) {
+  // Every column a folder's list shows (the folder column is the search's).
+  for (int column = 0; column <= EntryPresentation::colType; ++column) {
     for (const bool ascending : {true, false}) {
       std::vector<TDirectoryList*> expected;
       for (const QString& name : FileNames()) expected.push_back(FileNode(name)->Entry());
@@ -331,7 +332,7 @@ TEST_F(TBrowseFixture, CtrlCAndDragCarryTheSelectedRowsWhole) {
   QStringList csvExpected{"Name,Size (KB),Create,Update,Access,Type"};
   for (const QString& name : {QString("a.txt"), QString("B.txt")}) {
     QStringList cells;
-    for (int column = 0; column < EntryPresentation::FilesColumnCount; ++column)
+    for (int column = 0; column <= EntryPresentation::colType; ++column)
       cells << form->FilesTree().GetText(FileNode(name), column);
     expected << cells.join('\t');
     csvExpected << cells.join(',');
@@ -525,4 +526,103 @@ TEST_F(TDriveSizeFixture, TheRootShowsTheSizeOfWhatTheTopLevelHolds) {
   EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "3.00 MB (3072 KB)");
   FocusTreeRow(form->RootEntry());
   EXPECT_EQ(Control<QLabel>("lbl_sizeLabel")->text(), "4.00 MB (4096 KB)");
+}
+
+// Results of the same name are told apart by their folder, which sorts and
+// is copied with them, and "Go to folder..." opens the folder and selects the
+// item in its list. A folder's own list has no folder column.
+TEST_F(TBrowseFixture, ResultsShowTheirFolderAndGoToFolderSelectsTheItem) {
+  using EntryPresentation::colFolder;
+  path = dir.Path("same.orcarep");
+  WriteReport(path,
+              {Folder(1, -1, "Docs"), Folder(11, 1, "Sub"), File(110, 11, "other.txt"), File(111, 11, "IMG_0001.JPG"),
+               Folder(2, -1, "Music"), File(21, 2, "IMG_0001.JPG"), File(3, -1, "IMG_0001.JPG")});
+  Open();
+  TListView* list = FileView();
+  FocusInShownWindow(*form, list);
+  EXPECT_TRUE(list->header()->isSectionHidden(colFolder));
+  const auto folderCell = [&](TTreeNode* aRow) {
+    return list->Model().data(list->Model().IndexOf(aRow, colFolder)).toString();
+  };
+
+  for (const qint64 item : {qint64(111), qint64(21)}) {
+    SCOPED_TRACE(item);
+    Search("IMG_0001.JPG");
+    EXPECT_FALSE(list->header()->isSectionHidden(colFolder));
+    TTreeNode* page = form->FilesTree().Root()->Child(0);
+    ASSERT_EQ(page->ChildCount(), 3u);
+    if (item == 111) ASSERT_TRUE(ClickHeader(list, colFolder));  // the next page keeps the order
+    QStringList folders;
+    for (TTreeNode* row : page->Children()) folders << folderCell(row);
+    EXPECT_EQ(folders, (QStringList{"", "Docs/Sub", "Music"})) << "sorted by folder";
+
+    // The rows copied carry their folders.
+    list->setFocus();
+    ASSERT_TRUE(ClickRow(list, page->Child(0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualRect(list->Model().IndexOf(page->Child(2))).center());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(copied.size(), 4);
+    EXPECT_EQ(copied[0], "Name\tSize (KB)\tCreate\tUpdate\tAccess\tType\tFolder");
+    EXPECT_TRUE(copied[2].startsWith("IMG_0001.JPG\t") && copied[2].endsWith("\tDocs/Sub")) << copied[2].toStdString();
+
+    TTreeNode* result = nullptr;
+    for (TTreeNode* row : page->Children())
+      if (row->Entry()->id == item) result = row;
+    ASSERT_NE(result, nullptr);
+    const QModelIndex index = list->Model().IndexOf(result);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(index).center());
+    Control<QMenu>("pm_FilesTreePopupMenu")->hide();
+    Control<QAction>("mi_GoToFolder")->trigger();
+
+    const qint64 folder = item == 111 ? 11 : 2;
+    EXPECT_EQ(form->FolderTree().FocusedNode()->Entry()->id, folder);
+    EXPECT_FALSE(form->SearchPages().Shown());
+    EXPECT_TRUE(list->header()->isSectionHidden(colFolder));
+    TTreeNode* selected = form->FilesTree().FocusedNode();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Entry()->id, item);
+    EXPECT_EQ(selected->Entry()->id_parent, folder);
+    EXPECT_EQ(list->currentIndex(), list->Model().IndexOf(selected));
+    EXPECT_TRUE(list->selectionModel()->isSelected(list->Model().IndexOf(selected)));
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex()))) << "shown";
+  }
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
+}
+
+// With several rows selected, a click on the box of one of them, or Space,
+// ticks every selected row as one change; the selection stays. A box outside
+// the selection ticks its own row only.
+TEST_F(TBrowseFixture, TheBoxOfOneOfSeveralSelectedRowsTicksThemAll) {
+  Open();
+  FocusTreeRow(Top(1));  // Docs: Sub, a.txt, B.txt
+  TListView* list = FileView();
+  FocusInShownWindow(*form, list);
+  const auto center = [&](const QString& aName) {
+    return list->visualRect(list->Model().IndexOf(FileNode(aName))).center();
+  };
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center("Sub"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, center("B.txt"));
+  ASSERT_EQ(list->SelectedNodes().size(), 2u);
+
+  ASSERT_TRUE(ClickCheckBox(list, FileNode("B.txt")));
+  EXPECT_EQ(FileNode("Sub")->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(FileNode("B.txt")->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csUncheckedNormal);
+  EXPECT_EQ(RowOf(11), "1,1");
+  EXPECT_EQ(RowOf(13), "1,1");
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csMixedNormal);
+  EXPECT_EQ(list->SelectedNodes().size(), 2u) << "the selection stays";
+
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(FileNode("Sub")->CheckState(), S::csUncheckedNormal);
+  EXPECT_EQ(FileNode("B.txt")->CheckState(), S::csUncheckedNormal);
+  EXPECT_EQ(Top(1)->NodeInFoldTr()->CheckState(), S::csUncheckedNormal);
+
+  ASSERT_TRUE(ClickCheckBox(list, FileNode("a.txt")));
+  EXPECT_EQ(FileNode("a.txt")->CheckState(), S::csCheckedNormal);
+  EXPECT_EQ(FileNode("Sub")->CheckState(), S::csUncheckedNormal) << "a box outside the selection is its own";
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
+#include "browse/EntryPresentation.h"
 #include "browse/TDirectoryList.h"
 #include "report/TSQLiteDatabase.h"
 #include "tests/support/MainWindowFixture.h"
@@ -363,4 +365,56 @@ TEST_F(TCommentsFixture, TabLeavesTheBoxAndTypesNoTab) {
     ASSERT_TRUE(Row(1));
     EXPECT_EQ(Row(1)->comment, QString::fromLatin1(c.text)) << "stored as the focus left";
   }
+}
+
+// The Information tab names the item it describes and whose comment the box
+// holds, always the same item as the size line: a folder, a result beside
+// its folder, nothing for "Select all" (the box then takes no text) and
+// nothing once the page of the item described has gone.
+TEST_F(TCommentsFixture, TheTabNamesTheItemItDescribesAndWhoseCommentTheBoxHolds) {
+  auto* item = Control<QLabel>("lbl_ItemName");
+  auto* owner = Control<QLabel>("lbl_CommentOwner");
+  auto* size = Control<QLabel>("lbl_sizeLabel");
+  const auto search = [&](const QString& aText) {
+    Activate();
+    SearchField()->setFocus(Qt::OtherFocusReason);
+    SearchField()->clear();
+    QTest::keyClicks(SearchField(), aText);
+    QTest::keyClick(SearchField(), Qt::Key_Return);
+    ASSERT_TRUE(form->SearchPages().Shown());
+  };
+
+  Focus(FolderAt("A/Inner"));
+  EXPECT_EQ(item->text(), QString::fromUtf8("Inner — in A"));
+  EXPECT_EQ(owner->text(), "Comment on Inner:");
+  Focus("B");
+  EXPECT_EQ(item->text(), QString::fromUtf8("B — at the top level"));
+
+  search("deep.txt");
+  EXPECT_EQ(item->text(), QString::fromUtf8("B — at the top level")) << "the folder stays described";
+  TTreeNode* selectAll = form->FilesTree().Root()->FirstChild();
+  ASSERT_TRUE(ClickRow(FileView(), selectAll->Child(0)));
+  EXPECT_EQ(item->text(), QString::fromUtf8("deep.txt — in A/Inner"));
+  EXPECT_EQ(owner->text(), "Comment on deep.txt:");
+  EXPECT_EQ(size->text(), EntryPresentation::SizeDisplayText(3));
+  Enter();
+  Type("for deep");
+  Leave();
+  EXPECT_EQ(Row(111)->comment, QStringLiteral("for deep"));
+
+  ASSERT_TRUE(ClickRow(FileView(), selectAll));
+  EXPECT_TRUE(item->text().isEmpty());
+  EXPECT_EQ(owner->text(), "Comment: choose a file or folder first");
+  Enter();
+  Type("lost");
+  EXPECT_TRUE(CommentBox()->isReadOnly());
+  EXPECT_EQ(BoxText(), kPlaceholder) << "nothing can be typed for no item";
+  Leave();
+
+  ASSERT_TRUE(ClickRow(FileView(), selectAll->Child(0)));
+  ASSERT_EQ(item->text(), QString::fromUtf8("deep.txt — in A/Inner"));
+  search("b.txt");  // the page of the item described goes
+  EXPECT_TRUE(item->text().isEmpty());
+  EXPECT_TRUE(size->text().isEmpty()) << "no size left over from the last page";
+  EXPECT_TRUE(CommentBox()->isReadOnly());
 }

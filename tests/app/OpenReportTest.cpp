@@ -95,13 +95,14 @@ TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
   struct TCase {
     const char* name;
     QByteArray bytes;
+    const char* reason;  // the line below "Can not open report file!"
   };
   const TCase cases[] = {
-      {"truncated", packed.left(packed.size() / 3)},
-      {"damaged", damaged},
-      {"empty", QByteArray()},
-      {"text", QByteArray("this is not a report\n")},
-      {"database without information", ReadAll(noInformation)},
+      {"truncated", packed.left(packed.size() / 3), "The report file ends before its data does"},
+      {"damaged", damaged, "The report file is damaged"},
+      {"empty", QByteArray(), "The report file ends before its data does"},
+      {"text", QByteArray("this is not a report\n"), "The report file is damaged"},
+      {"database without information", ReadAll(noInformation), "The report file is damaged"},
   };
   for (const TCase& c : cases) {
     messages.Log().clear();
@@ -109,7 +110,8 @@ TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
     WriteAll(path, c.bytes);
     TOpenedMainForm form(messages, path);
     EXPECT_FALSE(form.IsReportOpen()) << c.name;
-    EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen}) << c.name;
+    // One message: the system's text, and the reason on a line below it.
+    EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen + "\r" + c.reason}) << c.name;
     EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
     EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
   }
@@ -119,7 +121,7 @@ TEST_F(TOpenFixture, MissingPathIsRefusedAndNotCreated) {
   const QString path = dir.Path("no such report.orcarep");
   TOpenedMainForm form(messages, path);
   EXPECT_FALSE(form.IsReportOpen());
-  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen});
+  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen + "\rThe file does not exist."});
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_TRUE(TempFiles().isEmpty());
 }
@@ -144,7 +146,7 @@ TEST_F(TOpenFixture, SecondReportReplacesTheFirstOnlyWhenItPasses) {
   form.Report()->DB().Exec("INSERT INTO check_and_comment_map (fileID, checked) VALUES (2, 1);");
 
   form.OpenReport(broken);
-  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen});
+  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen + "\rThe report file is damaged"});
   EXPECT_EQ(form.CurrentReportPath(), first) << "a refused file leaves the open report open";
   EXPECT_TRUE(form.IsReportOpen());
 

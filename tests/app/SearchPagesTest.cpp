@@ -273,3 +273,36 @@ TEST_F(TSearchFixture, SelectAllShowsNoSizeAndNoDates) {
     }
   }
 }
+
+// Opening another report, or closing this one, leaves nothing of the last
+// one's search on screen: no counts, no "More results...", no typed text.
+TEST_F(TSearchFixture, OpeningAnotherReportOrClosingLeavesNothingOfTheLastSearch) {
+  const QString other = dir.Path("other.orcarep");
+  WriteReport(other, {Folder(1, -1, "Documents"), File(2, -1, "a.txt", 5)});
+  Open(2500);
+  for (const bool closeOnly : {false, true}) {
+    SCOPED_TRACE(closeOnly ? "closed" : "another report opened");
+    Search("photo*");
+    ASSERT_EQ(Control<QLabel>("lbl_FoundedCount")->text(), "2500");
+    ASSERT_TRUE(Control<QPushButton>("btn_MoreResults")->isEnabled());
+    if (closeOnly)
+      form->FinishWork();
+    else
+      form->OpenReport(other);
+    EXPECT_FALSE(form->SearchPages().Shown());
+    EXPECT_FALSE(form->SearchPages().HasRequest());
+    EXPECT_TRUE(SearchField()->text().isEmpty());
+    EXPECT_TRUE(Control<QLabel>("lbl_FoundedCount")->text().isEmpty());
+    EXPECT_TRUE(Control<QLabel>("lbl_ShownCount")->text().isEmpty());
+    EXPECT_FALSE(Control<QWidget>("gb_MoreResults")->isVisibleTo(form.get()));
+    EXPECT_FALSE(Control<QAction>("mi_MoreResults")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("btn_MoreResults")->isEnabled());
+    if (!closeOnly) {
+      EXPECT_EQ(form->RootEntry()->GetChildren().size(), 2u) << "the new report is open";
+      EXPECT_EQ(form->FilesTree().Root()->ChildCount(), 0u) << "no row of the last page is left";
+      form->OpenReport(path);
+      ASSERT_TRUE(form->IsReportOpen());
+    }
+  }
+  EXPECT_TRUE(messages.Log().isEmpty()) << messages.Log().join(" | ").toStdString();
+}

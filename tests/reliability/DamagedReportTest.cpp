@@ -70,7 +70,7 @@ std::vector<TDamageCase> DamageCases() {
       {.name = "NoInformation",
        .damage = {},
        .opens = false,
-       .messages = {"^Can not open report file!$", "no such table: information"},
+       .messages = {"^Can not open report file!\r(no such table: information|The report file is damaged)$"},
        .withInformation = false},
       {.name = "EmptyDriveTable", .damage = {}, .withBaseRows = false},
       {.name = "TextInIntegerColumns",
@@ -317,9 +317,7 @@ TEST_P(TDamagedReportTest, EndsEveryOperationSaysWhatIsWrongAndKeepsTheReport) {
   QStringList unexpected;
   for (const QString& message : result.messages) {
     if (message.startsWith(QStringLiteral("Report created. File: "))) continue;
-    // A packed report whose content is no report is refused before it is
-    // unpacked in place, which the opener then says too.
-    bool known = packed && !c.opens && message == QStringLiteral("Can not open report file!");
+    bool known = false;
     for (const QString& pattern : c.messages) known = known || QRegularExpression(pattern).match(message).hasMatch();
     if (!known) unexpected << message;
   }

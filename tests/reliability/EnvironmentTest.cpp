@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TReadOnlyReportTest,
     ::testing::Values(
         // The plain database cannot be put in its place: the reason, then the refusal.
-        TReadOnlyCase{"Packed", true, false, false, {"read-only|permission", "^Can not open report file!$"}},
+        TReadOnlyCase{"Packed", true, false, false, {"^Can not open report file!\r.*(read-only|permission)"}},
         TReadOnlyCase{"NotPrepared", false, false, false, {"readonly database|read-only"}},
         // Prepared once already: it opens for reading; ticks and the export say why they fail.
         TReadOnlyCase{
@@ -183,8 +183,11 @@ TEST_F(TEnvironmentTest, ReportHeldByAnotherProgramIsRefusedClearlyAndOpensOnceF
     // Each connection waits out its short busy timeout once; nothing waits for ever.
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(anyMatches(messages.Log(), "locked")) << joined().toStdString();
-    EXPECT_FALSE(anyMatches(messages.Log(), "^Can not open report file!$"))
-        << "a report in use is no damaged report: " << joined().toStdString();
+    EXPECT_EQ(messages.Log().size(), 1) << "one message says it all: " << joined().toStdString();
+    EXPECT_TRUE(anyMatches(messages.Log(),
+                           "^Can not open report file!\r.*locked\rAnother program is using the "
+                           "report: close it and try again\\.$"))
+        << "the user learns what to do: " << joined().toStdString();
   }
   holder.Release();
   messages.Log().clear();
@@ -213,7 +216,8 @@ TEST_F(TEnvironmentTest, WritesWhileAnotherProgramWritesFailVisiblyAndLoseNothin
     THolder holder(report, "IMMEDIATE");
     ASSERT_TRUE(holder.Holding());
     EXPECT_TRUE(tickFolder(form, 1)) << "a refused tick is not shown";
-    EXPECT_TRUE(anyMatches(messages.Log(), "locked")) << joined().toStdString();
+    EXPECT_TRUE(anyMatches(messages.Log(), "locked\rAnother program is using the report: close it and try again"))
+        << joined().toStdString();
     // The export only reads the report: it works meanwhile, with what is saved.
     messages.Log().clear();
     exportNow(form);
@@ -256,8 +260,8 @@ TEST_F(TFullDiskTest, DuringUnpackTheReasonIsShownAndThePackedReportKept) {
     TOpenedMainForm form(messages, report);
     EXPECT_FALSE(form.IsReportOpen());
   }
-  EXPECT_TRUE(anyMatches(messages.Log(), "space")) << "the user must free space: " << joined().toStdString();
-  EXPECT_TRUE(anyMatches(messages.Log(), "^Can not open report file!$")) << joined().toStdString();
+  EXPECT_TRUE(anyMatches(messages.Log(), "^Can not open report file!\r.*space"))
+      << "the user must free space: " << joined().toStdString();
   EXPECT_EQ(ReadAll(report), before);
   EXPECT_TRUE(leftOvers(dir.Path("disk")).isEmpty()) << leftOvers(dir.Path("disk")).join(" ").toStdString();
 
