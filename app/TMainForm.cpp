@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -53,6 +55,29 @@
 namespace {
 QIcon themeIcon(const char* aName, QStyle::StandardPixmap aFallback) {
   return QIcon::fromTheme(QString::fromLatin1(aName), QApplication::style()->standardIcon(aFallback));
+}
+
+// A navigation arrow in the window's text colour, pointing left turned by
+// aDegrees: the icon themes' arrows are light outlines that all but vanish
+// on a light toolbar. The disabled look is derived from it as for any icon.
+QIcon arrowIcon(qreal aDegrees) {
+  const QColor color = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+  QIcon icon;
+  for (const int size : {24, 48}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(size / 2.0, size / 2.0);
+    painter.rotate(aDegrees);
+    painter.scale(size / 24.0, size / 24.0);
+    painter.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(QPointF(-7, 0), QPointF(7, 0));
+    painter.drawPolyline(QPolygonF{QPointF(-1, -7), QPointF(-8, 0), QPointF(-1, 7)});
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 QToolButton* addButton(QToolBar* aBar, const char* aName, const QIcon& aIcon, int aWidth) {
@@ -218,13 +243,13 @@ void TMainForm::BuildFolderToolBar(QVBoxLayout* aFilesLayout) {
   tbar_FolderToolBar = new QToolBar(gb_ViewFiles);
   tbar_FolderToolBar->setObjectName("tbar_FolderToolBar");
   tbar_FolderToolBar->setFixedHeight(30 + 6);
-  tb_Prev = addButton(tbar_FolderToolBar, "tb_Prev", themeIcon("go-previous", QStyle::SP_ArrowBack), 42);
+  tb_Prev = addButton(tbar_FolderToolBar, "tb_Prev", arrowIcon(0), 42);
   tb_Prev->setPopupMode(QToolButton::MenuButtonPopup);
   tb_Prev->setEnabled(false);
-  tb_Next = addButton(tbar_FolderToolBar, "tb_Next", themeIcon("go-next", QStyle::SP_ArrowForward), 42);
+  tb_Next = addButton(tbar_FolderToolBar, "tb_Next", arrowIcon(180), 42);
   tb_Next->setPopupMode(QToolButton::MenuButtonPopup);
   tb_Next->setEnabled(false);
-  tb_Up = addButton(tbar_FolderToolBar, "tb_Up", themeIcon("go-up", QStyle::SP_ArrowUp), 42);
+  tb_Up = addButton(tbar_FolderToolBar, "tb_Up", arrowIcon(90), 42);
   tbar_FolderToolBar->addSeparator();
   edit_Search = new QLineEdit(tbar_FolderToolBar);
   edit_Search->setObjectName("edit_Search");

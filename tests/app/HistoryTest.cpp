@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "app/TMainForm.h"
 #include "app/TMessages.h"
@@ -309,3 +312,33 @@ TEST_F(THistoryFixture, ShortcutsForSearchSaveAndTheirButtonsKeepTheirTips) {
 }
 
 }  // namespace
+
+namespace {
+// The relative luminance of a colour, as the web's contrast rules define it.
+double luminance(const QColor& aColor) {
+  const auto linear = [](double aChannel) {
+    return aChannel <= 0.03928 ? aChannel / 12.92 : std::pow((aChannel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(aColor.redF()) + 0.7152 * linear(aColor.greenF()) + 0.0722 * linear(aColor.blueF());
+}
+}  // namespace
+
+// Back, Forward and Up stand out from the toolbar they sit on: their drawn
+// strokes reach at least the contrast of 3:1 asked of a control's picture.
+TEST_F(THistoryFixture, TheNavigationPicturesStandOutFromTheToolbar) {
+  for (const char* name : {"tb_Prev", "tb_Next", "tb_Up"}) {
+    SCOPED_TRACE(name);
+    auto* button = Control<QToolButton>(name);
+    const double background = luminance(button->palette().color(QPalette::Active, QPalette::Button));
+    const QImage picture = button->icon().pixmap(QSize(24, 24), QIcon::Normal).toImage();
+    double best = 1;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        if (pixel.alpha() < 200) continue;  // the edges of a stroke blend into the button
+        const double stroke = luminance(pixel);
+        best = std::max(best, (std::max(stroke, background) + 0.05) / (std::min(stroke, background) + 0.05));
+      }
+    EXPECT_GE(best, 3.0);
+  }
+}
