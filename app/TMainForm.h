@@ -207,8 +207,8 @@ private:
   QWidget* ts_About = nullptr;
   QLabel* lbl_TxtSize = nullptr;
   QLabel* lbl_sizeLabel = nullptr;
-  QLabel* lbl_ReportInfo = nullptr;  // the report's own information items
-  QLabel* lbl_ItemName = nullptr;    // the item described, and its folder
+  QLabel* lbl_ReportInfo = nullptr;    // the report's own information items
+  QLabel* lbl_ItemName = nullptr;      // the item described, and its folder
   QLabel* lbl_CommentOwner = nullptr;  // whose comment the box holds
   QPlainTextEdit* mem_Comments = nullptr;
   QLabel* lbl_Prod = nullptr;

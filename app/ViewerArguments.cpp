@@ -25,15 +25,18 @@ QStringList OrderViewerArguments(const QStringList& aArguments) {
   bool onlyReports = false;
   for (qsizetype i = 1; i < aArguments.size(); ++i) {
     const QString& argument = aArguments[i];
-    if (onlyReports) {
-      reports << argument;
-    } else if (valueNext) {
+    if (!onlyReports && valueNext) {
       options << argument;
       valueNext = false;
-    } else if (argument == QLatin1String("--")) {
+      continue;
+    }
+    if (!onlyReports && argument == QLatin1String("--")) {
       onlyReports = true;
-    } else if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
-               (isOwnOption(argument) || !NativePath::Exists(argument))) {
+      continue;
+    }
+    const bool option = !onlyReports && argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
+                        (isOwnOption(argument) || !NativePath::Exists(argument));
+    if (option) {
       options << argument;
       valueNext = takesValue(argument);
     } else {

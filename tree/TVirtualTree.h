@@ -91,7 +91,7 @@ public:
     QString Text;
     int Width = 100;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor Background;  // invalid: the view's own
+    QColor Background;    // invalid: the view's own
     bool Visible = true;  // a hidden column is neither shown nor copied
   };
 
