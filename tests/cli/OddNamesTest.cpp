@@ -79,3 +79,21 @@ TEST(ControlCharacters, AreEscapedInEveryOutput) {
     }
   }
 }
+
+// What a report holds reaches standard error escaped too: the engine's
+// reason for a refused tick quotes the name of a constraint the report
+// carries.
+TEST(ControlCharacters, AreEscapedInMessages) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WriteSampleReport(path);
+  ExecOn(path,
+         "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, checked INTEGER, fileID INTEGER, "
+         "id_parent INTEGER, flag INTEGER, checkForFolder INTEGER, "
+         "CONSTRAINT \"\x1b]2;owned\x07\x1b[2J\" CHECK (checked = 0));");
+  const TProgramRun run = RunReportProgram({"tick", path, "Photos", "checked"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(run.err.contains("CHECK constraint failed: \\033]2;owned\\007\\033[2J")) << run.err.toStdString();
+  for (const QChar c : run.err)
+    EXPECT_TRUE(c == QLatin1Char('\n') || c.unicode() >= 0x20) << "a raw control character " << int(c.unicode());
+}
