@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <ostream>
 
 #include "marks/CommentStore.h"
 #include "marks/TOpenReport.h"
@@ -12,6 +13,9 @@
 #include "report/ReportSchema.h"
 #include "tests/support/HostileSchemas.h"
 #include "tests/support/TestSupport.h"
+
+// Texts in test messages as text.
+static void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
 // A small drive: two folders with files, one file at the top level.
