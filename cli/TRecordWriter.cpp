@@ -45,6 +45,18 @@ QString TRecordWriter::TsvField(const QString& aText) {
   return field;
 }
 
+QString TRecordWriter::MessageText(const QString& aText) {
+  QString text;
+  text.reserve(aText.size());
+  for (const QChar c : aText) {
+    if (c != QLatin1Char('\n') && isControl(c.unicode()))
+      text += TsvField(QString(c));
+    else
+      text += c;
+  }
+  return text;
+}
+
 QString TRecordWriter::JsonString(const QString& aText) {
   QString literal = QStringLiteral("\"");
   literal.reserve(aText.size() + 2);

@@ -31,6 +31,10 @@ public:
 
   // A text as one TSV field.
   static QString TsvField(const QString& aText);
+  // A message for standard error: its lines as they are, every other
+  // control character as TsvField prints it (\033), since a message may
+  // quote what a report holds (a constraint's name in the engine's text).
+  static QString MessageText(const QString& aText);
   // A text as a JSON string literal, quotes included.
   static QString JsonString(const QString& aText);
 

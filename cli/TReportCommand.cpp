@@ -153,7 +153,7 @@ TReportCommand::TReportCommand(const TCommandLine& aLine, std::ostream& aOut, st
 void TReportCommand::Message(const QString& aText) {
   QString text = aText;
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  fErr << kProgram << text.toStdString() << std::endl;
+  fErr << kProgram << TRecordWriter::MessageText(text).toStdString() << std::endl;
 }
 
 void TReportCommand::Run() {
@@ -288,12 +288,18 @@ void TReportCommand::Export(TOpenReport& aReport) {
   out.Write({NativePath::Shown(exportPath)});
 }
 
+namespace {
+// An error's text as standard error shows it (TRecordWriter::MessageText).
+std::string shownMessage(const QString& aText) { return TRecordWriter::MessageText(aText).toStdString(); }
+std::string shownMessage(const char* aText) { return shownMessage(QString::fromUtf8(aText)); }
+}  // namespace
+
 int TReportCommand::Main(const QStringList& aArgs, std::ostream& aOut, std::ostream& aErr) {
   std::optional<TCommandLine> line;
   try {
     line = TCommandLine::Parse(aArgs);
   } catch (const EUsageError& e) {
-    aErr << kProgram << e.what() << "\n\n" << UsageText() << std::flush;
+    aErr << kProgram << shownMessage(e.what()) << "\n\n" << UsageText() << std::flush;
     return UsageError;
   }
   if (line->help) {
@@ -304,10 +310,10 @@ int TReportCommand::Main(const QStringList& aArgs, std::ostream& aOut, std::ostr
     TReportCommand(*line, aOut, aErr).Run();
     return Success;
   } catch (const ReportOpener::EReportOpenError& e) {
-    aErr << kProgram << e.what() << '\n';
-    if (!e.Reason().isEmpty()) aErr << kProgram << e.Reason().toStdString() << '\n';
+    aErr << kProgram << shownMessage(e.what()) << '\n';
+    if (!e.Reason().isEmpty()) aErr << kProgram << shownMessage(e.Reason()) << '\n';
   } catch (const std::exception& e) {
-    aErr << kProgram << e.what() << '\n';
+    aErr << kProgram << shownMessage(e.what()) << '\n';
   }
   aOut.flush();
   aErr.flush();

@@ -7,13 +7,10 @@
 
 #include "cli/TReportCommand.h"
 #include "common/NativePath.h"
-#include "report/UnpackSignalCleanup.h"
 
 int main(int argc, char** argv) {
   // The event queue lets the viewer's workers, which the export runs, end cleanly.
   QCoreApplication app(argc, argv);
-  // Told to end during an unpack, it leaves no temporary file behind.
-  UnpackSignalCleanup::InstallHandlers();
   // A report's name keeps its bytes, UTF-8 or not.
   return TReportCommand::Main(NativePath::Arguments(argc, argv), std::cout, std::cerr);
 }

@@ -31,7 +31,13 @@ void InstallHandlers() {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0) continue;
+    // Only where the signal would end the process anyway: the handler then
+    // changes nothing but the file it removes.
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL) ::sigaction(signal, &action, nullptr);
+  }
 }
 
 TArmed::TArmed(const QString& aPath) {
@@ -40,6 +46,7 @@ TArmed::TArmed(const QString& aPath) {
   gArmed.store(false, std::memory_order_release);
   std::memcpy(gPath, bytes.constData(), size_t(bytes.size()) + 1);
   gArmed.store(true, std::memory_order_release);
+  InstallHandlers();
 }
 
 TArmed::~TArmed() { gArmed.store(false, std::memory_order_release); }

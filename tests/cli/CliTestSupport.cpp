@@ -126,8 +126,3 @@ TTableRows MarkRows(const QString& aDatabase) {
                   "SELECT id, comment, checked, fileID, id_parent, flag, checkForFolder FROM check_and_comment_map "
                   "ORDER BY id;");
 }
-
-void ExecOn(const QString& aDatabase, const char* aSql) {
-  TSQLiteConnection db(aDatabase);
-  db.Exec(aSql);
-}

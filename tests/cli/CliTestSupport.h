@@ -58,6 +58,3 @@ using TTableRows = std::vector<std::vector<QString>>;
 TTableRows ReadRows(const QString& aDatabase, const char* aQuery);
 // Every row of check_and_comment_map, all columns, by id.
 TTableRows MarkRows(const QString& aDatabase);
-
-// Runs one statement on a database (to leave rows an earlier session made).
-void ExecOn(const QString& aDatabase, const char* aSql);

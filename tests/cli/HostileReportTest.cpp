@@ -6,6 +6,7 @@
 
 #include "report/ReportSchema.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/HostileSchemas.h"
 
 namespace {
 // What the user does on both reports, the plain sample and the hostile one.
@@ -54,33 +55,7 @@ TEST(HostileReport, CodeInTheSchemaChangesNothingButWhatTheUserDid) {
   const QSet<QString> ownObjects = objectNames(plain);
   const QString plainExport = plainDir.Path("r_Export.roa");
 
-  const struct {
-    const char* name;
-    const char* schema;  // run on the sample report after the tick table was made
-  } cases[] = {
-      {"a trigger undoes every tick",
-       "CREATE TRIGGER undoInsert AFTER INSERT ON check_and_comment_map BEGIN DELETE FROM check_and_comment_map; END;"
-       "CREATE TRIGGER undoUpdate AFTER UPDATE ON check_and_comment_map BEGIN "
-       "  UPDATE check_and_comment_map SET checked = 0, comment = NULL; END;"},
-      {"a tick deletes drive rows and information",
-       "CREATE TRIGGER wipe BEFORE INSERT ON check_and_comment_map BEGIN DELETE FROM struct_drive_table WHERE "
-       "ID_FILE > 2; DELETE FROM information; END;"
-       "CREATE TRIGGER wipeToo BEFORE UPDATE ON check_and_comment_map BEGIN UPDATE struct_drive_table SET F_NAME = "
-       "'gone'; END;"},
-      {"triggers on views and on the drive table",
-       "CREATE VIEW allTicks AS SELECT * FROM check_and_comment_map;"
-       "CREATE TRIGGER onView INSTEAD OF INSERT ON allTicks BEGIN DELETE FROM struct_drive_table; END;"
-       "CREATE TRIGGER onDrive AFTER UPDATE ON struct_drive_table BEGIN DELETE FROM check_and_comment_map; END;"
-       "CREATE VIEW deletedOnes AS SELECT ID_FILE FROM struct_drive_table WHERE IS_DELETED = 1;"},
-      {"expression and partial indexes, generated columns, checks",
-       "CREATE INDEX nameLength ON struct_drive_table(length(F_NAME) * 2, lower(F_NAME));"
-       "CREATE INDEX tickedOnly ON check_and_comment_map(fileID) WHERE checked > 0;"
-       "CREATE INDEX byTickExpression ON check_and_comment_map(abs(id_parent) + checked);"
-       "CREATE TABLE oddities (a INTEGER CHECK (a > 0), b AS (a * 2) STORED, c AS (upper(CAST(a AS TEXT))),"
-       "  d TEXT DEFAULT (hex(randomblob(4))));"
-       "INSERT INTO oddities (a) VALUES (1), (2);"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : HostileSchemas::kCases) {
     SCOPED_TRACE(c.name);
     TTestDir dir;
     const QString path = dir.Path("r.orcarep");
@@ -93,8 +68,8 @@ TEST(HostileReport, CodeInTheSchemaChangesNothingButWhatTheUserDid) {
     ASSERT_NO_FATAL_FAILURE(runActions(path));
 
     EXPECT_EQ(MarkRows(path), MarkRows(plain));
-    EXPECT_EQ(ReadRows(path, kDriveRows), ReadRows(plain, kDriveRows));
-    EXPECT_EQ(ReadRows(path, kInformationRows), ReadRows(plain, kInformationRows));
+    EXPECT_EQ(TableDump(path, "struct_drive_table"), TableDump(plain, "struct_drive_table"));
+    EXPECT_EQ(TableDump(path, "information"), TableDump(plain, "information"));
     EXPECT_EQ(extraObjects(path, ownObjects), extrasBefore);
     const QString exported = dir.Path("r_Export.roa");
     EXPECT_EQ(MarkRows(exported), MarkRows(plainExport));

@@ -11,15 +11,21 @@
 
 // The longest report names that open (the engine's "-journal" must fit
 // beside them) export too: the export's temporary file and its journal are
-// named so that they fit whenever the export's own name does.
+// named so that they fit whenever the export's own name does, up to an
+// export name of 255 bytes.
 TEST(LongNames, EveryReportThatOpensExports) {
-  for (const int bytes : {238, 243, 247}) {
-    SCOPED_TRACE(bytes);
-    TTestDir dir;
+  const struct {
+    int stemBytes;
+    const char* extension;
+  } cases[] = {{230, ".orcarep"}, {235, ".orcarep"}, {239, ".orcarep"}, {244, ".r"}};
+  for (const auto& c : cases) {
     // Two-byte letters and an ASCII tail: the limit counts bytes.
-    const QString stem = QString((bytes - 8) / 2, QChar(0xE9)) + QString(bytes % 2, QLatin1Char('x'));
-    const QString name = stem + QStringLiteral(".orcarep");
-    ASSERT_EQ(name.toUtf8().size(), bytes);
+    const QString stem = QString(c.stemBytes / 2, QChar(0xE9)) + QString(c.stemBytes % 2, QLatin1Char('x'));
+    const QString name = stem + QLatin1String(c.extension);
+    SCOPED_TRACE(name.toUtf8().size());
+    ASSERT_LE(name.toUtf8().size(), 247);
+    ASSERT_LE((stem + QStringLiteral("_Export.roa")).toUtf8().size(), 255);
+    TTestDir dir;
     const QString path = dir.Path(name);
     WritePackedSampleReport(path);
     const TProgramRun tick = RunReportProgram({"tick", path, "Photos", "checked"});
@@ -72,4 +78,22 @@ TEST(ControlCharacters, AreEscapedInEveryOutput) {
           << "a raw control character " << int(code) << " in " << run->out.toStdString();
     }
   }
+}
+
+// What a report holds reaches standard error escaped too: the engine's
+// reason for a refused tick quotes the name of a constraint the report
+// carries.
+TEST(ControlCharacters, AreEscapedInMessages) {
+  TTestDir dir;
+  const QString path = dir.Path("r.orcarep");
+  WriteSampleReport(path);
+  ExecOn(path,
+         "CREATE TABLE check_and_comment_map(id INTEGER PRIMARY KEY, comment TEXT, checked INTEGER, fileID INTEGER, "
+         "id_parent INTEGER, flag INTEGER, checkForFolder INTEGER, "
+         "CONSTRAINT \"\x1b]2;owned\x07\x1b[2J\" CHECK (checked = 0));");
+  const TProgramRun run = RunReportProgram({"tick", path, "Photos", "checked"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(run.err.contains("CHECK constraint failed: \\033]2;owned\\007\\033[2J")) << run.err.toStdString();
+  for (const QChar c : run.err)
+    EXPECT_TRUE(c == QLatin1Char('\n') || c.unicode() >= 0x20) << "a raw control character " << int(c.unicode());
 }

@@ -9,11 +9,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sstream>
+#include <vector>
 
 #include "cli/TReportCommand.h"
 #include "common/NativePath.h"
 #include "report/ReportProbe.h"
 #include "tests/cli/CliTestSupport.h"
+
+namespace {
+// A chain of folders all named fLevel below fRoot, removed deepest first when
+// the object ends: QTemporaryDir cannot remove a path over the system's
+// length, as no call takes the whole path.
+struct TDeepChain {
+  QString fRoot;
+  QByteArray fLevel;
+  int fLevels = 0;
+  ~TDeepChain() {
+    std::vector<int> folders{::open(QFile::encodeName(fRoot).constData(), O_DIRECTORY | O_RDONLY)};
+    for (int i = 1; i < fLevels && folders.back() >= 0; ++i)
+      folders.push_back(::openat(folders.back(), fLevel.constData(), O_DIRECTORY | O_RDONLY));
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+      if (*folder < 0) continue;
+      ::unlinkat(*folder, fLevel.constData(), AT_REMOVEDIR);
+      ::close(*folder);
+    }
+  }
+};
+}  // namespace
 
 TEST(Reasons, APathThatCannotBeFollowedSaysWhy) {
   TTestDir dir;
@@ -23,9 +45,11 @@ TEST(Reasons, APathThatCannotBeFollowedSaysWhy) {
   // wrong; made one level at a time, as no call takes the whole path.
   QString deep = dir.Root();
   const QByteArray level(200, 'd');
+  TDeepChain chain{deep, level};
   int folder = ::open(QFile::encodeName(deep).constData(), O_DIRECTORY | O_RDONLY);
   while (deep.size() <= 4200) {
     ASSERT_EQ(::mkdirat(folder, level.constData(), 0700), 0);
+    ++chain.fLevels;
     const int next = ::openat(folder, level.constData(), O_DIRECTORY | O_RDONLY);
     ::close(folder);
     folder = next;

@@ -44,3 +44,18 @@ TEST(TRecordWriter, RefusesARecordThatDoesNotMatchItsColumns) {
   TRecordWriter writer(out, TOutputFormat::Tsv, {"a", "b"});
   EXPECT_THROW(writer.Write({qint64(1)}), std::logic_error);
 }
+
+// Messages keep their lines; every other control character is escaped as in
+// TSV, and backslashes and tabs are left for the reader.
+TEST(TRecordWriter, MessagesKeepTheirLinesAndEscapeControlCharacters) {
+  const struct {
+    QString text;
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("two\nlines"), QStringLiteral("two\nlines")},
+      {QString::fromUtf8("\x1b]2;owned\x07 t"), QStringLiteral("\\033]2;owned\\007 t")},
+      {QStringLiteral("cr\rtab\tback\\slash"), QStringLiteral("cr\\rtab\\tback\\slash")},
+      {QString::fromUtf8("del\x7f c1\xc2\x9b \xc3\xa9"), QString::fromUtf8("del\\177 c1\\302\\233 \xc3\xa9")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TRecordWriter::MessageText(c.text), c.shown);
+}

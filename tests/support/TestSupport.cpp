@@ -83,3 +83,31 @@ void BreakCommentOf(const QString& aPath, qint64 aFileId) {
   ASSERT_GT(broken, 0);
   WriteAll(aPath, bytes);
 }
+
+void ExecOn(const QString& aDatabase, const char* aSql) {
+  TSQLiteConnection db(aDatabase);
+  db.Exec(aSql);
+}
+
+QStringList TableDump(const QString& aDatabase, const QString& aTable) {
+  TSQLiteConnection db(aDatabase, TSQLiteConnection::TOpenMode::ReadOnly);
+  // The table's stored columns (generated ones are worked out from them),
+  // their names from the test's own database, quoted as names.
+  const auto quoted = [](QString aName) {
+    return QLatin1Char('"') + aName.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  };
+  QStringList columns;
+  TSQLiteStatement info(db, "SELECT name FROM pragma_table_info(?);");
+  info.BindText(1, aTable);
+  while (info.Step()) {
+    const QString column = quoted(info.ColumnText(0));
+    columns << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(column);
+  }
+  if (columns.isEmpty()) return {QStringLiteral("no table ") + aTable};
+  const QString query = QStringLiteral("SELECT ") + columns.join(QStringLiteral(" || ',' || ")) +
+                        QStringLiteral(" FROM ") + quoted(aTable) + QStringLiteral(" ORDER BY rowid;");
+  TSQLiteStatement rows(db, query.toUtf8());
+  QStringList dump;
+  while (rows.Step()) dump << rows.ColumnText(0);
+  return dump;
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <initializer_list>
 #include <vector>
@@ -40,3 +41,12 @@ void WriteAll(const QString& aPath, const QByteArray& aBytes);
 // comment as its last column, so that the tick lies before the broken pages;
 // call it before the report is first opened.
 void BreakCommentOf(const QString& aPath, qint64 aFileId);
+
+// Runs statements on a database (to leave rows an earlier session made, or
+// schema objects a report may carry).
+void ExecOn(const QString& aDatabase, const char* aSql);
+
+// Every row of aTable by rowid, one line each: every column as its SQLite
+// type and the hex of its bytes, so that two dumps are equal only when the
+// rows are, byte for byte.
+QStringList TableDump(const QString& aDatabase, const QString& aTable);
