@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -117,12 +118,27 @@ TEST_F(TOpenFixture, FilesThatAreNoReportAreRefusedAndKeptByteForByte) {
   }
 }
 
+// A path that leads nowhere is refused with its own reason, and nothing is
+// made there.
 TEST_F(TOpenFixture, MissingPathIsRefusedAndNotCreated) {
-  const QString path = dir.Path("no such report.orcarep");
-  TOpenedMainForm form(messages, path);
-  EXPECT_FALSE(form.IsReportOpen());
-  EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen + "\rThe file does not exist."});
-  EXPECT_FALSE(QFile::exists(path));
+  const QString loop = dir.Path("loop.orcarep");
+  ASSERT_TRUE(QFile::link(loop, loop));  // a link to itself
+  const struct {
+    QString path;
+    const char* reason;
+  } cases[] = {
+      {dir.Path("no such report.orcarep"), "The file does not exist."},
+      {loop, "Its path runs into a loop of symbolic links (or a chain of more than 40 of them)."},
+      {dir.Path(QString(5000, QLatin1Char('d')) + ".orcarep"),
+       "Its path is too long: more than 4096 bytes, or a name of more than 255."},
+  };
+  for (const auto& c : cases) {
+    messages.Log().clear();
+    TOpenedMainForm form(messages, c.path);
+    EXPECT_FALSE(form.IsReportOpen());
+    EXPECT_EQ(messages.Log(), QStringList{kCanNotOpen + "\r" + c.reason});
+    EXPECT_FALSE(QFileInfo(c.path).isFile());
+  }
   EXPECT_TRUE(TempFiles().isEmpty());
 }
 
