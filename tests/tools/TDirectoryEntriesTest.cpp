@@ -166,8 +166,17 @@ TEST_F(TDirectoryWalk, UnreadableFoldersAreSkipped) {
 
 TEST_F(TDirectoryWalk, SameTreeGivesTheSameRows) {
   std::vector<TReportRow> first, second;
-  TDirectoryEntries(fDir.Root()).Generate([&](TReportRow& aRow) { first.push_back(aRow); });
-  TDirectoryEntries(fDir.Root()).Generate([&](TReportRow& aRow) { second.push_back(aRow); });
+  // The first walk may itself move a new folder's access time (relatime
+  // updates it once after a change): that one field may differ.
+  const auto keep = [](std::vector<TReportRow>& aRows) {
+    return [&aRows](TReportRow& aRow) {
+      aRows.push_back(aRow);
+      aRows.back().accessed.clear();
+    };
+  };
+  TDirectoryEntries(fDir.Root()).Generate(keep(first));
+  TDirectoryEntries(fDir.Root()).Generate(keep(second));
+  ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == second);
 }
 
