@@ -1,6 +1,5 @@
 #include "app/TSearchPages.h"
 
-#include <algorithm>
 
 #include "browse/DateTimeValue.h"
 
@@ -25,9 +24,8 @@ TDirectoryList* TSearchPages::NewPage() {
 }
 
 bool TSearchPages::OnPage(const TDirectoryList* aEntry) const {
-  return aEntry &&
-         (aEntry == fRoot.get() || std::any_of(fEntries.begin(), fEntries.end(),
-                                               [aEntry](const auto& aResult) { return aResult.get() == aEntry; }));
+  // Every result kept has its folder's path.
+  return aEntry && (aEntry == fRoot.get() || fFolders.contains(aEntry));
 }
 
 void TSearchPages::ReleasePage() {

@@ -122,11 +122,7 @@ void TTreeViewBase<TBase>::keyPressEvent(QKeyEvent* aEvent) {
 
 template <class TBase>
 void TTreeViewBase<TBase>::CopySelectedRows() {
-  std::vector<TTreeNode*> nodes;
-  const QModelIndexList selected = this->selectionModel()->selectedIndexes();
-  nodes.reserve(size_t(selected.size()));
-  for (const QModelIndex& index : selected)
-    if (TTreeNode* node = fModel->NodeOf(index)) nodes.push_back(node);
+  std::vector<TTreeNode*> nodes = SelectedNodes();
   if (nodes.empty())
     if (TTreeNode* node = fModel->NodeOf(this->currentIndex())) nodes.push_back(node);
   if (QMimeData* data = fModel->RowsMimeData(std::move(nodes))) QApplication::clipboard()->setMimeData(data);

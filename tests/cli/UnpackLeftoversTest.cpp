@@ -44,8 +44,8 @@ struct TStopped {
 
 // Starts aProgram with aArgs and sends it aSignal once its temporary file
 // holds data; aIgnored is ignored from its start on, as nohup does.
-TStopped signalDuringUnpack(const TTestDir& aDir, const char* aProgram, const QStringList& aArgs, int aSignal,
-                            int aIgnored = 0) {
+TStopped signalOnce(const TTestDir& aDir, const char* aProgram, const QStringList& aArgs, int aSignal,
+                    int aIgnored) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -64,13 +64,29 @@ TStopped signalDuringUnpack(const TTestDir& aDir, const char* aProgram, const QS
     }
     process.waitForFinished(1);
   }
-  if (!process.waitForFinished(60000)) {
+  // A program killed at once may be gone already, which waitForFinished
+  // takes for a failure.
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
     process.kill();
     process.waitForFinished();
     stopped.caught = false;
   }
   stopped.status = process.exitStatus();
   stopped.code = process.exitCode();
+  return stopped;
+}
+
+// signalOnce on the packed report at aPath. The unpack takes about a tenth of
+// a second: when it ended before the signal could be sent, the report is put
+// back as it was, packed, and the program started again.
+TStopped signalDuringUnpack(const TTestDir& aDir, const QString& aPath, const char* aProgram,
+                            const QStringList& aArgs, int aSignal, int aIgnored = 0) {
+  const QByteArray packed = ReadAll(aPath);
+  TStopped stopped;
+  for (int attempt = 0; attempt < 10 && !stopped.caught; ++attempt) {
+    if (attempt > 0) WriteAll(aPath, packed);
+    stopped = signalOnce(aDir, aProgram, aArgs, aSignal, aIgnored);
+  }
   return stopped;
 }
 
@@ -94,7 +110,7 @@ TEST(UnpackLeftovers, AnUnpackToldToEndRemovesItsTemporaryFile) {
       const QString path = dir.Path("r.orcarep");
       writeSlowPackedReport(dir, path);
       const QByteArray before = ReadAll(path);
-      const TStopped stopped = signalDuringUnpack(dir, program.path, program.Args(dir, path), signal);
+      const TStopped stopped = signalDuringUnpack(dir, path, program.path, program.Args(dir, path), signal);
       ASSERT_TRUE(stopped.caught) << "the unpack was not caught running";
       EXPECT_EQ(stopped.status, QProcess::CrashExit) << "it ends by the signal";
       EXPECT_EQ(tempFiles(dir), QStringList());
@@ -111,7 +127,7 @@ TEST(UnpackLeftovers, ASignalTheProgramIgnoresStaysIgnored) {
     TTestDir dir;
     const QString path = dir.Path("r.orcarep");
     writeSlowPackedReport(dir, path);
-    const TStopped stopped = signalDuringUnpack(dir, KESTREL_REPORT_PROGRAM, {"info", path}, signal, signal);
+    const TStopped stopped = signalDuringUnpack(dir, path, KESTREL_REPORT_PROGRAM, {"info", path}, signal, signal);
     ASSERT_TRUE(stopped.caught) << "the unpack was not caught running";
     EXPECT_EQ(stopped.status, QProcess::NormalExit);
     EXPECT_EQ(stopped.code, 0);
@@ -124,7 +140,7 @@ TEST(UnpackLeftovers, AKilledUnpacksFileGoesAtTheNextOpenAtOnce) {
   TTestDir dir;
   const QString path = dir.Path("r.orcarep");
   writeSlowPackedReport(dir, path);
-  ASSERT_TRUE(signalDuringUnpack(dir, KESTREL_REPORT_PROGRAM, {"info", path}, SIGKILL).caught)
+  ASSERT_TRUE(signalDuringUnpack(dir, path, KESTREL_REPORT_PROGRAM, {"info", path}, SIGKILL).caught)
       << "the unpack was not caught running";
   ASSERT_EQ(tempFiles(dir).size(), 1) << "a killed unpack leaves its file";
   // Within the same second: what decides is that nobody holds the file.
