@@ -1,6 +1,5 @@
 #include "app/TSearchPages.h"
 
-
 #include "browse/DateTimeValue.h"
 
 void TSearchPages::StartRequest(std::unique_ptr<TSQLiteStatement> aStatement, std::unique_ptr<TSearchRows> aRows) {
