@@ -44,8 +44,7 @@ struct TStopped {
 
 // Starts aProgram with aArgs and sends it aSignal once its temporary file
 // holds data; aIgnored is ignored from its start on, as nohup does.
-TStopped signalOnce(const TTestDir& aDir, const char* aProgram, const QStringList& aArgs, int aSignal,
-                    int aIgnored) {
+TStopped signalOnce(const TTestDir& aDir, const char* aProgram, const QStringList& aArgs, int aSignal, int aIgnored) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -79,8 +78,8 @@ TStopped signalOnce(const TTestDir& aDir, const char* aProgram, const QStringLis
 // signalOnce on the packed report at aPath. The unpack takes about a tenth of
 // a second: when it ended before the signal could be sent, the report is put
 // back as it was, packed, and the program started again.
-TStopped signalDuringUnpack(const TTestDir& aDir, const QString& aPath, const char* aProgram,
-                            const QStringList& aArgs, int aSignal, int aIgnored = 0) {
+TStopped signalDuringUnpack(const TTestDir& aDir, const QString& aPath, const char* aProgram, const QStringList& aArgs,
+                            int aSignal, int aIgnored = 0) {
   const QByteArray packed = ReadAll(aPath);
   TStopped stopped;
   for (int attempt = 0; attempt < 10 && !stopped.caught; ++attempt) {
